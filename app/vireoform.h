@@ -1,0 +1,172 @@
+#pragma once
+// The main window: controls, menus, timers and the handlers that drive the views.
+
+#include "fieldstore.h"
+#include "vrdraw.h"
+#include "widgets.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class GLPanel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+// Shows the 2D plot's bitmap.
+class PlotImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotImage(QWidget* parent = nullptr);
+    QImage bitmap;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Program-wide names of the command line.
+extern QString StartupFileName;
+extern QString ResultFileName;
+
+class TVireoForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments`: the command-line arguments after the program name.
+    explicit TVireoForm(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TVireoForm() override;
+
+    // --- lifecycle ---
+    void FormCreate();
+    void CreateSliceBars();
+    void FormShow();
+    void FormResize();
+    void FormClose();
+
+    // --- opening files ---
+    void StartTimerTimer();
+    void OpenStartupFile(const QString& name);
+    bool OpenDataFile(const QString& name);
+    void FileOpen1BeforeExecute();
+    void FileOpen1Accept(const QString& fileName);
+    void FileOpen1Execute(); // the interactive open: dialog, then accept
+    bool LoadDataFile(const QString& name);
+    void Set1Click();
+
+    // --- drawing and timers ---
+    void RedrawView();
+    void DrawTimerTimer();
+    void RepaintTimerTimer();
+
+    // --- view handlers ---
+    QString CurrentUnitText() const;
+    void FielRGClick();
+    void ScaleRGClick();
+    void SliceRegCBClick();
+    void MastTBChange();
+    void SliceTBChange(TTrackBar2* sender);
+
+    // Post-load steps shared by every loader: scale ends, slice controls, grid, plot frame,
+    // display lists.
+    void afterLoad();
+    // Rebuilds all display lists from the current state.
+    void rebuildLists();
+    // Shows a message box (or records it when message boxes are suppressed for tests).
+    void showMessage(const QString& text);
+
+    // --- state ---
+    QString RememberedFileName;
+    bool Mode2D = false;
+    bool FirstShowPending = true;
+    double ZoomFactor = 0.9;
+    QString LastMessage; // the last message shown
+    bool QuietMessages = false;
+    std::unique_ptr<TVRDRAW> Engine;
+    QStringList ImportList;
+    QStringList Arguments;
+
+    // --- controls (object names as the handlers know them) ---
+    QWidget* Central = nullptr;
+    GLPanel* VRGLPan = nullptr;
+    QProgressBar* PB = nullptr;
+    PlotImage* Img = nullptr;
+    QWidget* SlicePan = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* NormalCB = nullptr;
+    QCheckBox* SliceDataCB = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QCheckBox* FlatCB = nullptr;
+    QRadioButton* XYZRB = nullptr;
+    QRadioButton* XYFRB = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QRadioButton* RadioButton5 = nullptr;
+    QWidget *XPan = nullptr, *YPan = nullptr, *ZPan = nullptr;
+    QLabel *SlXLb = nullptr, *SlYLb = nullptr, *SlZLb = nullptr;
+    QLabel *XSlMinLb = nullptr, *XSlMaxLb = nullptr, *YSlMinLb = nullptr, *YSlMaxLb = nullptr,
+           *ZSlMinLb = nullptr, *ZSlMaxLb = nullptr;
+    TUpDown *XSlMin = nullptr, *XSlPls = nullptr, *YSlMin = nullptr, *YSlPls = nullptr,
+            *ZSlMin = nullptr, *ZSlPls = nullptr;
+    TTrackBar2 *XSliceTB = nullptr, *YSliceTB = nullptr, *ZSliceTB = nullptr;
+    QWidget* BedinPan = nullptr;
+    QLabel* ZoomLb = nullptr;
+    TTrackBar2* ZoomTB = nullptr;
+    QLabel* PowerLb = nullptr;
+    QComboBox* PowerCB = nullptr;
+    QLabel* Label1 = nullptr;
+    TRadioGroup* FielRG = nullptr;
+    TRadioGroup* ScaleRG = nullptr;
+    QCheckBox* SliceCB = nullptr;
+    QCheckBox* SliceRegCB = nullptr;
+    QWidget* Slice2DPan = nullptr;
+    QLabel* Label3 = nullptr;
+    QRadioButton *SliceXRB = nullptr, *SliceYRB = nullptr, *SliceZRB = nullptr;
+    QPushButton* CalcBtn = nullptr;
+
+    // menus
+    QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *ScaleMenu = nullptr, *SetIt = nullptr,
+          *ColorsMenu = nullptr, *SlicesMenu = nullptr, *SetupMenu = nullptr,
+          *SetupColorMenu = nullptr, *N11 = nullptr, *HelpMenu = nullptr;
+    QAction *FileOpen1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *SaveBild = nullptr,
+            *Close1 = nullptr;
+    QAction *Vp1 = nullptr, *Vp2 = nullptr, *Vp3 = nullptr, *Pattern1 = nullptr, *Vg1 = nullptr,
+            *ViewColSc = nullptr, *VRgrid = nullptr, *VDigit = nullptr;
+    QAction *Linear1 = nullptr, *dB1 = nullptr, *dBuV1 = nullptr, *Set2 = nullptr,
+            *SliceNorm = nullptr;
+    QAction* Set1 = nullptr;
+    QAction *Col1 = nullptr, *Col2 = nullptr, *Col3 = nullptr, *SCol1 = nullptr, *SCol2 = nullptr,
+            *N6 = nullptr;
+    QAction *N3DFont = nullptr, *X1 = nullptr, *Y1 = nullptr, *Z1 = nullptr, *N2DFont1 = nullptr;
+
+    // timers
+    QTimer *DrawTimer = nullptr, *RepaintTimer = nullptr, *StartTimer = nullptr,
+           *SaveTimer = nullptr;
+
+    // The slice bar of an axis (0 X, 1 Y, 2 Z).
+    TTrackBar2* sliceBar(int axis) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void layoutClient();
+    bool m_closed = false;
+    bool m_resizeAttached = true;
+};
+
+// The program-wide pointer to the main window, null outside its lifetime.
+extern TVireoForm* VireoForm;

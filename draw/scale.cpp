@@ -1,0 +1,127 @@
+#include "scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kRed[11] = {0, 0, 0, 0, 0, 220, 255, 255, 255, 255, 255};
+constexpr int kGreen[11] = {0, 155, 220, 255, 255, 255, 255, 150, 0, 0, 150};
+constexpr int kBlue[11] = {255, 255, 255, 220, 0, 0, 0, 0, 0, 200, 255};
+
+// floor(x + 0.5) limited to an int range, so no conversion overflows.
+int32_t roundIndex(double x) {
+    const double r = std::floor(x + 0.5);
+    return int32_t(std::clamp(r, -1e6, 1e6));
+}
+
+// Colour index and height of a logarithmic position p (0 at the top, -1 at the bottom).
+ScalePlace logPlace(const ScaleState& s, double p) {
+    const int32_t n = s.colorCount;
+    const int32_t idx = std::min(n - 1, n - roundIndex(std::fabs(p) * n));
+    return {idx, p + 0.5, p + 1.0};
+}
+
+// p of a logarithmic scale: dB below the maximum (minus an offset) over the signed width.
+double logPosition(double dataMax, double v, double offset, double width) {
+    if (!(v > 0) || !(dataMax > 0))
+        return -1.0;
+    const double below = 20.0 * std::log10(dataMax / v) - offset;
+    if (width == 0 || !std::isfinite(below))
+        return v >= dataMax ? 0.0 : -1.0;
+    const double p = below / width;
+    return std::isfinite(p) ? p : -1.0;
+}
+
+} // namespace
+
+ColorRamp ScaleColors = builtinScaleColors();
+
+ColorRamp builtinScaleColors() {
+    ColorRamp r{};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = makeColor(uint32_t(kRed[i]), uint32_t(kGreen[i]), uint32_t(kBlue[i]));
+    return r;
+}
+
+std::vector<ColorValue> makeColorTable(const ColorRamp& ramp) {
+    std::vector<ColorValue> t(100);
+    for (int j = 0; j < 10; ++j) {
+        const ColorValue a = ramp[std::size_t(j)], b = ramp[std::size_t(j + 1)];
+        for (int k = 0; k < 10; ++k) {
+            auto ch = [k](int ca, int cb) {
+                return uint32_t(ca + int(std::trunc(k * ((cb - ca) / 10.0)))) & 0xFF;
+            };
+            t[std::size_t(10 * j + k)] = makeColor(ch(redOf(a), redOf(b)), ch(greenOf(a), greenOf(b)),
+                                                   ch(blueOf(a), blueOf(b)));
+        }
+    }
+    return t;
+}
+
+ScaleEnds computeScaleEnds(double min, double max) {
+    ScaleEnds e;
+    e.dataMin = min;
+    e.dataMax = max;
+    if (min == 0 || !(min > 0) || !(max > 0)) {
+        e.dbTop = 0;
+        e.dbBottom = -40;
+        e.dbuvTop = 20;
+        e.dbuvBottom = 0;
+        e.dbuvFrac = 0;
+        return e;
+    }
+    e.dbTop = 0;
+    const double d = 20.0 * std::log10(max / min);
+    e.dbBottom = -std::ceil(d * 0.1) * 10.0;
+    if (e.dbBottom == 0)
+        e.dbBottom = 0; // no negative zero
+    const double u = 20.0 * std::log10(max * 1000000.0);
+    double b = std::ceil(u) + e.dbBottom;
+    while (u - d < b)
+        b -= 1;
+    e.dbuvFrac = u - std::ceil(u);
+    e.dbuvTop = std::ceil(u);
+    e.dbuvBottom = std::floor(b);
+    return e;
+}
+
+double NiceTop(double max) {
+    if (!(max > 0) || !std::isfinite(max))
+        return max;
+    const double b = std::pow(10.0, std::floor(std::log10(max)));
+    const double c = max / b;
+    double d = std::ceil(c);
+    if (d - c > 0.5 && c / d < 0.8)
+        d -= 0.5;
+    return b * d;
+}
+
+ScalePlace placeMagnitude(const ScaleState& s, double v) {
+    const int32_t n = s.colorCount;
+    switch (ScaleKind(s.mode)) {
+    case ScaleKind::Linear: {
+        double t = s.ends.dataMax != 0 ? s.linTop : 1.0;
+        if (t == 0 || !std::isfinite(t))
+            t = 1.0;
+        double f = v / t;
+        if (!std::isfinite(f))
+            f = 0;
+        return {std::min(n - 1, roundIndex(n * f)), f - 0.5, f};
+    }
+    case ScaleKind::Db:
+        return logPlace(s, logPosition(s.ends.dataMax, v, 0, s.ends.dbBottom));
+    default:
+        return logPlace(s, logPosition(s.ends.dataMax, v, s.ends.dbuvFrac,
+                                       s.ends.dbuvBottom - s.ends.dbuvTop));
+    }
+}
+
+int32_t flatColorIndex(const ScaleState& s, double v) {
+    ScaleState t = s;
+    if (s.mode != 0)
+        t.mode = int32_t(ScaleKind::Db);
+    return placeMagnitude(t, v).colorIndex;
+}
+
+int32_t clampColorIndex(int32_t index, int32_t count) { return std::min(count - 1, std::max(1, index)); }

@@ -1,0 +1,49 @@
+#include "fieldstore.h"
+
+#include <algorithm>
+
+Extremes extremesOf(std::span<const FieldPoint> points) {
+    Extremes x;
+    for (const FieldPoint& p : points)
+        x.add(p.magnitude);
+    return x;
+}
+
+std::span<const FieldPoint> FieldStore::currentPoints() const {
+    if (!hasCurrent)
+        return {};
+    std::span<const FieldPoint> all = currentSet().points.span();
+    if (currentOffset >= all.size())
+        return {};
+    return all.subspan(currentOffset);
+}
+
+void FieldStore::selectPlane(int32_t iz) {
+    const GridSpec& g = currentSet().grid;
+    const std::size_t plane = std::size_t(std::max(g.nx, 0)) * std::size_t(std::max(g.ny, 0));
+    const std::size_t size = currentSet().points.size();
+    std::size_t offset = plane * std::size_t(std::max(iz, 0));
+    if (plane == 0 || offset >= size)
+        offset = size >= plane && plane > 0 ? size - plane : 0;
+    currentOffset = offset;
+    hasCurrent = currentSet().loaded;
+}
+
+void FieldStore::copyViewFromCurrentGrid() {
+    const GridSpec& g = currentGrid;
+    view = ViewExtents{g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop, g.nx, g.ny, g.nz};
+}
+
+FieldStore& fieldStore() {
+    static FieldStore store;
+    return store;
+}
+
+void ResetFieldStore(FieldStore& store) {
+    store.e.points = PointArray();
+    store.h.points = PointArray();
+    store.e.loaded = store.h.loaded = false;
+    store.anyLoaded = false;
+    store.hasCurrent = false;
+    store.currentOffset = 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The one store of loaded near-field data: the E and H sets with their grids and extremes,
+// the current set and plane, the transmitter power, the view extents and the slice indices.
+
+#include "pointarray.h"
+#include "records.h"
+
+#include <cstdint>
+#include <span>
+
+struct FieldSet {
+    PointArray points; // exactly grid.pointTotal() records while loaded
+    GridSpec grid;
+    double max = 0, min = 0;
+    bool loaded = false;
+};
+
+struct ViewExtents {
+    double xStart = 0, xStop = 0, yStart = 0, yStop = 0, zStart = 0, zStop = 0;
+    int32_t nx = 0, ny = 0, nz = 0;
+};
+
+struct SliceIndices {
+    int32_t x = -1, y = -1, z = -1;
+};
+
+// Magnitude extremes as the loaders fold them: the maximum starts at 0, the minimum at 1e15.
+struct Extremes {
+    double max = 0;
+    double min = 1e15;
+    void add(double v) {
+        if (v > max)
+            max = v;
+        if (v < min)
+            min = v;
+    }
+};
+Extremes extremesOf(std::span<const FieldPoint> points);
+
+struct FieldStore {
+    FieldSet e, h;
+    bool anyLoaded = false;  // E or H loaded
+    bool currentIsH = false; // which set the views show
+    bool hasCurrent = false; // the current points refer to a set
+    std::size_t currentOffset = 0; // first record of the selected Z plane in the current set
+    int32_t pointCount = 0;  // records of the last loaded set (each set keeps its own size)
+    GridSpec currentGrid;
+    double currentMax = 0, currentMin = 0;
+    double power = 0; // W
+    ViewExtents view;
+    SliceIndices slice;
+
+    FieldSet& currentSet() { return currentIsH ? h : e; }
+    const FieldSet& currentSet() const { return currentIsH ? h : e; }
+
+    // The current points: from the first record of the selected plane to the end of the
+    // current set; empty when no set is current.
+    std::span<const FieldPoint> currentPoints() const;
+
+    // Points the current points at plane iz of the current set (clamped to the set).
+    void selectPlane(int32_t iz);
+
+    // View extents from the current grid.
+    void copyViewFromCurrentGrid();
+};
+
+// The program-wide store.
+FieldStore& fieldStore();
+
+// Frees both sets and clears the loaded flags.
+void ResetFieldStore(FieldStore& store);

@@ -1,0 +1,17 @@
+#pragma once
+// Number text with "." as the decimal separator whatever the process locale.
+
+#include <string>
+
+// printf-style formatting in the C locale ("%.3f", "%.4g", "%1.1e", ...).
+std::string formatC(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The general number format: up to 15 significant digits, no trailing zeros; fixed notation
+// for 1e-5 <= |x| < 1e15, otherwise scientific ("1.5E-6", "2E20").
+std::string formatGeneral(double x);
+
+// x rounded to `decimals` decimal places (half away from zero).
+double roundTo(double x, int decimals);
+
+// Parses a whole string as a number with "." as separator; false when it is not one.
+bool parseDouble(std::string_view text, double& out);

@@ -1,0 +1,65 @@
+#pragma once
+// Fixed-layout records shared by the store, the .vrd file and the importers.
+// Little-endian, the same bytes in memory and on disk.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+static_assert(std::endian::native == std::endian::little, "the file layouts assume little-endian");
+
+// One sample of one field at one grid point.
+struct FieldPoint {
+    double x = 0, y = 0, z = 0; // metres
+    double ampX = 0, phaseX = 0;
+    double ampY = 0, phaseY = 0;
+    double ampZ = 0, phaseZ = 0;
+    double magnitude = 0; // V/m (E) or A/m (H), scaled to the current transmitter power
+};
+static_assert(sizeof(FieldPoint) == 80);
+static_assert(offsetof(FieldPoint, magnitude) == 72);
+
+enum class FieldKind : int32_t { E = 0, H = 1, EH = 2 };
+
+// A regular sampling grid: index i of an axis lies at start + (stop - start) * i / (count - 1).
+struct GridSpec {
+    int32_t fieldKind = 0; // 0 E, 1 H, 2 E and H
+    double power = 0;      // W
+    double xStart = 0, xStop = 0;
+    int32_t nx = 0;
+    double yStart = 0, yStop = 0;
+    int32_t ny = 0;
+    double zStart = 0, zStop = 0;
+    int32_t nz = 0;
+
+    // NX * NY * NZ without overflow; 0 when a count is not positive.
+    int64_t pointTotal() const {
+        if (nx <= 0 || ny <= 0 || nz <= 0)
+            return 0;
+        return int64_t{nx} * ny * nz;
+    }
+    // Same counts and same start and stop on every axis (kind and power are not compared).
+    bool sameSampling(const GridSpec& o) const {
+        return nx == o.nx && ny == o.ny && nz == o.nz && xStart == o.xStart && xStop == o.xStop &&
+               yStart == o.yStart && yStop == o.yStop && zStart == o.zStart && zStop == o.zStop;
+    }
+};
+static_assert(sizeof(GridSpec) == 88);
+static_assert(offsetof(GridSpec, power) == 8 && offsetof(GridSpec, nx) == 32 &&
+              offsetof(GridSpec, yStart) == 40 && offsetof(GridSpec, ny) == 56 &&
+              offsetof(GridSpec, zStart) == 64 && offsetof(GridSpec, nz) == 80);
+
+// The 240-byte header of a .vrd file.
+struct VrdHeader {
+    int32_t kind = 0; // 1 E only, 2 H only, 3 E and H on the same grid
+    int32_t reserved0 = 0;
+    GridSpec grid;
+    double power = 0;
+    uint8_t flag = 0;
+    uint8_t reserved1[3] = {};
+    int32_t pointCount = 0;
+    uint8_t reserved2[128] = {};
+};
+static_assert(sizeof(VrdHeader) == 240);
+static_assert(offsetof(VrdHeader, grid) == 8 && offsetof(VrdHeader, power) == 96 &&
+              offsetof(VrdHeader, flag) == 104 && offsetof(VrdHeader, pointCount) == 108);

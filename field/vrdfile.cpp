@@ -1,0 +1,238 @@
+#include "vrdfile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+// Reads `n` records in chunks, folding the extremes while each chunk is still in cache.
+bool readRecords(std::FILE* f, PointArray& arr, Extremes& ext, const std::string& path,
+                 std::size_t recordBase, std::string& error) {
+    constexpr std::size_t chunk = (1u << 20) / sizeof(FieldPoint);
+    const std::size_t n = arr.size();
+    for (std::size_t i = 0; i < n; i += chunk) {
+        const std::size_t want = std::min(chunk, n - i);
+        const std::size_t got = std::fread(arr.data() + i, sizeof(FieldPoint), want, f);
+        if (got != want) {
+            error = path + ": the file ends inside point record " + std::to_string(recordBase + i + got + 1);
+            return false;
+        }
+        for (std::size_t k = i; k < i + want; ++k) {
+            const double v = arr[k].magnitude;
+            if (!std::isfinite(v)) {
+                error = path + ": point record " + std::to_string(recordBase + k + 1) +
+                        " has a magnitude that is not a finite number";
+                return false;
+            }
+            ext.add(v);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        error = path + ": cannot open the file (" + errnoText(errno) + ")";
+        return false;
+    }
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = path + ": cannot read the file size (" + ec.message() + ")";
+        return false;
+    }
+    VrdHeader h;
+    if (fileSize < sizeof(VrdHeader) || std::fread(&h, sizeof h, 1, f.get()) != 1) {
+        error = path + ": the file is shorter than the 240-byte header";
+        return false;
+    }
+    if (h.kind < 1 || h.kind > 3) {
+        error = path + ": unknown data kind " + std::to_string(h.kind) + " (expected 1, 2 or 3)";
+        return false;
+    }
+    const GridSpec& g = h.grid;
+    if (g.nx <= 0 || g.ny <= 0 || g.nz <= 0) {
+        error = path + ": the grid counts " + std::to_string(g.nx) + " x " + std::to_string(g.ny) +
+                " x " + std::to_string(g.nz) + " are not all positive";
+        return false;
+    }
+    if (h.pointCount <= 0) {
+        error = path + ": the point count " + std::to_string(h.pointCount) + " is not positive";
+        return false;
+    }
+    if (int64_t{h.pointCount} != g.pointTotal()) {
+        error = path + ": the point count " + std::to_string(h.pointCount) +
+                " does not equal the grid's " + std::to_string(g.nx) + " x " +
+                std::to_string(g.ny) + " x " + std::to_string(g.nz);
+        return false;
+    }
+    const std::size_t n = std::size_t(h.pointCount);
+    const std::size_t sets = h.kind == 3 ? 2 : 1;
+    const std::uintmax_t need = sizeof(VrdHeader) + sets * n * sizeof(FieldPoint);
+    if (fileSize < need) {
+        error = path + ": the file holds " + std::to_string(fileSize) + " bytes but its header announces " +
+                std::to_string(need);
+        return false;
+    }
+
+    VrdData d;
+    d.header = h;
+    if (h.kind == 1 || h.kind == 3) {
+        d.e = PointArray(n);
+        if (!readRecords(f.get(), d.e, d.eExt, path, 0, error))
+            return false;
+    }
+    if (h.kind == 2 || h.kind == 3) {
+        d.h = PointArray(n);
+        if (!readRecords(f.get(), d.h, d.hExt, path, h.kind == 3 ? n : 0, error))
+            return false;
+    }
+    out = std::move(d);
+    return true;
+}
+
+void installVrd(FieldStore& s, VrdData&& d) {
+    const VrdHeader& h = d.header;
+    s.power = h.power;
+    s.hasCurrent = false;
+    s.currentOffset = 0;
+    if (h.kind == 1 || h.kind == 3) {
+        s.currentIsH = false;
+        s.e.grid = h.grid;
+        s.e.points = std::move(d.e);
+        s.e.max = d.eExt.max;
+        s.e.min = d.eExt.min;
+        s.e.loaded = true;
+    }
+    if (h.kind == 2 || h.kind == 3) {
+        s.currentIsH = true;
+        s.h.grid = h.grid;
+        s.h.points = std::move(d.h);
+        s.h.max = d.hExt.max;
+        s.h.min = d.hExt.min;
+        s.h.loaded = true;
+    }
+    s.pointCount = h.pointCount;
+    s.currentIsH = h.kind == 2;
+    const FieldSet& cur = s.currentSet();
+    s.currentGrid = cur.grid;
+    s.currentMax = cur.max;
+    s.currentMin = cur.min;
+    s.hasCurrent = true;
+    s.anyLoaded = s.e.loaded || s.h.loaded;
+}
+
+std::string vrdTargetName(const std::string& name) {
+    std::filesystem::path p(name);
+    p.replace_extension(".vrd");
+    return p.string();
+}
+
+int32_t vrdSaveKind(const FieldStore& s) {
+    if (!s.e.loaded && !s.h.loaded)
+        return 0;
+    if (s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid))
+        return 3;
+    if (s.e.loaded && s.e.grid.pointTotal() != 0)
+        return 1;
+    if (s.h.loaded && s.h.grid.pointTotal() != 0)
+        return 2;
+    return 0;
+}
+
+namespace {
+
+bool writeAll(std::FILE* f, const void* data, std::size_t bytes) {
+    return bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
+}
+
+} // namespace
+
+SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
+    SaveResult r;
+    const int32_t kind = vrdSaveKind(s);
+    if (kind == 0)
+        return r;
+    r.path = vrdTargetName(name);
+    const FieldSet& first = kind == 2 ? s.h : s.e;
+    // Each set is written with its own size; on a shared grid both have the grid's count.
+    const std::size_t n = first.points.size();
+
+    VrdHeader h;
+    h.kind = kind;
+    h.grid = first.grid;
+    h.power = s.power == 0 ? 100.0 : s.power;
+    h.pointCount = int32_t(n);
+    // Byte-exact header: zero the padding inside the grid record too.
+    unsigned char bytes[sizeof(VrdHeader)] = {};
+    std::memcpy(bytes + offsetof(VrdHeader, kind), &h.kind, 4);
+    const GridSpec& g = h.grid;
+    unsigned char* gb = bytes + offsetof(VrdHeader, grid);
+    std::memcpy(gb + offsetof(GridSpec, fieldKind), &g.fieldKind, 4);
+    std::memcpy(gb + offsetof(GridSpec, power), &g.power, 8);
+    std::memcpy(gb + offsetof(GridSpec, xStart), &g.xStart, 8);
+    std::memcpy(gb + offsetof(GridSpec, xStop), &g.xStop, 8);
+    std::memcpy(gb + offsetof(GridSpec, nx), &g.nx, 4);
+    std::memcpy(gb + offsetof(GridSpec, yStart), &g.yStart, 8);
+    std::memcpy(gb + offsetof(GridSpec, yStop), &g.yStop, 8);
+    std::memcpy(gb + offsetof(GridSpec, ny), &g.ny, 4);
+    std::memcpy(gb + offsetof(GridSpec, zStart), &g.zStart, 8);
+    std::memcpy(gb + offsetof(GridSpec, zStop), &g.zStop, 8);
+    std::memcpy(gb + offsetof(GridSpec, nz), &g.nz, 4);
+    std::memcpy(bytes + offsetof(VrdHeader, power), &h.power, 8);
+    std::memcpy(bytes + offsetof(VrdHeader, pointCount), &h.pointCount, 4);
+
+    namespace fs = std::filesystem;
+    const fs::path target(r.path);
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::random_device rd;
+    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
+
+    auto fail = [&](const std::string& what) {
+        r.status = SaveStatus::Failed;
+        r.error = r.path + ": " + what;
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return r;
+    };
+
+    FilePtr f(std::fopen(tmp.c_str(), "wbx"));
+    if (!f)
+        return fail("cannot create the file (" + errnoText(errno) + ")");
+    bool ok = writeAll(f.get(), bytes, sizeof bytes);
+    if (ok && (kind == 1 || kind == 3))
+        ok = writeAll(f.get(), s.e.points.data(), s.e.points.size() * sizeof(FieldPoint));
+    if (ok && (kind == 2 || kind == 3))
+        ok = writeAll(f.get(), s.h.points.data(), s.h.points.size() * sizeof(FieldPoint));
+    if (ok)
+        ok = std::fflush(f.get()) == 0;
+    const int writeErr = errno;
+    if (std::fclose(f.release()) != 0 && ok)
+        return fail("cannot write the file (" + errnoText(errno) + ")");
+    if (!ok)
+        return fail("cannot write the file (" + errnoText(writeErr) + ")");
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec)
+        return fail("cannot replace the file (" + ec.message() + ")");
+    r.status = SaveStatus::Saved;
+    return r;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The program's own binary data file: a 240-byte header and the point records of the E
+// and/or H set.
+
+#include "fieldstore.h"
+#include "records.h"
+
+#include <string>
+
+struct VrdData {
+    VrdHeader header;
+    PointArray e, h;
+    Extremes eExt, hExt;
+};
+
+// Reads and checks a .vrd file without touching any store. On failure returns false and sets
+// `error` to a one-line message naming the file; nothing is allocated for a header that does
+// not match the file.
+bool readVrdFile(const std::string& path, VrdData& out, std::string& error);
+
+// Replaces the set(s) of the file's kind and makes the loaded set current (the other set
+// stays as it was). The caller runs the post-load steps.
+void installVrd(FieldStore& store, VrdData&& data);
+
+// The name a save writes to: `name` without the extension of its last component, plus ".vrd".
+std::string vrdTargetName(const std::string& name);
+
+enum class SaveStatus { NothingToSave, Saved, Failed };
+struct SaveResult {
+    SaveStatus status = SaveStatus::NothingToSave;
+    std::string path;  // the file written (or that could not be written)
+    std::string error; // for Failed
+};
+
+// The kind a save would write (1, 2 or 3), or 0 when there is nothing to save.
+int32_t vrdSaveKind(const FieldStore& store);
+
+// Writes the loaded data through a temporary file beside the target and renames it over the
+// target, so a failed save leaves an existing file intact.
+SaveResult saveVrdFile(const FieldStore& store, const std::string& name);
