@@ -1,0 +1,39 @@
+#include "loadfile.h"
+
+#include "vrdfile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+FileFormat formatForName(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".vrd")
+        return FileFormat::Vrd;
+    if (ext == ".csv")
+        return FileFormat::Csv;
+    if (ext == ".wzk")
+        return FileFormat::Wzk;
+    return FileFormat::NecReport;
+}
+
+bool loadFieldFile(FieldStore& store, const std::string& name, std::string& error) {
+    switch (formatForName(name)) {
+    case FileFormat::Vrd: {
+        VrdData d;
+        if (!readVrdFile(name, d, error))
+            return false;
+        installVrd(store, std::move(d));
+        return true;
+    }
+    case FileFormat::Wzk:
+        error = name + ": an antenna model file holds no field data";
+        return false;
+    case FileFormat::Csv:
+    case FileFormat::NecReport:
+        break;
+    }
+    error = name + ": this kind of file cannot be read yet";
+    return false;
+}
