@@ -37,6 +37,7 @@ public:
 
     // --- fields, in the order of the engine's definition ---
     QImage* Canvas = nullptr; // bitmap of the 2D image, not owned
+    QFont PlotFont;           // font of the 2D plot; the application font until set
     std::vector<ColorValue> ColorTable; // ColorCount entries once InitGL ran
     ColorValue BackGr = 0xFFFFFF;
     ColorValue CordColor = 0xAAAAAA;
