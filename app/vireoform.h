@@ -150,6 +150,7 @@ public:
     // timers
     QTimer *DrawTimer = nullptr, *RepaintTimer = nullptr, *StartTimer = nullptr,
            *SaveTimer = nullptr;
+    QTimer* ResizeTimer = nullptr; // coalesces resizes and activations into one FormResize
 
     // The slice bar of an axis (0 X, 1 Y, 2 Z).
     TTrackBar2* sliceBar(int axis) const;

@@ -1,0 +1,209 @@
+// Main window: opening files, the post-load steps, the redraw dispatch and the timers.
+#include "vireoform.h"
+
+#include "extremes.h"
+#include "glpanel.h"
+#include "grid.h"
+#include "loadfile.h"
+#include "numfmt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QMessageBox>
+#include <QTimer>
+
+void TVireoForm::showMessage(const QString& text) {
+    LastMessage = text;
+    if (QuietMessages)
+        return;
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
+void TVireoForm::StartTimerTimer() {
+    StartTimer->stop();
+    OpenStartupFile(StartupFileName);
+}
+
+void TVireoForm::OpenStartupFile(const QString& name) {
+    const FileFormat f = formatForName(name.toStdString());
+    if (f == FileFormat::NecReport)
+        return; // no argument, or a report named on the command line
+    OpenDataFile(name);
+    setWindowTitle("Near field  " + RememberedFileName);
+}
+
+bool TVireoForm::OpenDataFile(const QString& name) {
+    const std::string file = name.toStdString();
+    const FileFormat f = formatForName(file);
+    if (f == FileFormat::Vrd)
+        return LoadDataFile(name);
+    std::string error;
+    const bool ok = loadFieldFile(fieldStore(), file, error);
+    if (ok)
+        afterLoad();
+    else
+        showMessage(QString::fromStdString(error));
+    if (f == FileFormat::Csv) {
+        SetIt->menuAction()->setEnabled(false);
+        CalcBtn->setEnabled(false);
+    }
+    return ok;
+}
+
+bool TVireoForm::LoadDataFile(const QString& name) {
+    std::string error;
+    if (!loadFieldFile(fieldStore(), name.toStdString(), error)) {
+        showMessage(QString::fromStdString(error));
+        return false;
+    }
+    afterLoad();
+    SetIt->menuAction()->setEnabled(false);
+    CalcBtn->setEnabled(false);
+    return true;
+}
+
+void TVireoForm::afterLoad() {
+    FieldStore& s = fieldStore();
+    double shown = 0;
+    if (!parseDouble(PowerCB->currentText().toStdString(), shown) || shown != s.power)
+        PowerCB->setEditText(QString::fromStdString(formatGeneral(s.power)));
+    SliceCB->setEnabled(true);
+
+    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+
+    // Default slice selection.
+    {
+        QSignalBlocker b(FielRG);
+        FielRG->setItemIndex(s.currentIsH ? 1 : 0);
+    }
+    Engine->UnitText = CurrentUnitText();
+    const SliceControlsSetup setup = computeSliceControls(s.currentGrid);
+    QLabel* titles[3] = {SlXLb, SlYLb, SlZLb};
+    QLabel* mins[3] = {XSlMinLb, YSlMinLb, ZSlMinLb};
+    QLabel* maxs[3] = {XSlMaxLb, YSlMaxLb, ZSlMaxLb};
+    TUpDown* minus[3] = {XSlMin, YSlMin, ZSlMin};
+    TUpDown* plus[3] = {XSlPls, YSlPls, ZSlPls};
+    QWidget* pans[3] = {XPan, YPan, ZPan};
+    int32_t* index[3] = {&s.slice.x, &s.slice.y, &s.slice.z};
+    for (int a = 0; a < 3; ++a) {
+        const SliceAxisSetup& ax = setup.axis[std::size_t(a)];
+        TTrackBar2* bar = sliceBar(a);
+        QSignalBlocker b1(bar), b2(minus[a]), b3(plus[a]);
+        bar->setRange(0, ax.barMax);
+        bar->setValue(ax.position);
+        bar->setTickInterval(ax.tickFrequency);
+        bar->setEnabled(ax.enabled);
+        *index[a] = ax.position;
+        titles[a]->setText(QString::fromStdString(ax.label));
+        titles[a]->adjustSize();
+        mins[a]->setText(QString::fromStdString(ax.minLabel));
+        mins[a]->adjustSize();
+        maxs[a]->setText(QString::fromStdString(ax.maxLabel));
+        maxs[a]->adjustSize();
+        maxs[a]->move(pans[a]->width() - maxs[a]->width() - 2, maxs[a]->y());
+        minus[a]->setRange(0, ax.minusMax);
+        minus[a]->setPosition(ax.position);
+        plus[a]->setRange(0, ax.plusMax);
+        plus[a]->setPosition(ax.position);
+        minus[a]->setEnabled(ax.enabled);
+        plus[a]->setEnabled(ax.enabled);
+        pans[a]->setEnabled(ax.enabled);
+    }
+    if (!setup.flatEnabled) {
+        XYFRB->setChecked(true);
+        QSignalBlocker b(FlatCB);
+        FlatCB->setChecked(false);
+        FlatCB->setEnabled(false);
+        Engine->FieldAxis = 1;
+    } else {
+        FlatCB->setEnabled(true);
+    }
+    s.selectPlane(0);
+
+    s.copyViewFromCurrentGrid();
+    const ViewExtents& v = s.view;
+    Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
+    Engine->RefreshPlotFrame(s.currentIsH);
+    rebuildLists();
+}
+
+void TVireoForm::rebuildLists() {
+    const FieldStore& s = fieldStore();
+    Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
+}
+
+void TVireoForm::FileOpen1BeforeExecute() {}
+
+void TVireoForm::FileOpen1Execute() {
+    QFileDialog dlg(this, "Open");
+    dlg.setObjectName("OpenDialog");
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setNameFilters({"(*.vrd) (*.vrd)", "All files (*)"});
+    const QFileInfo remembered(RememberedFileName);
+    if (!RememberedFileName.isEmpty()) {
+        if (remembered.suffix().isEmpty())
+            dlg.setDirectory(remembered.absolutePath());
+        else
+            dlg.selectFile(RememberedFileName);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    FileOpen1Accept(dlg.selectedFiles().first());
+}
+
+void TVireoForm::FileOpen1Accept(const QString& fileName) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    update();
+    RedrawView();
+    RememberedFileName = fileName;
+    StartupFileName = fileName;
+    ResultFileName = QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd");
+    if (OpenDataFile(RememberedFileName)) {
+        Save1->setEnabled(fieldStore().anyLoaded);
+        setWindowTitle("Near field  " + RememberedFileName);
+    }
+    QApplication::restoreOverrideCursor();
+    DrawTimer->start();
+}
+
+void TVireoForm::Set1Click() {
+    // The calculation itself is run by the setup dialog; afterwards its result is loaded.
+    const QString name = ResultFileName.isEmpty()
+                             ? QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd")
+                             : ResultFileName;
+    if (QFileInfo::exists(name))
+        LoadDataFile(name);
+}
+
+void TVireoForm::RedrawView() {
+    if (!Engine || m_closed)
+        return;
+    const FieldStore& s = fieldStore();
+    if (!Mode2D) {
+        Engine->DrawScene(0, 0, ZoomFactor);
+        return;
+    }
+    if (!Img->isVisible())
+        Img->show();
+    if (SliceXRB->isChecked())
+        Engine->PlotAlongX(&Img->bitmap, s.currentPoints(), s.slice.y, s.currentIsH);
+    else
+        Engine->PlotAlongY(&Img->bitmap, s.currentPoints(), s.slice.x, s.currentIsH);
+    Img->update();
+}
+
+void TVireoForm::DrawTimerTimer() {
+    DrawTimer->stop();
+    RedrawView();
+}
+
+void TVireoForm::RepaintTimerTimer() { RedrawView(); }

@@ -1,0 +1,113 @@
+#include "grid.h"
+#include "numfmt.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+TEST(Grid, CoordinatesAndRecords) {
+    EXPECT_DOUBLE_EQ(axisCoord(-2, 2, 101, 50), 0.0);
+    EXPECT_DOUBLE_EQ(axisCoord(-2, 2, 5, 4), 2.0);
+    EXPECT_EQ(axisCoord(0.5, 3, 1, 0), 0.5);
+    EXPECT_EQ(recordIndex(4, 3, 1, 2, 1), 1 + 4 * (2 + 3 * 1));
+}
+
+TEST(SliceControls, AxisCases) {
+    struct Case {
+        int n;
+        double start, stop;
+        int barMax, position, tick;
+        bool enabled;
+        const char* label;
+    };
+    const Case cases[] = {
+        {101, -2, 2, 100, 50, 5, true, "X = 0.000 m"},
+        {100, -2, 2, 99, 49, 5, true, "X = -0.020 m"},
+        {25, 0, 24, 24, 12, 1, true, "X = 12.000 m"},
+        {26, 0, 25, 25, 12, 5, true, "X = 12.000 m"},
+        {1, 0.5, 0.5, 0, 0, 1, false, "X = 0.500 m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        const auto s = computeSliceControls(makeGrid(c.n, 3, 2, c.start, c.stop));
+        const auto& x = s.axis[0];
+        EXPECT_EQ(x.barMax, c.barMax);
+        EXPECT_EQ(x.position, c.position);
+        EXPECT_EQ(x.tickFrequency, c.tick);
+        EXPECT_EQ(x.enabled, c.enabled);
+        EXPECT_EQ(x.label, c.label);
+        EXPECT_EQ(x.minusMax, c.barMax);
+        EXPECT_EQ(x.plusMax, c.barMax);
+    }
+}
+
+TEST(SliceControls, ZAxisAndLabels) {
+    auto s = computeSliceControls(makeGrid(4, 4, 1, 0.1234567, 2, -1, 1, 1.2, 1.2));
+    EXPECT_EQ(s.axis[2].label, "Z = 1.200 m");
+    EXPECT_FALSE(s.axis[2].enabled);
+    EXPECT_EQ(s.axis[2].barMax, 0);
+    EXPECT_FALSE(s.flatEnabled);
+    EXPECT_EQ(s.axis[0].minLabel, "0.123457");
+    EXPECT_EQ(s.axis[0].maxLabel, "2");
+    EXPECT_EQ(s.axis[1].label, "Y = -0.333 m");
+
+    s = computeSliceControls(makeGrid(4, 4, 30, 0, 1, 0, 1, -3, 3));
+    EXPECT_EQ(s.axis[2].position, 0);
+    EXPECT_EQ(s.axis[2].barMax, 29);
+    EXPECT_EQ(s.axis[2].plusMax, 30); // the plus step button reaches one beyond
+    EXPECT_EQ(s.axis[2].tickFrequency, 5);
+    EXPECT_EQ(s.axis[2].label, "Z = -3.000 m");
+    EXPECT_TRUE(s.flatEnabled);
+}
+
+TEST(SliceControls, LabelsIgnoreLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here";
+    EXPECT_EQ(sliceLabel(0, makeGrid(3, 1, 1, 0, 1), 1), "X = 0.500 m");
+    EXPECT_EQ(formatGeneral(0.25), "0.25");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(PlaneExtremes, OnlyTheSelectedPlane) {
+    FieldStore s;
+    fillSet(s.e, makeGrid(2, 2, 3), 0.0); // magnitudes 0 .. 11
+    s.currentGrid = s.e.grid;
+    s.hasCurrent = true;
+    s.selectPlane(2);
+    const auto x = planeExtremes(s);
+    EXPECT_EQ(x.min, 8.0);
+    EXPECT_EQ(x.max, 11.0);
+    s.selectPlane(99); // clamped to the last plane
+    EXPECT_EQ(s.currentPoints().size(), 4u);
+}
+
+TEST(NumberFormat, General) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},          {1, "1"},         {-2.5, "-2.5"},       {0.1234567, "0.1234567"},
+        {100, "100"},      {1e-5, "0.00001"}, {1.5e-6, "1.5E-6"},  {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},    {2e20, "2E20"},   {0.1 + 0.2, "0.3"},   {250, "250"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatGeneral(c.v), c.text) << c.v;
+    EXPECT_EQ(formatGeneral(roundTo(0.1234567, 6)), "0.123457");
+    EXPECT_EQ(formatC("%.4f|%1.1e|%0.4g", 1.5, 12345.0, 0.000123456), "1.5000|1.2e+04|0.0001235");
+}
+
+TEST(NumberFormat, Parse) {
+    double v = 0;
+    EXPECT_TRUE(parseDouble(" 100 ", v));
+    EXPECT_EQ(v, 100);
+    EXPECT_TRUE(parseDouble("-1.5E-3", v));
+    EXPECT_EQ(v, -1.5e-3);
+    EXPECT_TRUE(parseDouble("+2", v));
+    EXPECT_FALSE(parseDouble("1,5", v));
+    EXPECT_FALSE(parseDouble("", v));
+    EXPECT_FALSE(parseDouble("abc", v));
+}

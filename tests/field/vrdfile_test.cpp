@@ -1,0 +1,266 @@
+#include "loadfile.h"
+#include "testutil.h"
+#include "vrdfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+template <class T> T at(const std::string& bytes, std::size_t off) {
+    T v;
+    std::memcpy(&v, bytes.data() + off, sizeof v);
+    return v;
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A valid kind-1 file of a 2 x 2 x 1 grid as raw bytes, ready to be damaged.
+std::string validFile(const fs::path& dir) {
+    FieldStore s;
+    fillSet(s.e, makeGrid(2, 2, 1), 1.0);
+    s.anyLoaded = true;
+    s.power = 250;
+    const auto r = saveVrdFile(s, (dir / "valid.vrd").string());
+    EXPECT_EQ(r.status, SaveStatus::Saved);
+    return readBytes(dir / "valid.vrd");
+}
+
+} // namespace
+
+TEST(VrdSave, KindAndLayout) {
+    const auto dir = tempDir("save-kind");
+    struct Case {
+        const char* name;
+        bool e, h;
+        double hZStop;
+        int32_t kind;
+        std::size_t size;
+    };
+    const int n = 3 * 2 * 2;
+    const Case cases[] = {
+        {"both on one grid", true, true, 1.0, 3, 240 + 160 * n},
+        {"grids differ in Z stop", true, true, 1.5, 1, 240 + 80 * n},
+        {"only H", false, true, 1.0, 2, 240 + 80 * n},
+        {"only E", true, false, 1.0, 1, 240 + 80 * n},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldStore s;
+        if (c.e)
+            fillSet(s.e, makeGrid(3, 2, 2), 10.0);
+        if (c.h)
+            fillSet(s.h, makeGrid(3, 2, 2, -1, 1, -1, 1, 0, c.hZStop), 1000.0);
+        s.anyLoaded = true;
+        const auto r = saveVrdFile(s, (dir / "out.txt").string());
+        ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
+        EXPECT_EQ(fs::path(r.path).filename(), "out.vrd");
+        const std::string b = readBytes(r.path);
+        ASSERT_EQ(b.size(), c.size);
+        EXPECT_EQ(at<int32_t>(b, 0), c.kind);
+        EXPECT_EQ(at<int32_t>(b, 108), n);
+        EXPECT_EQ(at<int32_t>(b, 8 + 32), 3);
+        // First record after the header: E first whenever E is written.
+        EXPECT_EQ(at<double>(b, 240 + 72), c.kind == 2 ? 1000.0 : 10.0);
+        if (c.kind == 3) {
+            EXPECT_EQ(at<double>(b, 240 + 80 * n + 72), 1000.0);
+        }
+        // Reserved bytes are zero.
+        for (std::size_t i = 112; i < 240; ++i)
+            ASSERT_EQ(b[i], 0);
+        EXPECT_EQ(at<int32_t>(b, 4), 0);
+        EXPECT_EQ(at<int32_t>(b, 8 + 4), 0);
+    }
+}
+
+TEST(VrdSave, PowerDefaultsTo100) {
+    const auto dir = tempDir("save-power");
+    for (double power : {0.0, 250.0}) {
+        FieldStore s;
+        fillSet(s.e, makeGrid(2, 1, 1), 1.0);
+        s.anyLoaded = true;
+        s.power = power;
+        const auto r = saveVrdFile(s, (dir / "p").string());
+        ASSERT_EQ(r.status, SaveStatus::Saved);
+        EXPECT_EQ(at<double>(readBytes(r.path), 96), power == 0 ? 100.0 : power);
+    }
+}
+
+TEST(VrdSave, TargetNames) {
+    EXPECT_EQ(vrdTargetName("/d/field.out"), "/d/field.vrd");
+    EXPECT_EQ(vrdTargetName("/d/field"), "/d/field.vrd");
+    EXPECT_EQ(vrdTargetName("/x/a.b/c.b"), "/x/a.b/c.vrd");
+    EXPECT_EQ(vrdTargetName("/x/a.b/c"), "/x/a.b/c.vrd");
+}
+
+TEST(VrdSave, NothingLoadedWritesNothing) {
+    const auto dir = tempDir("save-nothing");
+    FieldStore s;
+    EXPECT_EQ(saveVrdFile(s, (dir / "x.vrd").string()).status, SaveStatus::NothingToSave);
+    // A loaded set with an empty grid.
+    s.e.loaded = true;
+    EXPECT_EQ(saveVrdFile(s, (dir / "x.vrd").string()).status, SaveStatus::NothingToSave);
+    EXPECT_FALSE(fs::exists(dir / "x.vrd"));
+}
+
+TEST(VrdSave, FailedSaveKeepsOldFileAndReports) {
+    const auto dir = tempDir("save-fail");
+    // Target in a folder that does not exist: reported, nothing left behind.
+    FieldStore s;
+    fillSet(s.e, makeGrid(2, 2, 1), 1.0);
+    s.anyLoaded = true;
+    auto r = saveVrdFile(s, (dir / "missing" / "x.vrd").string());
+    EXPECT_EQ(r.status, SaveStatus::Failed);
+    EXPECT_NE(r.error.find("x.vrd"), std::string::npos);
+
+    // Target is a directory: the rename fails, the directory and its content survive, and the
+    // temporary file is gone.
+    fs::create_directories(dir / "busy.vrd" / "keep");
+    r = saveVrdFile(s, (dir / "busy").string());
+    EXPECT_EQ(r.status, SaveStatus::Failed);
+    EXPECT_TRUE(fs::exists(dir / "busy.vrd" / "keep"));
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1); // only "busy.vrd": no temporary file, no "missing" folder
+}
+
+TEST(VrdLoad, RoundTripKind3) {
+    const auto dir = tempDir("load-k3");
+    FieldStore src;
+    fillSet(src.e, makeGrid(3, 2, 2), 5.0);
+    fillSet(src.h, makeGrid(3, 2, 2), 0.0);
+    src.anyLoaded = true;
+    src.power = 42;
+    ASSERT_EQ(saveVrdFile(src, (dir / "k3.vrd").string()).status, SaveStatus::Saved);
+
+    FieldStore s;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(s, (dir / "k3.vrd").string(), error)) << error;
+    EXPECT_TRUE(s.e.loaded && s.h.loaded && s.anyLoaded);
+    EXPECT_FALSE(s.currentIsH);
+    EXPECT_EQ(s.pointCount, 12);
+    EXPECT_EQ(s.e.points.size(), 12u);
+    EXPECT_EQ(s.h.points.size(), 12u);
+    EXPECT_EQ(s.power, 42);
+    EXPECT_EQ(s.e.max, 16.0);
+    EXPECT_EQ(s.e.min, 5.0);
+    EXPECT_EQ(s.h.min, 0.0);
+    EXPECT_EQ(s.currentMax, 16.0);
+    EXPECT_EQ(s.currentGrid.nx, 3);
+    ASSERT_EQ(s.currentPoints().size(), 12u);
+    EXPECT_EQ(s.currentPoints()[0].magnitude, 5.0);
+    EXPECT_EQ(std::memcmp(s.h.points.data(), src.h.points.data(), 12 * sizeof(FieldPoint)), 0);
+}
+
+TEST(VrdLoad, KindOneKeepsEarlierH) {
+    const auto dir = tempDir("load-k1");
+    FieldStore onlyE;
+    fillSet(onlyE.e, makeGrid(2, 2, 1), 1.0);
+    onlyE.anyLoaded = true;
+    ASSERT_EQ(saveVrdFile(onlyE, (dir / "e.vrd").string()).status, SaveStatus::Saved);
+
+    FieldStore s;
+    fillSet(s.h, makeGrid(5, 1, 1), 7.0);
+    s.currentIsH = true;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(s, (dir / "e.vrd").string(), error)) << error;
+    EXPECT_FALSE(s.currentIsH);
+    EXPECT_TRUE(s.h.loaded);
+    EXPECT_EQ(s.h.points.size(), 5u); // the other set keeps its own size
+    EXPECT_EQ(s.e.points.size(), 4u);
+    EXPECT_EQ(s.currentPoints().size(), 4u);
+}
+
+TEST(VrdLoad, AllZeroMagnitudes) {
+    const auto dir = tempDir("load-zero");
+    FieldStore src;
+    fillSet(src.e, makeGrid(2, 2, 1), 0.0);
+    for (auto& p : src.e.points)
+        p.magnitude = 0;
+    src.anyLoaded = true;
+    ASSERT_EQ(saveVrdFile(src, (dir / "z.vrd").string()).status, SaveStatus::Saved);
+    FieldStore s;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(s, (dir / "z.vrd").string(), error));
+    EXPECT_EQ(s.e.max, 0.0);
+    EXPECT_EQ(s.e.min, 0.0);
+}
+
+TEST(VrdLoad, BadFilesAreRefusedAndStoreUnchanged) {
+    const auto dir = tempDir("load-bad");
+    const std::string good = validFile(dir);
+    auto patch = [&](std::size_t off, auto value) {
+        std::string b = good;
+        std::memcpy(b.data() + off, &value, sizeof value);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message; // part of the message
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"kind 0", patch(0, int32_t{0}), "kind 0"},
+        {"kind 4", patch(0, int32_t{4}), "kind 4"},
+        {"count 0", patch(108, int32_t{0}), "not positive"},
+        {"count negative", patch(108, int32_t{-5}), "not positive"},
+        {"count not the grid's", patch(108, int32_t{3}), "does not equal"},
+        {"grid count 0", patch(8 + 32, int32_t{0}), "not all positive"},
+        {"grid count huge", patch(8 + 56, int32_t{1 << 30}), "does not equal"},
+        {"kind 3 without H records", patch(0, int32_t{3}), "announces"},
+        {"truncated", good.substr(0, good.size() - 1), "announces"},
+        {"header only", good.substr(0, 100), "shorter than"},
+        {"NaN magnitude", patch(240 + 80 + 72, nan), "record 2"},
+        {"infinite magnitude", patch(240 + 72, -inf), "record 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dir / "bad.vrd", c.bytes);
+        FieldStore s;
+        fillSet(s.h, makeGrid(4, 1, 1), 3.0);
+        s.currentIsH = true;
+        s.hasCurrent = true;
+        s.anyLoaded = true;
+        s.power = 9;
+        std::string error;
+        EXPECT_FALSE(loadFieldFile(s, (dir / "bad.vrd").string(), error));
+        EXPECT_NE(error.find("bad.vrd"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(s.e.loaded);
+        EXPECT_TRUE(s.h.loaded);
+        EXPECT_TRUE(s.currentIsH);
+        EXPECT_EQ(s.power, 9);
+        EXPECT_EQ(s.currentPoints().size(), 4u);
+    }
+    std::string error;
+    FieldStore s;
+    EXPECT_FALSE(loadFieldFile(s, (dir / "none.vrd").string(), error));
+    EXPECT_NE(error.find("none.vrd: cannot open"), std::string::npos) << error;
+}
+
+TEST(LoadFile, DispatchByExtension) {
+    EXPECT_EQ(formatForName("/a/DATA.VRD"), FileFormat::Vrd);
+    EXPECT_EQ(formatForName("t.Csv"), FileFormat::Csv);
+    EXPECT_EQ(formatForName("m.wzk"), FileFormat::Wzk);
+    EXPECT_EQ(formatForName("report.out"), FileFormat::NecReport);
+    EXPECT_EQ(formatForName("noext"), FileFormat::NecReport);
+    EXPECT_EQ(formatForName("dir.vrd/file"), FileFormat::NecReport);
+}
