@@ -105,8 +105,9 @@ ScalePlace placeMagnitude(const ScaleState& s, double v) {
         if (t == 0 || !std::isfinite(t))
             t = 1.0;
         double f = v / t;
-        if (!std::isfinite(f))
+        if (std::isnan(f))
             f = 0;
+        f = std::clamp(f, -1e6, 1e6); // overflow stays on its side of the scale, finite
         return {std::min(n - 1, roundIndex(n * f)), f - 0.5, f};
     }
     case ScaleKind::Db:
