@@ -223,8 +223,11 @@ void TVireoForm::buildMenus() {
     FileOpen1->setStatusTip("Opens an existing file");
     FileOpen1->setToolTip("Open");
     connect(FileOpen1, &QAction::triggered, this, &TVireoForm::FileOpen1Execute);
-    Open1 = FileOpen1;
-    FileMenu->addAction(Open1);
+    // The menu item is bound to the action: same caption and short cut, triggers it.
+    Open1 = item(FileMenu, "Open1", FileOpen1->text());
+    Open1->setShortcut(FileOpen1->shortcut());
+    Open1->setStatusTip(FileOpen1->statusTip());
+    connect(Open1, &QAction::triggered, FileOpen1, &QAction::trigger);
     Save1 = item(FileMenu, "Save1", "&Save");
     Save1->setShortcut(QKeySequence("Ctrl+S"));
     Save1->setVisible(false);

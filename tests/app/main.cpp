@@ -1,8 +1,10 @@
-#include <QApplication>
+#include "application.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    VireoApplication app(argc, argv);
+    app.quiet = true;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

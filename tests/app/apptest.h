@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for driving the real main window.
+
+#include "fieldstore.h"
+#include "vireoform.h"
+#include "vrdfile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+inline std::filesystem::path appTempDir(const std::string& name) {
+    auto d = std::filesystem::temp_directory_path() / ("vireo-app-" + name);
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+// Writes a .vrd file: E set on nx x ny x nz points from -1..1 (Z 0..1), magnitudes 1 + index.
+inline void writeVrd(const std::string& path, int nx, int ny, int nz, double power = 250,
+                     bool withH = false) {
+    FieldStore s;
+    GridSpec g;
+    g.xStart = -1;
+    g.xStop = 1;
+    g.nx = nx;
+    g.yStart = -1;
+    g.yStop = 1;
+    g.ny = ny;
+    g.zStart = 0;
+    g.zStop = 1;
+    g.nz = nz;
+    for (FieldSet* set : {&s.e, &s.h}) {
+        if (set == &s.h && !withH)
+            break;
+        set->grid = g;
+        set->points = PointArray(std::size_t(g.pointTotal()));
+        for (std::size_t i = 0; i < set->points.size(); ++i)
+            set->points[i] = FieldPoint{.magnitude = (set == &s.h ? 0.01 : 1.0) * double(1 + i)};
+        const Extremes x = extremesOf(set->points.span());
+        set->max = x.max;
+        set->min = x.min;
+        set->loaded = true;
+    }
+    s.anyLoaded = true;
+    s.power = power;
+    saveVrdFile(s, path);
+}
+
+inline bool waitFor(const std::function<bool()>& cond, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return cond();
+}
+
+// A shown main window over a fresh store.
+inline std::unique_ptr<TVireoForm> openWindow(const QStringList& args = {}) {
+    fieldStore() = FieldStore{};
+    StartupFileName.clear();
+    ResultFileName.clear();
+    auto w = std::make_unique<TVireoForm>(args);
+    w->QuietMessages = true;
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w.get());
+    return w;
+}

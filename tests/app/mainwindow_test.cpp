@@ -1,0 +1,256 @@
+#include "apptest.h"
+
+#include "application.h"
+#include "commands.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+#include <QJsonArray>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(MainWindow, ControlsCarryTheirNames) {
+    auto w = openWindow();
+    for (const char* name :
+         {"VRGLPan", "Img", "SlicePan", "NormalCB", "SliceDataCB", "FlatCB", "XYZRB", "XYFRB",
+          "XPan", "YPan", "ZPan", "SlXLb", "XSlMinLb", "XSlMaxLb", "XSlMin", "XSlPls", "ZSlPls",
+          "BedinPan", "ZoomLb", "PowerCB", "FielRG", "ScaleRG", "SliceCB", "SliceRegCB",
+          "Slice2DPan", "SliceXRB", "SliceYRB", "CalcBtn", "DrawTimer", "RepaintTimer",
+          "StartTimer", "SaveTimer", "Open1", "Save1", "SaveBild", "Close1", "Vp1", "Set2",
+          "SliceNorm", "Col1", "N6", "N3DFont", "N2DFont1", "N11"})
+        EXPECT_NE(w->findChild<QObject*>(name), nullptr) << name;
+    EXPECT_FALSE(w->Save1->isVisible());
+    EXPECT_EQ(w->Save1->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(w->FileOpen1->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(w->PowerCB->currentText(), "100");
+    EXPECT_FALSE(w->PowerCB->isEnabled());
+    EXPECT_TRUE(w->RepaintTimer->isActive());
+    EXPECT_EQ(w->RepaintTimer->interval(), 500);
+    EXPECT_EQ(w->ScaleRG->itemIndex(), 1);
+    EXPECT_EQ(w->Engine->ScaleMode, 1);
+    EXPECT_EQ(w->Engine->UnitText, "dB");
+}
+
+TEST(MainWindow, NoArgumentsOpensNothing) {
+    auto w = openWindow();
+    const QString caption = w->windowTitle();
+    EXPECT_TRUE(w->StartTimer->isActive());
+    QTest::qWait(700);
+    EXPECT_FALSE(w->StartTimer->isActive());
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_EQ(fieldStore().slice.x, -1);
+}
+
+TEST(MainWindow, StartupFileWithCapitalExtension) {
+    const auto dir = appTempDir("caps");
+    const QString file = QString::fromStdString((dir / "data.vrd").string());
+    writeVrd(file.toStdString(), 101, 100, 1, 250);
+    const QString caps = QString::fromStdString((dir / "DATA.VRD").string());
+    std::filesystem::rename(dir / "data.vrd", dir / "DATA.VRD");
+
+    auto w = openWindow({caps, "/tmp/result.vrd", "ignored", "also ignored"});
+    EXPECT_EQ(StartupFileName, caps);
+    EXPECT_EQ(ResultFileName, "/tmp/result.vrd");
+    ASSERT_TRUE(waitFor([] { return fieldStore().anyLoaded; }));
+    EXPECT_EQ(w->windowTitle(), "Near field  " + caps);
+    EXPECT_EQ(w->PowerCB->currentText(), "250");
+    EXPECT_EQ(w->XSliceTB->maximum(), 100);
+    EXPECT_EQ(w->XSliceTB->value(), 50);
+    EXPECT_EQ(w->XSliceTB->tickInterval(), 5);
+    EXPECT_EQ(w->SlXLb->text(), "X = 0.000 m");
+    EXPECT_EQ(w->SlYLb->text(), "Y = -0.010 m");
+    EXPECT_EQ(w->YSliceTB->value(), 49);
+    EXPECT_FALSE(w->ZSliceTB->isEnabled());
+    EXPECT_FALSE(w->ZPan->isEnabled());
+    EXPECT_FALSE(w->FlatCB->isEnabled());
+    EXPECT_TRUE(w->XYFRB->isChecked());
+    EXPECT_EQ(w->XSlMinLb->text(), "-1");
+    const auto& s = fieldStore();
+    EXPECT_EQ(s.slice.x, 50);
+    EXPECT_EQ(s.slice.y, 49);
+    EXPECT_EQ(s.slice.z, 0);
+    EXPECT_EQ(w->Engine->NX, 101);
+    EXPECT_EQ(w->Engine->XStop, 1.0);
+    EXPECT_EQ(w->Engine->DataMax, 101.0 * 100.0);
+    EXPECT_TRUE(w->SliceCB->isEnabled());
+}
+
+TEST(MainWindow, ReportOnCommandLineIsNotOpened) {
+    const auto dir = appTempDir("report");
+    const std::string report = (dir / "antenna.out").string();
+    writeVrd(report, 3, 3, 1); // whatever it holds, a report is not opened at start
+    auto w = openWindow({QString::fromStdString(report)});
+    const QString caption = w->windowTitle();
+    QTest::qWait(700);
+    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_TRUE(w->LastMessage.isEmpty());
+}
+
+TEST(MainWindow, InteractiveOpen) {
+    const auto dir = appTempDir("open");
+    const std::string good = (dir / "good.vrd").string();
+    writeVrd(good, 4, 3, 2, 100, true);
+    auto w = openWindow({"", "/tmp/first-result.vrd"});
+    QTest::qWait(600);
+    EXPECT_EQ(ResultFileName, "/tmp/first-result.vrd");
+
+    w->FileOpen1Accept(QString::fromStdString(good));
+    EXPECT_TRUE(fieldStore().e.loaded && fieldStore().h.loaded);
+    EXPECT_FALSE(fieldStore().currentIsH);
+    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(good));
+    EXPECT_EQ(ResultFileName, QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd"));
+    EXPECT_EQ(w->RememberedFileName, QString::fromStdString(good));
+    EXPECT_TRUE(w->DrawTimer->isActive());
+    EXPECT_TRUE(w->ZSliceTB->isEnabled());
+    EXPECT_EQ(w->ZSliceTB->maximum(), 1);
+    EXPECT_EQ(w->ZSlPls->maximum(), 2);
+
+    // A broken file: a message that names it, the caption and the data stay.
+    const std::string bad = (dir / "bad.vrd").string();
+    std::ofstream(bad, std::ios::binary) << "not a field file";
+    const QString caption = w->windowTitle();
+    w->FileOpen1Accept(QString::fromStdString(bad));
+    EXPECT_TRUE(w->LastMessage.contains("bad.vrd")) << w->LastMessage.toStdString();
+    EXPECT_EQ(w->windowTitle(), caption);
+    EXPECT_TRUE(fieldStore().e.loaded);
+    EXPECT_EQ(fieldStore().e.points.size(), 24u);
+
+    w->LastMessage.clear();
+    w->FileOpen1Accept(QString::fromStdString((dir / "missing.vrd").string()));
+    EXPECT_TRUE(w->LastMessage.contains("missing.vrd"));
+}
+
+TEST(MainWindow, ZoomFactorAndBarWidth) {
+    auto w = openWindow();
+    EXPECT_NEAR(w->ZoomFactor, 1.346855, 1e-6);
+    const std::pair<int, double> zooms[] = {{0, 0.475005}, {70, 1.346855}, {100, 2.105242}};
+    for (auto [pos, factor] : zooms) {
+        w->ZoomTB->setValue(pos);
+        EXPECT_NEAR(w->ZoomFactor, factor, 1e-6) << pos;
+    }
+    const std::pair<int, int> widths[] = {{660, 105}, {1320, 210}, {2000, 210}, {800, 127}};
+    for (auto [winWidth, bar] : widths) {
+        w->resize(winWidth, 480);
+        QCoreApplication::processEvents();
+        w->FormResize();
+        EXPECT_EQ(w->ZoomTB->width(), bar) << winWidth;
+        EXPECT_EQ(w->ZoomTB->x(), w->width() / 2 - bar / 2);
+    }
+}
+
+TEST(MainWindow, CloseEmptiesTheStore) {
+    const auto dir = appTempDir("close");
+    writeVrd((dir / "a.vrd").string(), 3, 3, 1);
+    auto w = openWindow({QString::fromStdString((dir / "a.vrd").string())});
+    ASSERT_TRUE(waitFor([] { return fieldStore().anyLoaded; }));
+    w->close();
+    EXPECT_FALSE(fieldStore().e.loaded);
+    EXPECT_EQ(fieldStore().pointCount, 0);
+    EXPECT_EQ(VRDraw, nullptr);
+}
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("conversion failed");
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(Application, ExceptionsAreShownAndTheProgramGoesOn) {
+    auto* app = static_cast<VireoApplication*>(QCoreApplication::instance());
+    Thrower t;
+    QEvent e(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&t, &e));
+    EXPECT_EQ(app->lastException, "conversion failed");
+    EXPECT_EQ(VireoApplication::exceptionText(std::make_exception_ptr(42)), "");
+}
+
+namespace {
+
+struct ProcessRun {
+    int code;
+    QString out, err;
+};
+
+ProcessRun runVireo(const QStringList& args) {
+    QProcess p;
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+    p.waitForFinished(20000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(HeadlessInfo, GoodAndBadFiles) {
+    const auto dir = appTempDir("info");
+    const std::string good = (dir / "g.vrd").string();
+    writeVrd(good, 4, 3, 2, 75, true);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    ProcessRun r = runVireo({"--info", QString::fromStdString(good)});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["file"].toString(), QString::fromStdString(good));
+    EXPECT_EQ(o["power"].toDouble(), 75);
+    const QJsonObject e = o["sets"].toObject()["E"].toObject();
+    EXPECT_EQ(e["points"].toInt(), 24);
+    EXPECT_EQ(e["min"].toDouble(), 1);
+    EXPECT_EQ(e["max"].toDouble(), 24);
+    EXPECT_EQ(e["grid"].toObject()["x"].toArray()[2].toInt(), 4);
+    EXPECT_EQ(e["grid"].toObject()["z"].toArray()[1].toDouble(), 1);
+    EXPECT_DOUBLE_EQ(o["sets"].toObject()["H"].toObject()["max"].toDouble(), 0.24);
+
+    std::ofstream(dir / "bad.vrd", std::ios::binary) << std::string(300, '\x07');
+    r = runVireo({"--info", QString::fromStdString((dir / "bad.vrd").string())});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("bad.vrd"));
+    EXPECT_EQ(r.err.count('\n'), 1);
+
+    r = runVireo({"--bogus"});
+    EXPECT_EQ(r.code, 1);
+    r = runVireo({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains("--info"));
+}
+
+TEST(HeadlessConvert, VrdToVrd) {
+    const auto dir = appTempDir("convert");
+    const std::string in = (dir / "in.vrd").string();
+    writeVrd(in, 2, 2, 2, 10);
+    ProcessRun r = runVireo({"--convert", QString::fromStdString(in),
+                      QString::fromStdString((dir / "out.vrd").string())});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.vrd"), std::filesystem::file_size(in));
+    r = runVireo({"--convert", QString::fromStdString(in),
+                  QString::fromStdString((dir / "no" / "out.vrd").string())});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("out.vrd"));
+}
+
+TEST(Json, Texts) {
+    EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+    EXPECT_EQ(jsonNumber(0.1), "0.1");
+    EXPECT_EQ(jsonNumber(std::nan("")), "null");
+}
