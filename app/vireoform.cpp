@@ -326,6 +326,7 @@ void TVireoForm::FormCreate() {
     Engine->DC = VRGLPan;
     VRGLPan->engine = Engine.get();
     Engine->Font3D = font();
+    Engine->PlotFont = font();
     Engine->LinTop = 1.0;
     Engine->DataMax = 1.0;
     Engine->FontSize3D = 1.0;
