@@ -36,7 +36,8 @@ std::string setJson(const FieldSet& s) {
         return "[" + jsonNumber(a) + ", " + jsonNumber(b) + ", " + std::to_string(n) + "]";
     };
     return "{\"grid\": {\"x\": " + axis(g.xStart, g.xStop, g.nx) +
-           ", \"y\": " + axis(g.yStart, g.yStop, g.ny) + ", \"z\": " + axis(g.zStart, g.zStop, g.nz) +
+           ", \"y\": " + axis(g.yStart, g.yStop, g.ny) +
+           ", \"z\": " + axis(g.zStart, g.zStop, g.nz) +
            "}, \"points\": " + std::to_string(s.points.size()) + ", \"min\": " + jsonNumber(s.min) +
            ", \"max\": " + jsonNumber(s.max) + "}";
 }

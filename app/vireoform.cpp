@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QSignalBlocker>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <clocale>
@@ -26,7 +26,9 @@ QString StartupFileName;
 QString ResultFileName;
 TVireoForm* VireoForm = nullptr;
 
-PlotImage::PlotImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+PlotImage::PlotImage(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void PlotImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -112,12 +114,12 @@ void TVireoForm::buildControls() {
         TUpDown **minus, **plus;
     };
     const AxisUi axes[3] = {
-        {"XPan", "SlXLb", "XSlMinLb", "XSlMaxLb", "XSlMin", "XSlPls", "5", &XPan, &SlXLb,
-         &XSlMinLb, &XSlMaxLb, &XSlMin, &XSlPls},
-        {"YPan", "SlYLb", "YSlMinLb", "YSlMaxLb", "YSlMin", "YSlPls", "5", &YPan, &SlYLb,
-         &YSlMinLb, &YSlMaxLb, &YSlMin, &YSlPls},
-        {"ZPan", "SlZLb", "ZSlMinLb", "ZSlMaxLb", "ZSlMin", "ZSlPls", "5", &ZPan, &SlZLb,
-         &ZSlMinLb, &ZSlMaxLb, &ZSlMin, &ZSlPls},
+        {"XPan", "SlXLb", "XSlMinLb", "XSlMaxLb", "XSlMin", "XSlPls", "5", &XPan, &SlXLb, &XSlMinLb,
+         &XSlMaxLb, &XSlMin, &XSlPls},
+        {"YPan", "SlYLb", "YSlMinLb", "YSlMaxLb", "YSlMin", "YSlPls", "5", &YPan, &SlYLb, &YSlMinLb,
+         &YSlMaxLb, &YSlMin, &YSlPls},
+        {"ZPan", "SlZLb", "ZSlMinLb", "ZSlMaxLb", "ZSlMin", "ZSlPls", "5", &ZPan, &SlZLb, &ZSlMinLb,
+         &ZSlMaxLb, &ZSlMin, &ZSlPls},
     };
     const char* titles[3] = {"X", "Y", "Z"};
     for (int a = 0; a < 3; ++a) {
@@ -377,8 +379,8 @@ void TVireoForm::CreateSliceBars() {
 }
 
 void TVireoForm::FormShow() {
-    Img->bitmap = QImage(std::max(1, Img->width()), std::max(1, Img->height()),
-                         QImage::Format_RGB32);
+    Img->bitmap =
+        QImage(std::max(1, Img->width()), std::max(1, Img->height()), QImage::Format_RGB32);
     Img->bitmap.fill(Qt::white);
     ScaleRGClick();
     Engine->UnitText = CurrentUnitText();

@@ -16,9 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMessageBox>
 #include <QTimer>
 
 void TVireoForm::showMessage(const QString& text) {
@@ -206,4 +206,6 @@ void TVireoForm::DrawTimerTimer() {
     RedrawView();
 }
 
-void TVireoForm::RepaintTimerTimer() { RedrawView(); }
+void TVireoForm::RepaintTimerTimer() {
+    RedrawView();
+}

@@ -33,7 +33,9 @@ void TUpDown::setRange(int min, int max) {
     m_pos = std::clamp(m_pos, m_min, m_max);
 }
 
-void TUpDown::setPosition(int pos) { m_pos = std::clamp(pos, m_min, m_max); }
+void TUpDown::setPosition(int pos) {
+    m_pos = std::clamp(pos, m_min, m_max);
+}
 
 void TUpDown::click(Direction d) {
     if (!isEnabled())
@@ -73,6 +75,10 @@ void TRadioGroup::setItemIndex(int index) {
     emit clicked();
 }
 
-int TRadioGroup::count() const { return int(m_group->buttons().size()); }
+int TRadioGroup::count() const {
+    return int(m_group->buttons().size());
+}
 
-QAbstractButton* TRadioGroup::button(int index) const { return m_group->button(index); }
+QAbstractButton* TRadioGroup::button(int index) const {
+    return m_group->button(index);
+}

@@ -52,8 +52,8 @@ std::vector<ColorValue> makeColorTable(const ColorRamp& ramp) {
             auto ch = [k](int ca, int cb) {
                 return uint32_t(ca + int(std::trunc(k * ((cb - ca) / 10.0)))) & 0xFF;
             };
-            t[std::size_t(10 * j + k)] = makeColor(ch(redOf(a), redOf(b)), ch(greenOf(a), greenOf(b)),
-                                                   ch(blueOf(a), blueOf(b)));
+            t[std::size_t(10 * j + k)] = makeColor(
+                ch(redOf(a), redOf(b)), ch(greenOf(a), greenOf(b)), ch(blueOf(a), blueOf(b)));
         }
     }
     return t;
@@ -113,8 +113,8 @@ ScalePlace placeMagnitude(const ScaleState& s, double v) {
     case ScaleKind::Db:
         return logPlace(s, logPosition(s.ends.dataMax, v, 0, s.ends.dbBottom));
     default:
-        return logPlace(s, logPosition(s.ends.dataMax, v, s.ends.dbuvFrac,
-                                       s.ends.dbuvBottom - s.ends.dbuvTop));
+        return logPlace(
+            s, logPosition(s.ends.dataMax, v, s.ends.dbuvFrac, s.ends.dbuvBottom - s.ends.dbuvTop));
     }
 }
 
@@ -125,4 +125,6 @@ int32_t flatColorIndex(const ScaleState& s, double v) {
     return placeMagnitude(t, v).colorIndex;
 }
 
-int32_t clampColorIndex(int32_t index, int32_t count) { return std::min(count - 1, std::max(1, index)); }
+int32_t clampColorIndex(int32_t index, int32_t count) {
+    return std::min(count - 1, std::max(1, index));
+}

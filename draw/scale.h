@@ -10,9 +10,15 @@
 using ColorValue = uint32_t;
 using ColorRamp = std::array<ColorValue, 11>;
 
-constexpr uint8_t redOf(ColorValue c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t greenOf(ColorValue c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t blueOf(ColorValue c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t redOf(ColorValue c) {
+    return uint8_t(c & 0xFF);
+}
+constexpr uint8_t greenOf(ColorValue c) {
+    return uint8_t((c >> 8) & 0xFF);
+}
+constexpr uint8_t blueOf(ColorValue c) {
+    return uint8_t((c >> 16) & 0xFF);
+}
 constexpr ColorValue makeColor(uint32_t r, uint32_t g, uint32_t b) {
     return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const double lambda = c0 / (mhz * 1e6);
     const double k = 2 * std::numbers::pi / lambda;
     const double h = lambda / 4;
-    const double i0 = 1.0; // A, feed current
+    const double i0 = 1.0;           // A, feed current
     const double eta30 = 29.9792458; // eta0 / (4 pi)
     const cd j(0, 1);
 

@@ -39,11 +39,11 @@ Extremes extremesOf(std::span<const FieldPoint> points);
 
 struct FieldStore {
     FieldSet e, h;
-    bool anyLoaded = false;  // E or H loaded
-    bool currentIsH = false; // which set the views show
-    bool hasCurrent = false; // the current points refer to a set
+    bool anyLoaded = false;        // E or H loaded
+    bool currentIsH = false;       // which set the views show
+    bool hasCurrent = false;       // the current points refer to a set
     std::size_t currentOffset = 0; // first record of the selected Z plane in the current set
-    int32_t pointCount = 0;  // records of the last loaded set (each set keeps its own size)
+    int32_t pointCount = 0;        // records of the last loaded set (each set keeps its own size)
     GridSpec currentGrid;
     double currentMax = 0, currentMin = 0;
     double power = 0; // W

@@ -30,7 +30,9 @@ std::string sliceLabel(int axis, const GridSpec& grid, int32_t i) {
     return formatC(fmts[std::clamp(axis, 0, 2)], axisCoord(ax.start, ax.stop, ax.n, i));
 }
 
-std::string axisEndLabel(double v) { return formatGeneral(roundTo(v, 6)); }
+std::string axisEndLabel(double v) {
+    return formatGeneral(roundTo(v, 6));
+}
 
 SliceControlsSetup computeSliceControls(const GridSpec& g) {
     SliceControlsSetup s;

@@ -15,7 +15,9 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 // Reads `n` records in chunks, folding the extremes while each chunk is still in cache.
 bool readRecords(std::FILE* f, PointArray& arr, Extremes& ext, const std::string& path,
@@ -26,7 +28,8 @@ bool readRecords(std::FILE* f, PointArray& arr, Extremes& ext, const std::string
         const std::size_t want = std::min(chunk, n - i);
         const std::size_t got = std::fread(arr.data() + i, sizeof(FieldPoint), want, f);
         if (got != want) {
-            error = path + ": the file ends inside point record " + std::to_string(recordBase + i + got + 1);
+            error = path + ": the file ends inside point record " +
+                    std::to_string(recordBase + i + got + 1);
             return false;
         }
         for (std::size_t k = i; k < i + want; ++k) {
@@ -86,8 +89,8 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
     const std::size_t sets = h.kind == 3 ? 2 : 1;
     const std::uintmax_t need = sizeof(VrdHeader) + sets * n * sizeof(FieldPoint);
     if (fileSize < need) {
-        error = path + ": the file holds " + std::to_string(fileSize) + " bytes but its header announces " +
-                std::to_string(need);
+        error = path + ": the file holds " + std::to_string(fileSize) +
+                " bytes but its header announces " + std::to_string(need);
         return false;
     }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
-#include <QJsonArray>
 
 #include <fstream>
 
@@ -25,12 +25,14 @@
 TEST(MainWindow, ControlsCarryTheirNames) {
     auto w = openWindow();
     for (const char* name :
-         {"VRGLPan", "Img", "SlicePan", "NormalCB", "SliceDataCB", "FlatCB", "XYZRB", "XYFRB",
-          "XPan", "YPan", "ZPan", "SlXLb", "XSlMinLb", "XSlMaxLb", "XSlMin", "XSlPls", "ZSlPls",
-          "BedinPan", "ZoomLb", "PowerCB", "FielRG", "ScaleRG", "SliceCB", "SliceRegCB",
-          "Slice2DPan", "SliceXRB", "SliceYRB", "CalcBtn", "DrawTimer", "RepaintTimer",
-          "StartTimer", "SaveTimer", "Open1", "Save1", "SaveBild", "Close1", "Vp1", "Set2",
-          "SliceNorm", "Col1", "N6", "N3DFont", "N2DFont1", "N11"})
+         {"VRGLPan",    "Img",       "SlicePan",  "NormalCB", "SliceDataCB", "FlatCB",
+          "XYZRB",      "XYFRB",     "XPan",      "YPan",     "ZPan",        "SlXLb",
+          "XSlMinLb",   "XSlMaxLb",  "XSlMin",    "XSlPls",   "ZSlPls",      "BedinPan",
+          "ZoomLb",     "PowerCB",   "FielRG",    "ScaleRG",  "SliceCB",     "SliceRegCB",
+          "Slice2DPan", "SliceXRB",  "SliceYRB",  "CalcBtn",  "DrawTimer",   "RepaintTimer",
+          "StartTimer", "SaveTimer", "Open1",     "Save1",    "SaveBild",    "Close1",
+          "Vp1",        "Set2",      "SliceNorm", "Col1",     "N6",          "N3DFont",
+          "N2DFont1",   "N11"})
         EXPECT_NE(w->findChild<QObject*>(name), nullptr) << name;
     EXPECT_FALSE(w->Save1->isVisible());
     EXPECT_EQ(w->Save1->shortcut(), QKeySequence("Ctrl+S"));
@@ -240,7 +242,7 @@ TEST(HeadlessConvert, VrdToVrd) {
     const std::string in = (dir / "in.vrd").string();
     writeVrd(in, 2, 2, 2, 10);
     ProcessRun r = runVireo({"--convert", QString::fromStdString(in),
-                      QString::fromStdString((dir / "out.vrd").string())});
+                             QString::fromStdString((dir / "out.vrd").string())});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(std::filesystem::file_size(dir / "out.vrd"), std::filesystem::file_size(in));
     r = runVireo({"--convert", QString::fromStdString(in),

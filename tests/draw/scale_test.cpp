@@ -11,7 +11,9 @@ namespace {
 struct Channels {
     int r, g, b;
 };
-Channels channels(ColorValue c) { return {redOf(c), greenOf(c), blueOf(c)}; }
+Channels channels(ColorValue c) {
+    return {redOf(c), greenOf(c), blueOf(c)};
+}
 
 } // namespace
 
@@ -21,9 +23,9 @@ TEST(ColorTable, DefaultRampEntries) {
     struct Case {
         int index, r, g, b;
     };
-    const Case cases[] = {{0, 0, 0, 255},    {1, 0, 15, 255},    {5, 0, 77, 255},
-                          {10, 0, 155, 255}, {21, 0, 223, 252},  {25, 0, 237, 238},
-                          {50, 220, 255, 0}, {73, 255, 105, 0},  {99, 255, 135, 249}};
+    const Case cases[] = {{0, 0, 0, 255},    {1, 0, 15, 255},   {5, 0, 77, 255},
+                          {10, 0, 155, 255}, {21, 0, 223, 252}, {25, 0, 237, 238},
+                          {50, 220, 255, 0}, {73, 255, 105, 0}, {99, 255, 135, 249}};
     for (const Case& c : cases) {
         const Channels ch = channels(t[std::size_t(c.index)]);
         EXPECT_EQ(ch.r, c.r) << c.index;
@@ -75,9 +77,9 @@ TEST(ScaleRange, Ends) {
 }
 
 TEST(ScaleRange, NiceTop) {
-    const std::pair<double, double> cases[] = {{1.2, 1.5},   {1.6, 2},    {2.3, 2.5},  {2.45, 3},
-                                               {3.1, 3.5},   {3.3, 4},    {34.7, 40},  {0.0731, 0.08},
-                                               {9.2, 10},    {5, 5},      {10, 10},    {1.0, 1.0}};
+    const std::pair<double, double> cases[] = {{1.2, 1.5}, {1.6, 2}, {2.3, 2.5}, {2.45, 3},
+                                               {3.1, 3.5}, {3.3, 4}, {34.7, 40}, {0.0731, 0.08},
+                                               {9.2, 10},  {5, 5},   {10, 10},   {1.0, 1.0}};
     for (auto [in, out] : cases)
         EXPECT_NEAR(NiceTop(in), out, 1e-12 * out) << in;
     EXPECT_EQ(NiceTop(0), 0);
@@ -123,10 +125,8 @@ TEST(ScalePlace, AlwaysFinite) {
         double height; // expected, per mode 1..3
     };
     const Case cases[] = {
-        {"zero magnitude", 0, 1, 0, -0.5},
-        {"zero width at the max", 2, 2, 2, 0.5},
-        {"zero width below", 2, 2, 1, -0.5},
-        {"all zero", 0, 0, 0, -0.5},
+        {"zero magnitude", 0, 1, 0, -0.5},        {"zero width at the max", 2, 2, 2, 0.5},
+        {"zero width below", 2, 2, 1, -0.5},      {"all zero", 0, 0, 0, -0.5},
         {"negative magnitude", 0.1, 1, -1, -0.5},
     };
     for (const Case& c : cases) {
