@@ -1,5 +1,7 @@
 #include "loadfile.h"
 
+#include "csvtable.h"
+#include "necreport.h"
 #include "vrdfile.h"
 
 #include <algorithm>
@@ -31,9 +33,9 @@ bool loadFieldFile(FieldStore& store, const std::string& name, std::string& erro
         error = name + ": an antenna model file holds no field data";
         return false;
     case FileFormat::Csv:
+        return importCsvFile(store, name, error);
     case FileFormat::NecReport:
-        break;
+        return importNecReport(store, name, error);
     }
-    error = name + ": this kind of file cannot be read yet";
     return false;
 }

@@ -1,0 +1,22 @@
+#pragma once
+// The near-field table of a NEC-2 report (the printed output of the solver), in the classic
+// layout with "- - -" headers and in nec2c's layout with dashed headers.
+
+#include "fieldstore.h"
+#include "textimport.h"
+
+#include <string>
+#include <string_view>
+
+// Parses the electric table of a report, or the magnetic one when there is no electric table.
+// Magnitudes are scaled from the report's radiated power to 1.2 W; `knownPower` stands in for
+// a report without a power budget. On failure returns false with a one-line message that
+// names `name`, the line and what is wrong.
+bool parseNecReport(std::string_view text, const std::string& name, double knownPower,
+                    ImportedSet& out, std::string& error);
+
+// Reads and parses the report `name` and installs its set; the store is unchanged on failure.
+bool importNecReport(FieldStore& store, const std::string& name, std::string& error);
+
+// True when one of the first ten lines carries the banner of a NEC report.
+bool looksLikeNecReport(std::string_view text);

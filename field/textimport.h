@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the text importers: the whole file in one buffer, a line reader over it,
+// number parsing, and installing an imported set in the store.
+
+#include "fieldstore.h"
+#include "pointarray.h"
+#include "records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A file read whole into memory.
+struct TextFile {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+// Reads the whole of `path`. On failure sets `error` to the system's reason (no file name).
+bool readTextFile(const std::string& path, TextFile& out, std::string& error);
+
+// Lines of a text; a line ends at CR, LF or CR LF and does not include its end. A final line
+// end does not start another line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : m_text(text) {}
+
+    // The next line, or false at the end of the text.
+    bool next(std::string_view& line);
+    // 1-based number of the line last returned (0 before the first).
+    int64_t lineNumber() const { return m_line; }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    std::size_t m_nextCr = 0; // position of the next CR at or after m_pos, or npos
+    bool m_crKnown = false;
+    int64_t m_line = 0;
+};
+
+// Parses a number in plain or exponent notation with "." as separator, optionally signed.
+// The whole of `text` must be the number and it must be finite.
+bool parseNumber(std::string_view text, double& out);
+
+// Parses a number at the start of [p, end) that must end at `end` or at a space, and advances
+// `p` past it. False when no finite number stands there.
+bool parseNumberAt(const char*& p, const char* end, double& out);
+
+// ASCII letter case.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+std::size_t findIgnoreCase(std::string_view text, std::string_view what); // npos when absent
+inline bool containsIgnoreCase(std::string_view text, std::string_view what) {
+    return findIgnoreCase(text, what) != std::string_view::npos;
+}
+
+// A set parsed from a text file, ready to replace the store's set of its kind.
+struct ImportedSet {
+    PointArray points;
+    GridSpec grid; // kind, power and axes
+    Extremes extremes;
+    bool isH = false;
+    bool setsPower = false; // the file gave a transmitter power (grid.power)
+};
+
+// Replaces the set of the imported kind and makes it current; the other set stays as it was.
+// The caller runs the post-load steps.
+void installImportedSet(FieldStore& store, ImportedSet&& set);
+
+// "name: line N: what".
+std::string lineError(const std::string& name, int64_t line, const std::string& what);
+
+// A field of a line quoted for a message, shortened when long.
+std::string quoteField(std::string_view field);

@@ -1,0 +1,281 @@
+#include "importtest.h"
+#include "loadfile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+using namespace importtest;
+
+namespace {
+
+// The numbers a report prints, read back line by line with the C++ streams: the radiated power
+// and the rows (nine numbers each) of the first table with the given title.
+struct Printed {
+    double power = 0;
+    std::vector<std::array<double, 9>> rows;
+};
+
+Printed readPrinted(const std::string& text, const std::string& title) {
+    Printed p;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false, inRows = false;
+    while (std::getline(in, line)) {
+        if (!p.power && line.find("RADIATED POWER=") != std::string::npos) {
+            std::istringstream v(line.substr(line.find('=') + 1));
+            v.imbue(std::locale::classic());
+            v >> p.power;
+        }
+        if (!inTable && line.find(title) != std::string::npos &&
+            line.find("---") != std::string::npos) {
+            inTable = true;
+        } else if (inTable && !inRows && line.find("METERS") != std::string::npos) {
+            inRows = true;
+        } else if (inRows) {
+            if (line.empty())
+                break;
+            std::istringstream v(line);
+            v.imbue(std::locale::classic());
+            std::array<double, 9> r{};
+            for (double& x : r)
+                v >> x;
+            p.rows.push_back(r);
+        }
+    }
+    return p;
+}
+
+struct NecCase {
+    const char* name;
+    const char* cards; // NE and NH cards of the deck
+    bool magnetic;     // the table that is loaded
+    int32_t nx, ny, nz;
+    double xStop, yStop, zStop; // as the card gives them
+};
+
+const NecCase kNecCases[] = {
+    {"ElectricSeveralLevels", "NE 0 3 2 2 -0.5 -0.25 0.1 0.5 0.5 0.2", false, 3, 2, 2, 0.5, 0.25,
+     0.3},
+    {"MagneticOnly", "NH 0 4 3 1 -0.3 -0.2 0.15 0.2 0.2 0", true, 4, 3, 1, 0.3, 0.2, 0.15},
+    {"BothTablesLoadElectric",
+     "NH 0 2 2 1 -0.5 -0.5 0.2 1 1 0\nNE 0 2 3 2 0.1 -0.3 0.2 0.2 0.3 0.25", false, 2, 3, 2, 0.3,
+     0.3, 0.45},
+    {"SinglePoint", "NE 0 1 1 1 0.3 0.2 0.1 0 0 0", false, 1, 1, 1, 0.3, 0.2, 0.1},
+    {"DescendingSteps", "NH 0 3 2 3 0.5 0.25 0.6 -0.25 -0.5 -0.2", true, 3, 2, 3, 0, -0.25, 0.2},
+    {"LargerGrid", "NE 0 21 11 3 -0.5 -0.25 0.35 0.05 0.05 0.05", false, 21, 11, 3, 0.5, 0.25,
+     0.45},
+};
+
+class Nec2cReport : public testing::TestWithParam<NecCase> {};
+
+TEST_P(Nec2cReport, LoadsTheTableNec2cPrinted) {
+    if (!haveNec2c())
+        GTEST_SKIP() << "nec2c is not installed";
+    const NecCase& c = GetParam();
+    ScratchDir dir;
+    writeAll(dir.file("deck.nec"), std::string("CM test deck\nCE\n"
+                                               "GW 1 11 0 0 -0.25 0 0 0.25 0.001\nGE 0\n"
+                                               "EX 0 1 6 0 1.0 0.0\nFR 0 1 0 0 299.8 0\n") +
+                                       c.cards + "\nEN\n");
+    ASSERT_TRUE(runNec2c(dir.file("deck.nec"), dir.file("deck.out")));
+    const std::string text = readAll(dir.file("deck.out"));
+    const Printed printed =
+        readPrinted(text, c.magnetic ? "NEAR MAGNETIC FIELDS" : "NEAR ELECTRIC FIELDS");
+    ASSERT_GT(printed.power, 0);
+    ASSERT_EQ(printed.rows.size(), std::size_t(c.nx * c.ny * c.nz));
+
+    // The other set was loaded before and stays.
+    FieldStore store;
+    FieldSet& other = c.magnetic ? store.e : store.h;
+    other.points = PointArray(1);
+    other.points[0] = FieldPoint{};
+    other.loaded = true;
+    const FieldPoint* otherPoints = other.points.data();
+
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, dir.file("deck.out"), error)) << error;
+    const FieldSet& set = c.magnetic ? store.h : store.e;
+    EXPECT_EQ(store.currentIsH, c.magnetic);
+    EXPECT_TRUE(set.loaded && store.anyLoaded && store.hasCurrent);
+    EXPECT_EQ(other.points.data(), otherPoints);
+    EXPECT_TRUE(other.loaded);
+
+    const GridSpec& g = set.grid;
+    EXPECT_EQ(g.fieldKind, c.magnetic ? 1 : 0);
+    EXPECT_EQ(g.power, printed.power);
+    EXPECT_EQ(store.power, printed.power);
+    EXPECT_EQ(g.nx, c.nx);
+    EXPECT_EQ(g.ny, c.ny);
+    EXPECT_EQ(g.nz, c.nz);
+    const auto& first = printed.rows.front();
+    EXPECT_EQ(g.xStart, first[0]);
+    EXPECT_EQ(g.yStart, first[1]);
+    EXPECT_EQ(g.zStart, first[2]);
+    EXPECT_NEAR(g.xStop, c.xStop, 1e-4);
+    EXPECT_NEAR(g.yStop, c.yStop, 1e-4);
+    EXPECT_NEAR(g.zStop, c.zStop, 1e-4);
+    EXPECT_TRUE(sameGrid(store.currentGrid, g));
+    EXPECT_EQ(store.pointCount, c.nx * c.ny * c.nz);
+
+    ASSERT_EQ(set.points.size(), printed.rows.size());
+    const double scale = std::sqrt(1.2 / printed.power);
+    double max = 0, min = 1e15;
+    for (std::size_t i = 0; i < printed.rows.size(); ++i) {
+        const auto& r = printed.rows[i];
+        const FieldPoint& p = set.points[i];
+        const double m = std::sqrt(r[3] * r[3] + r[5] * r[5] + r[7] * r[7]) * scale;
+        EXPECT_EQ(p.x, r[0]) << "row " << i;
+        EXPECT_EQ(p.y, r[1]) << "row " << i;
+        EXPECT_EQ(p.z, r[2]) << "row " << i;
+        EXPECT_DOUBLE_EQ(p.magnitude, m) << "row " << i;
+        max = std::max(max, m);
+        min = std::min(min, m);
+    }
+    EXPECT_DOUBLE_EQ(set.max, max);
+    EXPECT_DOUBLE_EQ(set.min, min);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, Nec2cReport, testing::ValuesIn(kNecCases),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(ClassicReport, LoadsTheElectricTableScaledToTheRadiatedPower) {
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, fixture("report_classic.out"), error)) << error;
+    EXPECT_FALSE(store.currentIsH);
+    EXPECT_FALSE(store.h.loaded); // the magnetic table after it is not read
+    const GridSpec& g = store.e.grid;
+    EXPECT_EQ(g.fieldKind, 0);
+    EXPECT_EQ(g.power, 0.012);
+    EXPECT_EQ(store.power, 0.012);
+    EXPECT_EQ(store.currentGrid.power, 0.012);
+    EXPECT_EQ((std::array{g.nx, g.ny, g.nz}), (std::array{3, 2, 1}));
+    EXPECT_EQ((std::array{g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop}),
+              (std::array{-1.0, 1.0, -1.0, 1.0, 0.5, 0.5}));
+    // sqrt(1.2 / 0.012) = 10: the first row (3, 4, 0) gives 50.
+    const double expected[] = {50, 10, 20, 1, 100, 70};
+    ASSERT_EQ(store.e.points.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(store.e.points[i].magnitude, expected[i]) << "row " << i;
+    EXPECT_EQ(store.e.points[0].x, -1);
+    EXPECT_EQ(store.e.points[0].y, -1);
+    EXPECT_EQ(store.e.points[0].z, 0.5);
+    EXPECT_DOUBLE_EQ(store.e.max, 100);
+    EXPECT_DOUBLE_EQ(store.e.min, 1);
+    EXPECT_EQ(store.pointCount, 6);
+    EXPECT_EQ(store.view.nx, 3);
+}
+
+TEST(ClassicReport, MagneticTableWithoutPowerBudgetUsesTheKnownPower) {
+    // The electric set of an earlier report stays; the magnetic table has no power budget, so
+    // the power of the current grid (0.012 W) scales it. Its rows run to the end of the file.
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, fixture("report_classic.out"), error)) << error;
+    const FieldPoint* ePoints = store.e.points.data();
+    ASSERT_TRUE(loadFieldFile(store, fixture("report_classic_h.out"), error)) << error;
+    EXPECT_TRUE(store.currentIsH);
+    EXPECT_TRUE(store.e.loaded);
+    EXPECT_EQ(store.e.points.data(), ePoints);
+    const GridSpec& g = store.h.grid;
+    EXPECT_EQ(g.fieldKind, 1);
+    EXPECT_EQ(g.power, 0.012);
+    EXPECT_EQ((std::array{g.nx, g.ny, g.nz}), (std::array{2, 1, 3}));
+    EXPECT_EQ(g.yStart, 0.123457); // rounded to 6 decimals
+    EXPECT_EQ(g.yStop, 0.1234567); // from the unrounded start
+    EXPECT_EQ(g.zStart, 0.2);
+    EXPECT_DOUBLE_EQ(g.zStop, 0.7);
+    ASSERT_EQ(store.h.points.size(), 6u);
+    EXPECT_DOUBLE_EQ(store.h.points[5].magnitude, 0.06);
+    EXPECT_DOUBLE_EQ(store.h.max, 0.06);
+    EXPECT_DOUBLE_EQ(store.h.min, 0.01);
+    EXPECT_EQ(store.pointCount, 6);
+}
+
+// The classic report with its line ends replaced.
+std::string withLineEnds(const std::string& text, const std::string& end) {
+    std::string out;
+    for (char c : text)
+        if (c == '\n')
+            out += end;
+        else
+            out += c;
+    return out;
+}
+
+TEST(ClassicReport, LineEndsCrLfAndCrReadLikeLf) {
+    const std::string lf = readAll(fixture("report_classic.out"));
+    FieldStore reference;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(reference, fixture("report_classic.out"), error)) << error;
+    ScratchDir dir;
+    for (const char* end : {"\r\n", "\r"}) {
+        const std::string path = dir.file("report.out");
+        writeAll(path, withLineEnds(lf, end));
+        FieldStore store;
+        ASSERT_TRUE(loadFieldFile(store, path, error)) << error;
+        EXPECT_TRUE(sameGrid(store.e.grid, reference.e.grid));
+        ASSERT_EQ(store.e.points.size(), reference.e.points.size());
+        for (std::size_t i = 0; i < store.e.points.size(); ++i)
+            EXPECT_EQ(store.e.points[i].magnitude, reference.e.points[i].magnitude);
+    }
+}
+
+TEST(ClassicReport, CsvFileHoldingAReportIsReadAsAReport) {
+    ScratchDir dir;
+    writeAll(dir.file("report.csv"), readAll(fixture("report_classic.out")));
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, dir.file("report.csv"), error)) << error;
+    EXPECT_EQ(store.e.grid.nx, 3);
+    EXPECT_EQ(store.power, 0.012);
+    EXPECT_DOUBLE_EQ(store.e.points[0].magnitude, 50);
+}
+
+// A one-row electric report with the given table header line.
+std::string reportWithHeader(const std::string& header) {
+    return "                                        - - - POWER BUDGET - - -\n"
+           "                                        RADIATED POWER=  1.2000E+00 WATTS\n"
+           "\n" +
+           header +
+           "\n\n   heading\n   heading\n    METERS    METERS    METERS        VOLTS/M   DEGREES\n"
+           "    0.5000    0.2500    1.0000    3.0000E+00    10.00    4.0000E+00    20.00    "
+           "0.0000E+00    30.00\n";
+}
+
+TEST(ReportHeader, OnlyTheExactClassicLineOrADashedLineIsAHeader) {
+    const std::string spaces35(35, ' ');
+    struct Case {
+        std::string header;
+        bool isHeader;
+    } cases[] = {
+        {spaces35 + "- - - NEAR ELECTRIC FIELDS - - -", true},
+        {spaces35 + "- - - near electric fields - - -", true},
+        {std::string(34, ' ') + "- - - NEAR ELECTRIC FIELDS - - -", false},
+        {std::string(36, ' ') + "- - - NEAR ELECTRIC FIELDS - - -", false},
+        {spaces35 + "- - - NEAR ELECTRIC FIELDS - - - ", false},
+        {spaces35 + "- - - NEAR ELECTRIC FIELD - - -", false},
+        {"                             -------- NEAR ELECTRIC FIELDS --------", true},
+        {"-- NEAR ELECTRIC FIELDS ---------", true},
+        {"   -------- NEAR ELECTRIC FIELDS", false},
+        {"   --------NEAR ELECTRIC FIELDS--------", false},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        writeAll(dir.file("r.out"), reportWithHeader(c.header));
+        FieldStore store;
+        std::string error;
+        EXPECT_EQ(loadFieldFile(store, dir.file("r.out"), error), c.isHeader)
+            << "[" << c.header << "] " << error;
+        if (c.isHeader)
+            EXPECT_DOUBLE_EQ(store.e.points[0].magnitude, 5);
+        else
+            EXPECT_NE(error.find("no near-field table"), std::string::npos) << error;
+    }
+}
+
+} // namespace
