@@ -65,7 +65,6 @@ bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& g, std::size_
     const std::size_t n = rows.size();
     const std::size_t nx = std::size_t(g.nx), ny = std::size_t(g.ny), nz = std::size_t(g.nz);
     const std::size_t plane = nx * ny;
-    const std::size_t total = plane * nz;
     const double dirX = nx > 1 ? direction(rows[0].x, rows[1].x) : 1;
     const double dirY = ny > 1 ? direction(rows[0].y, rows[nx].y) : 1;
     const double dirZ = nz > 1 && plane < n ? direction(rows[0].z, rows[plane].z) : 1;
@@ -74,9 +73,10 @@ bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& g, std::size_
     for (std::size_t r = 0; r < n; ++r) {
         const FieldPoint& p = rows[r];
         if (iz >= nz) {
+            // nz counts the whole layers only; the rest cannot complete another one.
             row = r;
-            what = "the table goes on after the " + gridText(g) +
-                   " grid that its first rows give (X fastest, then Y, then Z)";
+            what = "the last " + std::to_string(n - r) + " rows do not fill a Z layer of the " +
+                   gridText(g) + " grid that the first rows give (X fastest, then Y, then Z)";
             return false;
         }
         const char* axis = nullptr;
@@ -108,12 +108,6 @@ bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& g, std::size_
                 ++iz;
             }
         }
-    }
-    if (total > n) {
-        row = n;
-        what = "the table ends after " + std::to_string(n) + " points; the " + gridText(g) +
-               " grid that its first rows give needs " + std::to_string(total);
-        return false;
     }
     return true;
 }

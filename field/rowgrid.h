@@ -26,8 +26,7 @@ RowGrid deriveRowGrid(std::span<const FieldPoint> rows);
 // Checks that `rows` are exactly the NX x NY x NZ points of `grid`, X fastest: every row has
 // the X of its column, the Y of its line and the Z of its layer as the first occurrences give
 // them, and those coordinates run strictly one way along each axis. On failure returns false,
-// `row` is the index of the first row that does not fit (rows.size() when rows are missing)
-// and `what` says why.
+// `row` is the index of the first row that does not fit and `what` says why.
 bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& grid, std::size_t& row,
                   std::string& what);
 

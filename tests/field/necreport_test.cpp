@@ -70,6 +70,10 @@ const NecCase kNecCases[] = {
      0.45},
 };
 
+void PrintTo(const NecCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Nec2cReport : public testing::TestWithParam<NecCase> {};
 
 TEST_P(Nec2cReport, LoadsTheTableNec2cPrinted) {
@@ -276,6 +280,132 @@ TEST(ReportHeader, OnlyTheExactClassicLineOrADashedLineIsAHeader) {
         else
             EXPECT_NE(error.find("no near-field table"), std::string::npos) << error;
     }
+}
+
+// A classic report with one 3 x 2 x 1 electric table, put together from its parts:
+// line 1 power budget header, 2 radiated power, 4 table header, 8 units line, 9 to 14 rows.
+struct ReportParts {
+    std::string budget = std::string(40, ' ') + "- - - POWER BUDGET - - -";
+    std::string radiated = std::string(40, ' ') + "RADIATED POWER=  1.2000E-02 WATTS";
+    std::string header = std::string(35, ' ') + "- - - NEAR ELECTRIC FIELDS - - -";
+    std::string units = "    METERS    METERS    METERS        VOLTS/M   DEGREES";
+    std::vector<std::string> rows = {
+        "   -1.0000   -1.0000    0.5000    3.0000E+00    10.00    4.0000E+00    20.00    0.0E+00   "
+        " 30.00",
+        "    0.0000   -1.0000    0.5000    1.0000E+00    10.00    0.0000E+00    20.00    0.0E+00   "
+        " 30.00",
+        "    1.0000   -1.0000    0.5000    0.0000E+00    10.00    2.0000E+00    20.00    0.0E+00   "
+        " 30.00",
+        "   -1.0000    1.0000    0.5000    0.0000E+00    10.00    0.0000E+00    20.00    1.0E-01   "
+        " 30.00",
+        "    0.0000    1.0000    0.5000    6.0000E+00    10.00    8.0000E+00    20.00    0.0E+00   "
+        " 30.00",
+        "    1.0000    1.0000    0.5000    2.0000E+00    10.00    3.0000E+00    20.00    6.0E+00   "
+        " 30.00",
+    };
+    std::string text() const {
+        std::string t =
+            budget + "\n" + radiated + "\n\n" + header + "\n\n   X Y Z\n   M P\n" + units + "\n";
+        for (const std::string& r : rows)
+            t += r + "\n";
+        return t + "\n   END\n";
+    }
+};
+
+TEST(ReportRows, OnlyFieldsOneToEightCountAndThePhasesAreNotRead) {
+    ReportParts r;
+    r.rows[0] =
+        "   -1.0000   -1.0000    0.5000    3.0000E+00    ---    4.0000E+00    n/a    0.0E+00";
+    r.rows[1] += "    more    fields";
+    ScratchDir dir;
+    writeAll(dir.file("r.out"), r.text());
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, dir.file("r.out"), error)) << error;
+    EXPECT_DOUBLE_EQ(store.e.points[0].magnitude, 50);
+    EXPECT_DOUBLE_EQ(store.e.points[1].magnitude, 10);
+    const FieldPoint& p = store.e.points[0];
+    EXPECT_EQ((std::array{p.ampX, p.phaseX, p.ampY, p.phaseY, p.ampZ, p.phaseZ}),
+              (std::array{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+}
+
+TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, auto edit, std::string message) {
+        ReportParts r;
+        edit(r);
+        cases.push_back({name, r.text(), std::move(message)});
+    };
+    add(
+        "not a number",
+        [](ReportParts& r) { r.rows[1].replace(r.rows[1].find("-1.0000"), 7, "-1.0x00"); },
+        "line 10: field 2 \"-1.0x00\" is not a number");
+    add(
+        "not finite",
+        [](ReportParts& r) { r.rows[2].replace(r.rows[2].find("0.0000E+00"), 10, "nan"); },
+        "line 11: field 4 \"nan\" is not a number");
+    add(
+        "too few fields", [](ReportParts& r) { r.rows[3].resize(r.rows[3].find("    20.00")); },
+        "line 12: expected 8 fields, found 6");
+    add(
+        "short line", [](ReportParts& r) { r.rows[4] = "  1 2 3"; },
+        "line 13: expected 8 fields, found 3");
+    add(
+        "no units line", [](ReportParts& r) { r.units = "    METERS    METERS    METERS"; },
+        "line 4: the table header has no units line");
+    add(
+        "no rows", [](ReportParts& r) { r.rows.clear(); }, "line 9: the table has no rows");
+    add(
+        "no power known", [](ReportParts& r) { r.budget = r.radiated = ""; },
+        "the report has no power budget and no power is known from an earlier load");
+    add(
+        "no radiated line", [](ReportParts& r) { r.radiated = "   INPUT POWER= 1.0 WATTS"; },
+        "the power budget at line 1 gives no radiated power");
+    add(
+        "power 0", [](ReportParts& r) { r.radiated = "   RADIATED POWER=  0.0000E+00 WATTS"; },
+        "line 2: the radiated power is 0 W");
+    add(
+        "power not a number", [](ReportParts& r) { r.radiated = "   RADIATED POWER=  n/a WATTS"; },
+        "line 2: the radiated power \"n/a\" is not a number");
+    add(
+        "off the grid",
+        [](ReportParts& r) { r.rows[4].replace(r.rows[4].find("1.0000"), 6, "0.9000"); },
+        "line 13: the point (0, 0.9, 0.5) breaks the 3 x 2 x 1 grid");
+    add(
+        "turns back", [](ReportParts& r) { std::swap(r.rows[1], r.rows[2]); },
+        "line 11: X = 0 does not continue");
+    add(
+        "extra row", [](ReportParts& r) { r.rows.push_back(r.rows[0]); },
+        "line 15: the last 1 rows do not fill a Z layer of the 3 x 2 x 1 grid");
+    add(
+        "no table", [](ReportParts& r) { r.header = "   NEAR FIELDS"; }, "no near-field table");
+    cases.push_back({"empty file", "", "the file is empty"});
+
+    ScratchDir dir;
+    const std::string path = dir.file("bad.out");
+    for (const Case& c : cases) {
+        writeAll(path, c.text);
+        FieldStore store;
+        loadOnePointE(store, 0); // no power known yet
+        const StoreImage before(store);
+        std::string error;
+        EXPECT_FALSE(loadFieldFile(store, path, error)) << c.name;
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+        EXPECT_TRUE(StoreImage(store) == before) << c.name;
+    }
+
+    FieldStore store;
+    std::string error;
+    EXPECT_FALSE(loadFieldFile(store, dir.file("missing.out"), error));
+    EXPECT_EQ(error,
+              dir.file("missing.out") + ": cannot open the file (No such file or directory)");
 }
 
 } // namespace
