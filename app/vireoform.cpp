@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -233,11 +234,13 @@ void TVireoForm::buildMenus() {
     Save1 = item(FileMenu, "Save1", "&Save");
     Save1->setShortcut(QKeySequence("Ctrl+S"));
     Save1->setVisible(false);
-    addAction(Save1); // the short cut works although the item is hidden
+    // A hidden action is disabled in Qt and takes no short cut: the window carries Ctrl+S.
+    connect(new QShortcut(Save1->shortcut(), this), &QShortcut::activated, Save1,
+            &QAction::trigger);
     SaveBild = item(FileMenu, "SaveBild", "Save image...");
     FileMenu->addSeparator();
     Close1 = item(FileMenu, "Close1", "E&xit");
-    connect(Close1, &QAction::triggered, this, &QWidget::close);
+    connect(Close1, &QAction::triggered, this, &TVireoForm::Close1Click);
 
     ViewMenu = menu(nullptr, "View1", "&View");
     Vp1 = item(ViewMenu, "Vp1", "3D Pattern", 1);
@@ -301,6 +304,7 @@ void TVireoForm::buildMenus() {
     N11 = menu(SetupMenu, "N11", "Language");
 
     HelpMenu = menu(nullptr, "Help1", "&Help");
+    connectViewHandlers();
 }
 
 TTrackBar2* TVireoForm::sliceBar(int axis) const {

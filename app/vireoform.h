@@ -10,12 +10,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class GLPanel;
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -75,6 +78,33 @@ public:
     void SliceRegCBClick();
     void MastTBChange();
     void SliceTBChange(TTrackBar2* sender);
+    void Linear1Click(QAction* sender);
+    void SliceCBClick();
+    void Set2Click(QObject* sender);
+    void SliceDataCBClick(QObject* sender);
+    void XYZRBClick(QAbstractButton* sender);
+    void Vp1Click(QAction* sender);
+    void Pattern1Click();
+    void Vg1Click();
+    void ViewColScClick();
+    void VRgridClick();
+    void VDigitClick();
+    void XSlMinChangingEx(TUpDown* sender, bool* allowChange);
+    void XSlPlsChangingEx(TUpDown* sender, bool* allowChange);
+    void Close1Click();
+
+    // --- colour, font and save commands ---
+    void Col1Click(QAction* sender);
+    void X1Click(QAction* sender);
+    void N6Click();
+    void N3DFontClick();
+    void N2DFont1Click();
+    void Save1Click();
+
+    // --- mouse rotation (window and VRGLPan) ---
+    void FormMouseDown(Qt::MouseButton button, int x, int y);
+    void FormMouseMove(int x, int y);
+    void FormMouseUp();
 
     // Post-load steps shared by every loader: scale ends, slice controls, grid, plot frame,
     // display lists.
@@ -94,6 +124,16 @@ public:
     std::unique_ptr<TVRDRAW> Engine;
     QStringList ImportList;
     QStringList Arguments;
+    bool Dragging = false;
+    int LastMouseX = 0, LastMouseY = 0;
+    double SavedElevation = 0, SavedAzimuth = 0; // kept while "2D Pattern" is shown
+
+    // When set, runs the prepared colour, font and save dialogs in place of their modal exec();
+    // true when accepted. Tests answer the dialogs with it.
+    std::function<bool(QDialog& dialog)> ExecDialog;
+    // Shows the colour scale editor modally on working copies of the ramp and the background.
+    // Empty: no editor, the copies come back unchanged.
+    std::function<void(ColorRamp& colors, ColorValue& background)> ColorEditor;
 
     // --- controls (object names as the handlers know them) ---
     QWidget* Central = nullptr;
@@ -160,10 +200,18 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildControls();
     void buildMenus();
+    void connectViewHandlers();
+    bool runDialog(QDialog& dialog);
+    // Colour dialog preset with `c`; on OK `c` is the chosen colour. False when cancelled.
+    bool chooseColor(ColorValue& c);
     void layoutClient();
     bool m_closed = false;
     bool m_resizeAttached = true;

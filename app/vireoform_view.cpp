@@ -1,15 +1,56 @@
-// Main window: the field, scale, slice and zoom handlers.
+// Main window: the field, scale, normalisation, 2D/3D, view-mode, slice and zoom handlers.
 #include "vireoform.h"
 
 #include "extremes.h"
+#include "glpanel.h"
 #include "grid.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
 
 #include <cmath>
+
+void TVireoForm::connectViewHandlers() {
+    for (QAction* a : {Linear1, dB1, dBuV1})
+        connect(a, &QAction::triggered, this, [this, a] { Linear1Click(a); });
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{SliceCB, SliceXRB, SliceYRB})
+        connect(b, &QAbstractButton::clicked, this, &TVireoForm::SliceCBClick);
+    connect(Set2, &QAction::triggered, this, [this] { Set2Click(Set2); });
+    connect(NormalCB, &QCheckBox::clicked, this, [this] { Set2Click(NormalCB); });
+    connect(SliceNorm, &QAction::triggered, this, [this] { SliceDataCBClick(SliceNorm); });
+    connect(SliceDataCB, &QCheckBox::clicked, this, [this] { SliceDataCBClick(SliceDataCB); });
+    // XYFRB stays unconnected: it is hidden, and checked only in code.
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{FlatCB, XYZRB})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { XYZRBClick(b); });
+    for (QAction* a : {Vp1, Vp2, Vp3})
+        connect(a, &QAction::triggered, this, [this, a] { Vp1Click(a); });
+    connect(Pattern1, &QAction::triggered, this, &TVireoForm::Pattern1Click);
+    connect(Vg1, &QAction::triggered, this, &TVireoForm::Vg1Click);
+    connect(ViewColSc, &QAction::triggered, this, &TVireoForm::ViewColScClick);
+    connect(VRgrid, &QAction::triggered, this, &TVireoForm::VRgridClick);
+    connect(VDigit, &QAction::triggered, this, &TVireoForm::VDigitClick);
+    for (TUpDown* u : {XSlMin, YSlMin, ZSlMin})
+        connect(u, &TUpDown::changingEx, this,
+                [this, u](bool* allow, int, TUpDown::Direction) { XSlMinChangingEx(u, allow); });
+    for (TUpDown* u : {XSlPls, YSlPls, ZSlPls})
+        connect(u, &TUpDown::changingEx, this,
+                [this, u](bool* allow, int, TUpDown::Direction) { XSlPlsChangingEx(u, allow); });
+
+    for (QAction* a : {Col1, Col2, Col3, SCol1, SCol2})
+        connect(a, &QAction::triggered, this, [this, a] { Col1Click(a); });
+    for (QAction* a : {X1, Y1, Z1})
+        connect(a, &QAction::triggered, this, [this, a] { X1Click(a); });
+    connect(N6, &QAction::triggered, this, &TVireoForm::N6Click);
+    connect(N3DFont, &QAction::triggered, this, &TVireoForm::N3DFontClick);
+    connect(N2DFont1, &QAction::triggered, this, &TVireoForm::N2DFont1Click);
+    connect(Save1, &QAction::triggered, this, &TVireoForm::Save1Click);
+
+    VRGLPan->installEventFilter(this);
+}
 
 QString TVireoForm::CurrentUnitText() const {
     const bool h = FielRG->itemIndex() != 0;
@@ -111,4 +152,150 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
         Engine->BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
     }
     RedrawView();
+}
+
+void TVireoForm::Linear1Click(QAction* sender) {
+    ScaleRG->setItemIndex(sender->data().toInt() - 1); // runs ScaleRGClick when it changes
+}
+
+void TVireoForm::SliceCBClick() {
+    Mode2D = SliceCB->isChecked();
+    const bool alongX = SliceXRB->isChecked();
+    if (Mode2D) {
+        VRGLPan->hide();
+        Img->show();
+        Slice2DPan->show();
+        Slice2DPan->raise();
+        ZoomTB->hide();
+        for (QWidget* w : std::initializer_list<QWidget*>{XSlMin, XSlPls, XSliceTB})
+            w->setEnabled(!alongX);
+        for (QWidget* w : std::initializer_list<QWidget*>{YSlMin, YSlPls, YSliceTB})
+            w->setEnabled(alongX);
+        SliceXRB->setEnabled(true);
+        SliceYRB->setEnabled(true);
+        Engine->RefreshPlotFrame(fieldStore().currentIsH);
+    } else {
+        Img->hide();
+        VRGLPan->show();
+        Slice2DPan->hide();
+        ZoomTB->show();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{XSlMin, XSlPls, XSliceTB, YSlMin, YSlPls, YSliceTB})
+            w->setEnabled(true);
+        SliceXRB->setEnabled(false);
+        SliceYRB->setEnabled(false);
+    }
+    FormResize();
+    if (Mode2D)
+        RedrawView();
+    else
+        rebuildLists();
+}
+
+void TVireoForm::Set2Click(QObject* sender) {
+    if (sender == Set2) {
+        QSignalBlocker b(NormalCB);
+        NormalCB->setChecked(Set2->isChecked());
+    } else if (sender == NormalCB) {
+        QSignalBlocker b(Set2);
+        Set2->setChecked(NormalCB->isChecked());
+    }
+    Engine->Normalized = Set2->isChecked();
+    FieldStore& s = fieldStore();
+    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    Engine->RefreshPlotFrame(s.currentIsH);
+    rebuildLists();
+    RedrawView();
+}
+
+void TVireoForm::SliceDataCBClick(QObject* sender) {
+    if (sender == SliceNorm) {
+        QSignalBlocker b(SliceDataCB);
+        SliceDataCB->setChecked(SliceNorm->isChecked());
+    } else if (sender == SliceDataCB) {
+        QSignalBlocker b(SliceNorm);
+        SliceNorm->setChecked(SliceDataCB->isChecked());
+    }
+    FieldStore& s = fieldStore();
+    if (s.anyLoaded) {
+        UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+        rebuildLists();
+        Engine->RefreshPlotFrame(s.currentIsH);
+    }
+    RedrawView();
+}
+
+void TVireoForm::XYZRBClick(QAbstractButton* sender) {
+    Engine->FieldAxis = sender->isChecked() ? 0 : 1;
+    rebuildLists();
+    Engine->RefreshPlotFrame(fieldStore().currentIsH);
+    update(); // the 3D picture follows at the next repaint tick
+}
+
+void TVireoForm::Vp1Click(QAction* sender) {
+    const int mode = sender->data().toInt() - 1;
+    if (mode == Engine->ViewMode) {
+        // The active item: it stays checked and nothing changes.
+        if (!sender->isChecked()) {
+            QSignalBlocker b(sender);
+            sender->setChecked(true);
+        }
+        RedrawView();
+        return;
+    }
+    if (mode == 1) {
+        SavedElevation = Engine->Elevation;
+        SavedAzimuth = Engine->Azimuth;
+        Engine->Elevation = 0;
+        Engine->Azimuth = 0;
+    } else if (Engine->ViewMode == 1) {
+        Engine->Elevation = SavedElevation;
+        Engine->Azimuth = SavedAzimuth;
+    }
+    Engine->ViewMode = mode;
+    rebuildLists();
+    RedrawView();
+}
+
+void TVireoForm::Pattern1Click() {
+    Engine->ShowPattern = Pattern1->isChecked();
+}
+
+void TVireoForm::Vg1Click() {
+    Engine->ShowCord = Vg1->isChecked();
+    RedrawView();
+}
+
+void TVireoForm::ViewColScClick() {
+    // The action toggled its own check when triggered.
+    Engine->ShowColScale = ViewColSc->isChecked();
+    RedrawView();
+    DrawTimer->start();
+}
+
+void TVireoForm::VRgridClick() {
+    Engine->ShowRefGrid = VRgrid->isChecked();
+}
+
+void TVireoForm::VDigitClick() {
+    Engine->ShowDigits = VDigit->isChecked();
+    RedrawView();
+}
+
+// The step buttons refuse their own change and move the slice bar of their axis by one; the
+// bar clamps and reports a change only when its position really moves.
+void TVireoForm::XSlMinChangingEx(TUpDown* sender, bool* allowChange) {
+    *allowChange = false;
+    if (TTrackBar2* bar = sliceBar(sender->Tag - 1))
+        bar->setValue(bar->value() - 1);
+}
+
+void TVireoForm::XSlPlsChangingEx(TUpDown* sender, bool* allowChange) {
+    *allowChange = false;
+    if (TTrackBar2* bar = sliceBar(sender->Tag - 1))
+        bar->setValue(bar->value() + 1);
+}
+
+void TVireoForm::Close1Click() {
+    close();
 }
