@@ -5,6 +5,7 @@ TVRDRAW* VRDraw = nullptr;
 TVRDRAW::TVRDRAW() { ScaleColors = builtinScaleColors(); }
 
 TVRDRAW::~TVRDRAW() {
+    detachFromGL();
     ColorTable.clear();
     Canvas = nullptr;
 }

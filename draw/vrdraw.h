@@ -3,10 +3,13 @@
 // font and display-list names, and the operations that build lists, draw the 3D frame and
 // the 2D profile plot.
 
+#include "drawlist.h"
+#include "glyphs.h"
 #include "records.h"
 #include "scale.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -17,12 +20,8 @@
 class QImage;
 class QOpenGLWidget;
 class QOpenGLContext;
-
-struct GlyphMetricsFloat {
-    float blackBoxX = 0, blackBoxY = 0;
-    float originX = 0, originY = 0; // upper left corner of the black box
-    float cellIncX = 0, cellIncY = 0;
-};
+class QSurface;
+class GLPanel;
 
 struct Rgb {
     double r = 0, g = 0, b = 0;
@@ -83,6 +82,35 @@ public:
     double FontSize3D = 0;
     std::array<GlyphMetricsFloat, 256> GlyphMetrics{};
 
+    // --- state of the GL view (additions; see vrdraw_gl.cpp) ---
+    enum class GLStatus : uint8_t {
+        NoContext, // no context yet, or between two contexts: builders keep their geometry
+        Ready,     // RC exists: builders compile at once
+        Failed,    // no context could be made: builders and frames do nothing
+    };
+    GLStatus GLState = GLStatus::NoContext;
+    QString GLFailure;     // the message of the failure, when Failed
+    double LastZoom = 1.0; // zoom of the last DrawScene; the panel repaints with it
+    // Geometry of the scene lists GlyphCount + 1 .. GlyphCount + 14 (index = name - ListPattern),
+    // kept so that a new context gets the same lists.
+    std::array<DrawList, 14> SceneGeom;
+    std::vector<GlyphShape> GlyphShapes; // glyph lists FirstGlyph .. FirstGlyph + GlyphCount - 1
+    QString GlyphFamily;                 // face the glyphs came from
+
+    // Slots of SceneGeom.
+    enum SceneSlot : int {
+        SlotPattern = 0,
+        SlotSliceX = 4,
+        SlotSliceY = 5,
+        SlotCord = 7,
+        SlotWallX = 8,
+        SlotWallY = 9,
+        SlotColScale = 10,
+        SlotRefGrid = 11,
+        SlotArrows = 12,
+        SlotDigits = 13,
+    };
+
     // --- grid and scale ---
     void SetGrid(double xstart, double xstop, double ystart, double ystop, double zstart,
                  double zstop, int32_t nx, int32_t ny, int32_t nz);
@@ -109,11 +137,60 @@ public:
     void DrawScene(double dElevation, double dAzimuth, double zoom);
     void SetCamera(double distance, double roll, double elevation, double azimuth, double zoom);
 
+    // --- surface builders (called by BuildLists) ---
+    void BuildPatternLin(std::span<const FieldPoint> points);
+    void BuildPatternDb(std::span<const FieldPoint> points);
+    void BuildPatternDbuv(std::span<const FieldPoint> points);
+    void BuildFlatPlane(std::span<const FieldPoint> points, int32_t k);
+
+    // --- text in the 3D font ---
+    // Glyph bytes (code - FirstGlyph) of `text` and its width (sum of cell increments x);
+    // characters outside FirstGlyph .. FirstGlyph + GlyphCount - 1 have no glyph and are left out.
+    double TextToGlyphs(const std::string& text, std::vector<uint8_t>& glyphs) const;
+    QString ScaleUnitText() const;    // unit title of the value axis
+    static QString FormatG(double v); // "%1.4lg"
+
+    // --- GL context binding ---
+    // The panel calls these from initializeGL (context current) and when its context goes
+    // (context current). They compile or drop every list and glyph list of the context.
+    void GLContextCreated(QOpenGLContext* context);
+    void GLContextLost();
+    // No context could be made: builders and frames do nothing from now on.
+    void GLContextFailed(const QString& text);
+    // Without a panel (benchmarks, tests): use `context` on `surface` (a QOffscreenSurface with
+    // a bound framebuffer object, say); makes it current and compiles everything. False when
+    // the context cannot be made current or lacks what the view needs.
+    bool AttachContext(QOpenGLContext* context, QSurface* surface);
+    void DetachContext();
+    bool GLReady() const { return GLState == GLStatus::Ready && RC != nullptr; }
+    // Draws one frame into the current framebuffer with the current angles and LastZoom
+    // (Part 4.2 without the angle increments). The context must be current.
+    void RenderFrame();
+    // The stored geometry of a scene list by its name (97 .. 110), or null.
+    const DrawList* ListGeometry(uint32_t name) const;
+    // The panel is going away: forget it (its context is released by the panel).
+    void PanelDestroyed();
+
     // --- 2D profile plot ---
     void DrawPlotFrame(double low, double high, double scaleTop, bool alongY, bool isH);
     void RefreshPlotFrame(bool isH);
     void PlotAlongX(QImage* target, std::span<const FieldPoint> slice, int32_t iy, bool isH);
     void PlotAlongY(QImage* target, std::span<const FieldPoint> slice, int32_t ix, bool isH);
+
+private:
+    QPointer<GLPanel> m_panel;
+    QSurface* m_surface = nullptr; // bare-context mode
+    bool m_inFrame = false;
+    uint32_t slotName(int slot) const;
+    void storeList(int slot, DrawList&& geometry);
+    void dropList(int slot);
+    bool makeCurrent();
+    void compileSlot(int slot);
+    void compileGlyphs();
+    void releaseGLObjects();
+    void applyProjection();
+    void buildSurface(std::span<const FieldPoint> points, int rule, int32_t k);
+    void detachFromGL(); // destructor: drop the lists of a live context, forget the panel
 };
 
 // The one engine of the program, null outside the main window's lifetime.

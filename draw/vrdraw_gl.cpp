@@ -1,20 +1,234 @@
-// OpenGL half of the engine: context, viewport, 3D font, display lists and the frame.
-// Placeholder bodies until the GL view lands.
+// OpenGL half of the engine: context binding, viewport, 3D font, display lists and the frame.
+//
+// The geometry of every list is computed as plain arrays (geometry.cpp, glyphs.cpp) and kept
+// in the engine; it is compiled into the panel's context at once when that context exists, and
+// again whenever the panel gets a new one. So the builders may run before the panel was ever
+// shown, and a list is never called in a context other than the one it was compiled in.
 #include "vrdraw.h"
+
+#include "geometry.h"
+#include "glcompile.h"
+#include "glpanel.h"
+
+#include <QOpenGLContext>
+#include <QSurface>
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+namespace {
+
+// Aspect ratio of the panel; 1 for a panel of no width or height.
+double aspectOf(double w, double h) {
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w / h))
+        return 1.0;
+    return w / h;
+}
+
+} // namespace
+
+// --- context ---
 
 bool TVRDRAW::InitGL(QOpenGLWidget* panel) {
     DC = panel;
+    m_panel = qobject_cast<GLPanel*>(panel);
+    if (m_panel)
+        m_panel->engine = this;
     Distance = 4.0 / 3.0;
     Elevation = 65;
     Azimuth = 230;
     ColorCount = 100;
     MakeColorTable();
-    return true;
+    // A QOpenGLWidget has its context only once it is shown; the panel then calls
+    // GLContextCreated from initializeGL. Take a context that exists already.
+    if (m_panel) {
+        if (m_panel->contextFailed())
+            GLContextFailed(m_panel->failureText());
+        else if (m_panel->isValid() && m_panel->context()) {
+            m_panel->makeCurrent();
+            GLContextCreated(m_panel->context());
+        }
+    }
+    return GLState != GLStatus::Failed;
 }
+
+void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
+    if (GLState == GLStatus::Failed)
+        return;
+    QString why;
+    if (!contextUsable(context, m_surface != nullptr, why)) {
+        GLContextFailed(why);
+        return;
+    }
+    RC = context;
+    GLState = GLStatus::Ready;
+    glClearIndex(0);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    // Glyph lists first, so that a fresh context gives them the names 1 .. 96.
+    FontBase = 0;
+    compileGlyphs();
+    for (int slot = 0; slot < int(SceneGeom.size()); ++slot)
+        if (SceneGeom[std::size_t(slot)].built)
+            compileSlot(slot);
+    applyProjection();
+}
+
+void TVRDRAW::GLContextLost() {
+    if (GLReady() && makeCurrent())
+        releaseGLObjects();
+    RC = nullptr;
+    FontBase = 0;
+    if (GLState == GLStatus::Ready)
+        GLState = GLStatus::NoContext;
+}
+
+void TVRDRAW::GLContextFailed(const QString& text) {
+    GLState = GLStatus::Failed;
+    GLFailure = text;
+    RC = nullptr;
+    FontBase = 0;
+}
+
+bool TVRDRAW::AttachContext(QOpenGLContext* context, QSurface* surface) {
+    m_surface = surface;
+    if (!context || !surface || !context->makeCurrent(surface)) {
+        GLContextFailed(QStringLiteral("SetPixelFormat failed"));
+        return false;
+    }
+    GLContextCreated(context);
+    return GLReady();
+}
+
+void TVRDRAW::DetachContext() {
+    if (GLReady() && makeCurrent())
+        releaseGLObjects();
+    RC = nullptr;
+    FontBase = 0;
+    m_surface = nullptr;
+    if (GLState == GLStatus::Ready)
+        GLState = GLStatus::NoContext;
+}
+
+void TVRDRAW::PanelDestroyed() {
+    m_panel = nullptr;
+    DC = nullptr;
+    RC = nullptr;
+    FontBase = 0;
+    if (GLState == GLStatus::Ready)
+        GLState = GLStatus::NoContext;
+}
+
+void TVRDRAW::detachFromGL() {
+    if (GLReady() && makeCurrent())
+        releaseGLObjects();
+    if (m_panel)
+        m_panel->engine = nullptr;
+    m_panel = nullptr;
+    DC = nullptr;
+    RC = nullptr;
+}
+
+bool TVRDRAW::makeCurrent() {
+    if (!RC)
+        return false;
+    if (QOpenGLContext::currentContext() == RC)
+        return true;
+    if (m_panel) {
+        if (m_panel->context() != RC)
+            return false;
+        m_panel->makeCurrent();
+        return QOpenGLContext::currentContext() == RC;
+    }
+    if (m_surface)
+        return RC->makeCurrent(m_surface);
+    return false;
+}
+
+void TVRDRAW::releaseGLObjects() {
+    if (FontBase != 0 && GlyphCount > 0)
+        glDeleteLists(FontBase, GlyphCount);
+    FontBase = 0;
+    if (ListPattern != 0)
+        glDeleteLists(ListPattern, GLsizei(SceneGeom.size()));
+}
+
+uint32_t TVRDRAW::slotName(int slot) const {
+    switch (slot) {
+    case SlotPattern:
+        return ListPattern;
+    case SlotSliceX:
+        return ListSliceX;
+    case SlotSliceY:
+        return ListSliceY;
+    case SlotCord:
+        return ListCord;
+    case SlotWallX:
+        return ListWallX;
+    case SlotWallY:
+        return ListWallY;
+    case SlotColScale:
+        return ListColScale;
+    case SlotRefGrid:
+        return ListRefGrid;
+    case SlotArrows:
+        return ListArrows;
+    case SlotDigits:
+        return ListDigits;
+    default:
+        return 0;
+    }
+}
+
+const DrawList* TVRDRAW::ListGeometry(uint32_t name) const {
+    for (int slot = 0; slot < int(SceneGeom.size()); ++slot)
+        if (name != 0 && slotName(slot) == name)
+            return &SceneGeom[std::size_t(slot)];
+    return nullptr;
+}
+
+void TVRDRAW::compileSlot(int slot) {
+    if (!GLReady() || !makeCurrent())
+        return;
+    compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
+}
+
+void TVRDRAW::storeList(int slot, DrawList&& geometry) {
+    SceneGeom[std::size_t(slot)] = std::move(geometry);
+    compileSlot(slot);
+}
+
+void TVRDRAW::dropList(int slot) {
+    SceneGeom[std::size_t(slot)] = DrawList{};
+    compileSlot(slot);
+}
+
+// --- viewport and projection ---
+
 void TVRDRAW::SetViewport(int width, int height) {
     ViewWidth = width;
     ViewHeight = height;
+    if (GLReady() && makeCurrent())
+        applyProjection();
 }
+
+void TVRDRAW::applyProjection() {
+    // With a panel Qt sets the viewport to its framebuffer before paintGL; a bare context
+    // draws into a framebuffer of the viewport's size.
+    if (!m_panel && ViewWidth > 0 && ViewHeight > 0)
+        glViewport(0, 0, GLsizei(ViewWidth), GLsizei(ViewHeight));
+    const double a = 1.3 * aspectOf(ViewWidth, ViewHeight);
+    const double b = double(1.3f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-a, a, -b, b, -4, 4);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// --- 3D font ---
+
 void TVRDRAW::InitFont() {
     FirstGlyph = 30;
     GlyphCount = 96;
@@ -30,14 +244,217 @@ void TVRDRAW::InitFont() {
     ListArrows = uint32_t(GlyphCount) + 13;
     ListDigits = uint32_t(GlyphCount) + 14;
 }
-void TVRDRAW::MakeFontLists() {}
-void TVRDRAW::BuildLists(std::span<const FieldPoint>, int32_t, int32_t iz, int32_t, bool) {
-    ZSlice = iz;
+
+void TVRDRAW::MakeFontLists() {
+    if (GLState == GLStatus::Failed)
+        return;
+    const int count = std::clamp(GlyphCount, 0, int(GlyphMetrics.size()));
+    // Only the face counts: the outlines are size-independent and drawn upright at normal
+    // weight; FontSize3D scales the text when it is drawn.
+    GlyphSet set = buildGlyphSet(Font3D.family(), FirstGlyph, count);
+    GlyphShapes = std::move(set.shapes);
+    GlyphFamily = set.resolvedFamily;
+    GlyphMetrics.fill(GlyphMetricsFloat{});
+    for (std::size_t i = 0; i < set.metrics.size() && i < GlyphMetrics.size(); ++i)
+        GlyphMetrics[i] = set.metrics[i];
+    if (GLReady() && makeCurrent())
+        compileGlyphs();
 }
-void TVRDRAW::BuildCordBox() {}
-void TVRDRAW::BuildDigits() {}
-void TVRDRAW::BuildColScale() {}
-void TVRDRAW::BuildSliceLineX(std::span<const FieldPoint>, int32_t, int32_t, bool) {}
-void TVRDRAW::BuildSliceLineY(std::span<const FieldPoint>, int32_t, int32_t, bool) {}
-void TVRDRAW::DrawScene(double, double, double) {}
-void TVRDRAW::SetCamera(double, double, double, double, double) {}
+
+void TVRDRAW::compileGlyphs() {
+    if (FontBase != 0 && GlyphCount > 0)
+        glDeleteLists(FontBase, GlyphCount);
+    FontBase = 0;
+    if (GlyphShapes.empty())
+        return;
+    FontBase = glGenLists(GLsizei(GlyphShapes.size()));
+    if (FontBase == 0)
+        return;
+    for (std::size_t i = 0; i < GlyphShapes.size(); ++i)
+        compileGlyph(FontBase + uint32_t(i), GlyphShapes[i]);
+    glListBase(FontBase);
+}
+
+// --- display lists ---
+
+void TVRDRAW::BuildLists(std::span<const FieldPoint> points, int32_t ix, int32_t iy, int32_t iz,
+                         bool valid) {
+    ZSlice = iz;
+    if (GLState == GLStatus::Failed)
+        return;
+    if (valid) {
+        if (FieldAxis == 0)
+            BuildFlatPlane(points, iz);
+        else if (ScaleMode == 0)
+            BuildPatternLin(points);
+        else if (ScaleMode == 1)
+            BuildPatternDb(points);
+        else
+            BuildPatternDbuv(points);
+    }
+    BuildCordBox();
+    BuildDigits();
+    BuildColScale();
+    BuildSliceLineX(points, iy, iz, valid);
+    BuildSliceLineY(points, ix, iz, valid);
+}
+
+void TVRDRAW::buildSurface(std::span<const FieldPoint> points, int rule, int32_t k) {
+    if (GLState == GLStatus::Failed)
+        return;
+    SurfaceLists s = surfaceGeometry(*this, points, SurfaceRule(rule), k);
+    Span = s.span;
+    storeList(SlotPattern, std::move(s.pattern));
+    storeList(SlotRefGrid, std::move(s.refGrid));
+}
+
+void TVRDRAW::BuildPatternLin(std::span<const FieldPoint> points) {
+    buildSurface(points, int(SurfaceRule::Lin), ZSlice);
+}
+void TVRDRAW::BuildPatternDb(std::span<const FieldPoint> points) {
+    buildSurface(points, int(SurfaceRule::Db), ZSlice);
+}
+void TVRDRAW::BuildPatternDbuv(std::span<const FieldPoint> points) {
+    buildSurface(points, int(SurfaceRule::Dbuv), ZSlice);
+}
+void TVRDRAW::BuildFlatPlane(std::span<const FieldPoint> points, int32_t k) {
+    buildSurface(points, int(SurfaceRule::Flat), k);
+}
+
+void TVRDRAW::BuildCordBox() {
+    if (GLState == GLStatus::Failed)
+        return;
+    Span = unitFrame(XStart, XStop, YStart, YStop).span;
+    storeList(SlotCord, cordBoxGeometry(*this));
+    storeList(SlotArrows, arrowsGeometry(*this));
+}
+
+void TVRDRAW::BuildDigits() {
+    if (GLState == GLStatus::Failed)
+        return;
+    storeList(SlotDigits, digitsGeometry(*this));
+}
+
+void TVRDRAW::BuildColScale() {
+    if (GLState == GLStatus::Failed)
+        return;
+    storeList(SlotColScale, colScaleGeometry(*this));
+}
+
+void TVRDRAW::BuildSliceLineX(std::span<const FieldPoint> points, int32_t j, int32_t k,
+                              bool valid) {
+    if (GLState == GLStatus::Failed)
+        return;
+    if (points.empty() || j < 0 || !valid) {
+        dropList(SlotSliceX);
+        dropList(SlotWallX);
+        return;
+    }
+    SliceLists s = sliceLineGeometry(*this, points, true, j, k);
+    storeList(SlotSliceX, std::move(s.line));
+    storeList(SlotWallX, std::move(s.wall));
+}
+
+void TVRDRAW::BuildSliceLineY(std::span<const FieldPoint> points, int32_t i, int32_t k,
+                              bool valid) {
+    if (GLState == GLStatus::Failed)
+        return;
+    if (points.empty() || i < 0 || !valid) {
+        dropList(SlotSliceY);
+        dropList(SlotWallY);
+        return;
+    }
+    SliceLists s = sliceLineGeometry(*this, points, false, i, k);
+    storeList(SlotSliceY, std::move(s.line));
+    storeList(SlotWallY, std::move(s.wall));
+}
+
+// --- the frame ---
+
+void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
+    if (Busy)
+        return; // the frame is dropped, increments included
+    Busy = true;
+    if (std::isfinite(dElevation))
+        Elevation += dElevation;
+    if (std::isfinite(dAzimuth))
+        Azimuth += dAzimuth;
+    LastZoom = std::isfinite(zoom) ? zoom : 1.0;
+    if (GLReady()) {
+        if (m_panel) {
+            // A QOpenGLWidget shows only what paintGL drew into its framebuffer, composed
+            // by Qt at the next paint: ask for that paint (paintGL calls RenderFrame).
+            m_panel->update();
+        } else if (makeCurrent()) {
+            RenderFrame();
+            if (m_surface && m_surface->surfaceClass() == QSurface::Window)
+                RC->swapBuffers(m_surface);
+        }
+    }
+    Busy = false;
+}
+
+void TVRDRAW::RenderFrame() {
+    if (!GLReady() || QOpenGLContext::currentContext() != RC || m_inFrame)
+        return;
+    m_inFrame = true;
+    applyProjection();
+    glEnable(GL_DEPTH_TEST);
+    glClearDepth(1.0);
+    glListBase(FontBase);
+    glClearColor(float(redOf(BackGr)) / 255.0f, float(greenOf(BackGr)) / 255.0f,
+                 float(blueOf(BackGr)) / 255.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    if (ShowColScale) {
+        // In projection coordinates: fixed near the left edge whatever the camera does.
+        glPushMatrix();
+        glTranslated(-1.25 * aspectOf(ViewWidth, ViewHeight), 0, 0);
+        glCallList(ListColScale);
+        glPopMatrix();
+    }
+    SetCamera(Distance, 0, Elevation, Azimuth, LastZoom);
+    glLineWidth(1);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2, 2);
+    if (ShowPattern)
+        glCallList(ListPattern);
+    if (ShowRefGrid && ViewMode != 2)
+        glCallList(ListRefGrid);
+    auto color = [](ColorValue c) { glColor3ub(redOf(c), greenOf(c), blueOf(c)); };
+    if (ShowCord) {
+        glLineWidth(1);
+        glCallList(ListCord);
+        if (ShowDigits)
+            glCallList(ListDigits);
+        if (ViewMode != 1 && ShowSlices) {
+            glLineWidth(2);
+            color(XColor);
+            glCallList(ListWallX);
+            color(YColor);
+            glCallList(ListWallY);
+        }
+    }
+    glCallList(ListArrows);
+    glLineWidth(2);
+    if (ShowSlices) {
+        color(XColor);
+        glCallList(ListSliceX);
+        color(YColor);
+        glCallList(ListSliceY);
+    }
+    glPopMatrix();
+    glFinish();
+    m_inFrame = false;
+}
+
+void TVRDRAW::SetCamera(double distance, double roll, double elevation, double azimuth,
+                        double zoom) {
+    if (!GLReady() || QOpenGLContext::currentContext() != RC)
+        return;
+    glTranslated(0, 0, -distance);
+    glRotated(-roll, 0, 0, 1);
+    glRotated(-elevation, 1, 0, 0);
+    glRotated(azimuth, 0, 0, 1);
+    glScaled(zoom, zoom, zoom);
+}

@@ -1,0 +1,177 @@
+#include "glcompile.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <GL/gl.h>
+
+namespace {
+
+GLenum glMode(PrimKind k) {
+    switch (k) {
+    case PrimKind::Lines:
+        return GL_LINES;
+    case PrimKind::LineStrip:
+        return GL_LINE_STRIP;
+    case PrimKind::QuadStrip:
+    case PrimKind::QuadStripRows:
+        return GL_QUAD_STRIP;
+    case PrimKind::Quads:
+        return GL_QUADS;
+    case PrimKind::Triangles:
+        return GL_TRIANGLES;
+    }
+    return GL_LINES;
+}
+
+void emitRows(const Primitive& p) {
+    const std::size_t n = std::size_t(p.rowLength);
+    const std::size_t strips = p.stripCount();
+    const float* v = p.xyz.data();
+    const float* c = p.rgb.size() == p.xyz.size() ? p.rgb.data() : nullptr;
+    for (std::size_t r = 0; r < strips; ++r) {
+        glBegin(GL_QUAD_STRIP);
+        for (std::size_t col = 0; col < n; ++col) {
+            const std::size_t a = 3 * (r * n + col), b = a + 3 * n;
+            if (c)
+                glColor3fv(c + a);
+            glVertex3fv(v + a);
+            if (c)
+                glColor3fv(c + b);
+            glVertex3fv(v + b);
+        }
+        glEnd();
+    }
+}
+
+void emitPrim(const Primitive& p) {
+    if (p.kind == PrimKind::QuadStripRows) {
+        emitRows(p);
+        return;
+    }
+    const std::size_t n = p.vertexCount();
+    const bool colors = p.rgb.size() == p.xyz.size();
+    glBegin(glMode(p.kind));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (colors)
+            glColor3fv(p.rgb.data() + 3 * i);
+        glVertex3fv(p.xyz.data() + 3 * i);
+    }
+    glEnd();
+}
+
+void emitText(const TextItem& t) {
+    glPushMatrix();
+    glColor3ub(GLubyte(redOf(t.color)), GLubyte(greenOf(t.color)), GLubyte(blueOf(t.color)));
+    glTranslated(t.x, t.y, t.z);
+    for (const Rotation& r : t.rotations)
+        glRotatef(r.angle, r.x, r.y, r.z);
+    glScaled(t.sx, t.sy, t.sz);
+    if (!t.glyphs.empty())
+        glCallLists(GLsizei(t.glyphs.size()), GL_UNSIGNED_BYTE, t.glyphs.data());
+    glPopMatrix();
+}
+
+} // namespace
+
+bool contextUsable(QOpenGLContext* context, bool checkDepth, QString& why) {
+    // The model texts: no suitable format / it could not be set on the window.
+    if (!context || !context->isValid()) {
+        why = QStringLiteral("ChoosePixelFormat failed");
+        return false;
+    }
+    if (QOpenGLContext::currentContext() != context) {
+        why = QStringLiteral("SetPixelFormat failed");
+        return false;
+    }
+    const QSurfaceFormat f = context->format();
+    const bool coreOnly =
+        f.profile() == QSurfaceFormat::CoreProfile &&
+        (f.majorVersion() > 3 || (f.majorVersion() == 3 && f.minorVersion() >= 2));
+    if (context->isOpenGLES() || coreOnly) {
+        why = QStringLiteral("ChoosePixelFormat failed");
+        return false;
+    }
+    if (checkDepth) {
+        GLint depth = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        if (depth < 16) {
+            why = QStringLiteral("ChoosePixelFormat failed");
+            return false;
+        }
+    }
+    return true;
+}
+
+void emitDrawList(const DrawList& list) {
+    for (const DrawOp& op : list.ops) {
+        switch (op.kind) {
+        case DrawOp::PushMatrix:
+            glPushMatrix();
+            break;
+        case DrawOp::PopMatrix:
+            glPopMatrix();
+            break;
+        case DrawOp::PolygonFill:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            break;
+        case DrawOp::PolygonLine:
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            break;
+        case DrawOp::LineWidth:
+            glLineWidth(op.a[0]);
+            break;
+        case DrawOp::Color:
+            glColor3f(op.a[0], op.a[1], op.a[2]);
+            break;
+        case DrawOp::Prim:
+            if (op.index < list.prims.size())
+                emitPrim(list.prims[op.index]);
+            break;
+        case DrawOp::Text:
+            if (op.index < list.texts.size())
+                emitText(list.texts[op.index]);
+            break;
+        }
+    }
+}
+
+void compileDrawList(uint32_t name, const DrawList& list) {
+    if (name == 0)
+        return;
+    if (!list.built) {
+        glDeleteLists(name, 1);
+        return;
+    }
+    glNewList(name, GL_COMPILE);
+    emitDrawList(list);
+    glEndList();
+}
+
+void compileGlyph(uint32_t name, const GlyphShape& g) {
+    if (name == 0)
+        return;
+    glNewList(name, GL_COMPILE);
+    const std::vector<float>& t = g.triangles;
+    if (!t.empty()) {
+        glBegin(GL_TRIANGLES);
+        glNormal3f(0, 0, 1);
+        for (std::size_t i = 0; i + 1 < t.size(); i += 2)
+            glVertex3f(t[i], t[i + 1], 0);
+        glNormal3f(0, 0, -1);
+        for (std::size_t i = t.size(); i >= 2; i -= 2) // reversed: the back faces away
+            glVertex3f(t[i - 2], t[i - 1], -kGlyphDepth);
+        glEnd();
+    }
+    for (const std::vector<float>& c : g.contours) {
+        glBegin(GL_QUAD_STRIP);
+        for (std::size_t i = 0; i <= c.size(); i += 2) {
+            const std::size_t j = i % c.size();
+            glVertex3f(c[j], c[j + 1], 0);
+            glVertex3f(c[j], c[j + 1], -kGlyphDepth);
+        }
+        glEnd();
+    }
+    glTranslatef(g.advance, 0, 0);
+    glEndList();
+}
