@@ -1,10 +1,13 @@
 #include "necreport.h"
 
 #include "numfmt.h"
+#include "parallel.h"
 #include "rowgrid.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,19 @@ int countFields(std::string_view line) {
     }
 }
 
+// Rows parsed in one piece; a table of kParallelRows or more is parsed on several threads.
+constexpr std::size_t kBlockRows = 16384;
+constexpr std::size_t kParallelRows = 4 * kBlockRows;
+
+struct RowBlock {
+    std::size_t offset;   // of the block's first row in the text
+    std::size_t firstRow; // its index in the table
+    Extremes extremes{};
+    RowStatus status = RowStatus::Ok;
+    std::size_t faultRow = 0;
+    RowFault fault{};
+};
+
 struct Mark {
     LineReader after{std::string_view()}; // positioned after the marked line
     int64_t line = 0;                     // 0 when not found
@@ -235,17 +251,22 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
 
     // The rows run to the first empty line or the end of the text. A line too short to be a
     // row ends the count, so that the allocation stays within a few times the file size; it
-    // is reported after the rows before it.
+    // is reported after the rows before it. The count notes where each block of rows starts,
+    // so that large tables are parsed on several threads.
     const int64_t firstRow = rows.lineNumber() + 1;
-    std::size_t count = 0;
+    std::vector<RowBlock> blocks;
+    std::size_t count = 0, shortOffset = 0;
     bool shortLine = false;
     {
         LineReader c = rows;
         while (c.next(line) && !line.empty()) {
             if (line.size() < kShortestRow) {
                 shortLine = true;
+                shortOffset = std::size_t(line.data() - text.data());
                 break;
             }
+            if (count % kBlockRows == 0)
+                blocks.push_back(RowBlock{std::size_t(line.data() - text.data()), count});
             ++count;
         }
     }
@@ -259,30 +280,48 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
     }
 
     PointArray points(count);
+    auto parseBlock = [&](std::size_t b) {
+        RowBlock& block = blocks[b];
+        const std::size_t last = b + 1 < blocks.size() ? blocks[b + 1].firstRow : count;
+        LineReader r(text.substr(block.offset));
+        std::string_view row;
+        for (std::size_t i = block.firstRow; i < last; ++i) {
+            r.next(row);
+            block.status = parseRow(row, scale, points[i], block.fault);
+            if (block.status != RowStatus::Ok) {
+                block.faultRow = i;
+                return;
+            }
+            block.extremes.add(points[i].magnitude);
+        }
+    };
+    runJobs(blocks.size(), count >= kParallelRows ? threadsFor(blocks.size()) : 1, parseBlock);
+
     Extremes extremes;
-    for (std::size_t i = 0; i < count; ++i) {
-        rows.next(line);
-        RowFault fault;
-        switch (parseRow(line, scale, points[i], fault)) {
+    for (const RowBlock& block : blocks) {
+        const int64_t at = firstRow + int64_t(block.faultRow);
+        switch (block.status) {
         case RowStatus::Ok:
-            extremes.add(points[i].magnitude);
+            extremes.max = std::max(extremes.max, block.extremes.max);
+            extremes.min = std::min(extremes.min, block.extremes.min);
             continue;
         case RowStatus::TooFewFields:
-            error = lineError(name, firstRow + int64_t(i),
-                              "expected 8 fields, found " + std::to_string(fault.field));
+            error = lineError(name, at,
+                              "expected 8 fields, found " + std::to_string(block.fault.field));
             return false;
         case RowStatus::NotANumber:
-            error = lineError(name, firstRow + int64_t(i),
-                              "field " + std::to_string(fault.field) + " " +
-                                  quoteField(fault.text) + " is not a number");
+            error = lineError(name, at,
+                              "field " + std::to_string(block.fault.field) + " " +
+                                  quoteField(block.fault.text) + " is not a number");
             return false;
         case RowStatus::Overflow:
-            error = lineError(name, firstRow + int64_t(i), "the field magnitude is too large");
+            error = lineError(name, at, "the field magnitude is too large");
             return false;
         }
     }
     if (shortLine) {
-        rows.next(line);
+        LineReader r(text.substr(shortOffset));
+        r.next(line);
         error = lineError(name, firstRow + int64_t(count),
                           "expected 8 fields, found " + std::to_string(countFields(line)));
         return false;

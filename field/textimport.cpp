@@ -1,5 +1,7 @@
 #include "textimport.h"
 
+#include "parallel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,31 @@ struct FdCloser {
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
+
+} // namespace
+
+namespace {
+
+// Reads [offset, offset + n) of the file; returns the bytes read (fewer at the end of the
+// file) or -1 with errno set.
+ssize_t readAt(int fd, char* buf, std::size_t n, std::size_t offset) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buf + got, n - got, off_t(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += std::size_t(r);
+    }
+    return ssize_t(got);
+}
+
+// Large files are read in slices on several threads: the copy and the first touch of the
+// fresh pages are most of the time a read takes.
+constexpr std::size_t kSliceBytes = 8u << 20;
 
 } // namespace
 
@@ -41,73 +69,174 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
         error = std::strerror(EISDIR);
         return false;
     }
-    // A regular file is read into a buffer of its size; anything else grows as it is read.
-    std::size_t capacity = S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0;
-    std::unique_ptr<char[]> buf =
-        std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 1));
-    std::size_t size = 0;
+    if (S_ISREG(st.st_mode)) {
+        // The size it had when opened; a file that shrinks meanwhile is read to its new end.
+        const std::size_t size = std::size_t(st.st_size);
+        auto buf = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+        const std::size_t slices = (size + kSliceBytes - 1) / kSliceBytes;
+        std::vector<ssize_t> got(slices);
+        std::vector<int> err(slices);
+        runJobs(slices, threadsFor(slices), [&](std::size_t i) {
+            const std::size_t at = i * kSliceBytes;
+            const std::size_t n = std::min(kSliceBytes, size - at);
+            got[i] = readAt(f.fd, buf.get() + at, n, at);
+            err[i] = got[i] < 0 ? errno : 0;
+        });
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < slices; ++i) {
+            if (got[i] < 0) {
+                error = std::strerror(err[i]);
+                return false;
+            }
+            total += std::size_t(got[i]);
+            if (std::size_t(got[i]) < std::min(kSliceBytes, size - i * kSliceBytes))
+                break;
+        }
+        out.data = std::move(buf);
+        out.size = total;
+        return true;
+    }
+    // Anything else grows as it is read.
+    std::size_t capacity = 0, size = 0;
+    std::unique_ptr<char[]> buf;
     for (;;) {
         if (size == capacity) {
-            if (S_ISREG(st.st_mode) && capacity != 0)
-                break; // the size it had when opened
             const std::size_t grown = std::max<std::size_t>(capacity * 2, 1 << 16);
             auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            std::memcpy(bigger.get(), buf.get(), size);
+            if (size)
+                std::memcpy(bigger.get(), buf.get(), size);
             buf = std::move(bigger);
             capacity = grown;
         }
-        const ssize_t got = ::read(f.fd, buf.get() + size, capacity - size);
-        if (got < 0) {
+        const ssize_t r = ::read(f.fd, buf.get() + size, capacity - size);
+        if (r < 0) {
             if (errno == EINTR)
                 continue;
             error = std::strerror(errno);
             return false;
         }
-        if (got == 0)
+        if (r == 0)
             break;
-        size += std::size_t(got);
+        size += std::size_t(r);
     }
     out.data = std::move(buf);
     out.size = size;
     return true;
 }
 
+std::size_t LineReader::find(Search& k, char c, std::size_t pos, std::size_t upTo) const {
+    constexpr std::size_t npos = std::string_view::npos;
+    if (k.next != npos && k.next >= pos)
+        return k.next < upTo ? k.next : npos;
+    const std::size_t from = k.next == npos && k.limit > pos ? k.limit : pos;
+    if (from >= upTo)
+        return npos;
+    const char* base = m_text.data();
+    const void* hit = std::memchr(base + from, c, upTo - from);
+    k.next = hit ? std::size_t(static_cast<const char*>(hit) - base) : npos;
+    k.limit = upTo;
+    return k.next;
+}
+
 bool LineReader::next(std::string_view& line) {
+    constexpr std::size_t npos = std::string_view::npos;
+    constexpr std::size_t window = 64 * 1024;
     const std::size_t n = m_text.size();
     if (m_pos >= n)
         return false;
-    const char* base = m_text.data();
-    if (!m_crKnown || (m_nextCr != std::string_view::npos && m_nextCr < m_pos)) {
-        const void* cr = std::memchr(base + m_pos, '\r', n - m_pos);
-        m_nextCr = cr ? std::size_t(static_cast<const char*>(cr) - base) : std::string_view::npos;
-        m_crKnown = true;
+    // The first CR or LF: both are looked for a window at a time, and what a search found or
+    // ruled out is kept for the next lines, so every byte is searched about once per reader.
+    std::size_t end = n, lf = npos, cr = npos;
+    for (std::size_t w = m_pos; w < n; w += window) {
+        const std::size_t upTo = std::min(n, w + window);
+        lf = find(m_lf, '\n', m_pos, upTo);
+        cr = find(m_cr, '\r', m_pos, upTo);
+        if (lf != npos || cr != npos) {
+            end = std::min(lf, cr);
+            break;
+        }
     }
-    const void* lf = std::memchr(base + m_pos, '\n', n - m_pos);
-    const std::size_t lfPos = lf ? std::size_t(static_cast<const char*>(lf) - base) : n;
     ++m_line;
-    if (m_nextCr < lfPos) {
-        line = m_text.substr(m_pos, m_nextCr - m_pos);
-        m_pos = m_nextCr + 1;
-        if (m_pos < n && base[m_pos] == '\n')
-            ++m_pos;
-        return true;
-    }
-    line = m_text.substr(m_pos, lfPos - m_pos);
-    m_pos = lfPos + 1;
+    line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
+    if (end == cr && m_pos < n && m_text[m_pos] == '\n')
+        ++m_pos;
     return true;
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// The numbers reports and tables print: up to 15 significant digits and a small exponent. The
+// mantissa and the power of ten are then exact doubles, so one multiplication or division
+// rounds correctly and gives what from_chars gives. False sends the text to from_chars.
+bool fastNumber(const char*& p, const char* end, double& out) {
+    const char* s = p;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '-' || *s == '+'))
+        ++s;
+    uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    while (s < end && isDigit(*s)) {
+        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+        ++digits;
+    }
+    if (s < end && *s == '.') {
+        const char* fraction = ++s;
+        while (s < end && isDigit(*s)) {
+            mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+            ++digits;
+        }
+        exponent = -int(s - fraction);
+    }
+    if (digits == 0 || digits > 15)
+        return false;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        ++s;
+        const bool negativeExp = s < end && *s == '-';
+        if (s < end && (*s == '-' || *s == '+'))
+            ++s;
+        if (s == end || !isDigit(*s))
+            return false;
+        int e = 0;
+        while (s < end && isDigit(*s) && e < 1000)
+            e = e * 10 + (*s++ - '0');
+        exponent += negativeExp ? -e : e;
+    }
+    if (exponent < -22 || exponent > 22)
+        return false;
+    const double m = double(mantissa);
+    const double v = exponent < 0 ? m / kPow10[-exponent] : m * kPow10[exponent];
+    out = negative ? -v : v;
+    p = s;
+    return true;
+}
+
+} // namespace
+
 bool parseNumberAt(const char*& p, const char* end, double& out) {
     const char* s = p;
-    if (s < end && *s == '+') {
-        ++s;
-        if (s < end && (*s == '+' || *s == '-'))
+    if (!fastNumber(s, end, out)) {
+        s = p;
+        if (s < end && *s == '+') {
+            ++s;
+            if (s < end && (*s == '+' || *s == '-'))
+                return false;
+        }
+        const auto r = std::from_chars(s, end, out);
+        if (r.ec != std::errc() || !std::isfinite(out))
             return false;
+        s = r.ptr;
     }
-    const auto r = std::from_chars(s, end, out);
-    if (r.ec != std::errc() || (r.ptr != end && *r.ptr != ' ') || !std::isfinite(out))
+    if (s != end && *s != ' ')
         return false;
-    p = r.ptr;
+    p = s;
     return true;
 }
 

@@ -37,8 +37,16 @@ public:
 private:
     std::string_view m_text;
     std::size_t m_pos = 0;
-    std::size_t m_nextCr = 0; // position of the next CR at or after m_pos, or npos
-    bool m_crKnown = false;
+    // What the last search for a character found: its first position at or after where the
+    // search began, or npos when there is none before `limit`.
+    struct Search {
+        std::size_t next = std::string_view::npos;
+        std::size_t limit = 0;
+    };
+    // The first `c` in [pos, upTo), or npos.
+    std::size_t find(Search& k, char c, std::size_t pos, std::size_t upTo) const;
+
+    Search m_lf, m_cr;
     int64_t m_line = 0;
 };
 

@@ -1,0 +1,213 @@
+// Importing a NEC-2 report whose near-field table has 1,000,000 rows (about 94 MB), against
+// numpy.loadtxt reading the same rows of the same file in a child python3. Each side times only
+// its parse: the import from the call to its return, numpy from inside the script.
+
+#include "loadfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSide = 100; // 100 x 100 x 100 rows
+
+struct Sample {
+    std::string dir, path;
+    int headerLines = 0; // lines before the first row
+    std::size_t bytes = 0;
+    ~Sample() {
+        std::error_code ec;
+        if (!dir.empty())
+            std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// A report in nec2c's layout: banner, power budget, the electric table.
+const Sample& sample() {
+    static const Sample s = [] {
+        Sample out;
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vireo-bench-import-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            return out;
+        out.dir = tmpl;
+        out.path = out.dir + "/near.out";
+        std::FILE* f = std::fopen(out.path.c_str(), "w");
+        if (!f)
+            return out;
+        const char* head[] = {
+            "",
+            "                              |  NUMERICAL ELECTROMAGNETICS CODE (nec2c) |",
+            "",
+            "                               ---------- POWER BUDGET ---------",
+            "                               INPUT POWER   =  4.5367E-03 Watts",
+            "                               RADIATED POWER=  4.5367E-03 Watts",
+            "",
+            "",
+            "                             -------- NEAR ELECTRIC FIELDS --------",
+            "     ------- LOCATION -------     ------- EX ------    ------- EY ------    "
+            "------- EZ ------",
+            "      X         Y         Z       MAGNITUDE   PHASE    MAGNITUDE   PHASE    "
+            "MAGNITUDE   PHASE",
+            "    METERS    METERS    METERS     VOLTS/M  DEGREES    VOLTS/M   DEGREES     VOLTS/M "
+            " DEGREES",
+        };
+        for (const char* line : head)
+            std::fprintf(f, "%s\n", line);
+        out.headerLines = int(std::size(head));
+        uint64_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return double(seed >> 11) / 9007199254740992.0;
+        };
+        for (int iz = 0; iz < kSide; ++iz)
+            for (int iy = 0; iy < kSide; ++iy)
+                for (int ix = 0; ix < kSide; ++ix) {
+                    double v[3], ph[3];
+                    for (int k = 0; k < 3; ++k) {
+                        v[k] = std::pow(10.0, 4 * next() - 3);
+                        ph[k] = 360 * next() - 180;
+                    }
+                    std::fprintf(f, "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f\n",
+                                 -1 + 0.02 * ix, -1 + 0.02 * iy, 0.1 + 0.01 * iz, v[0], ph[0], v[1],
+                                 ph[1], v[2], ph[2]);
+                }
+        std::fprintf(f, "\n\n  TOTAL RUN TIME: 0 msec\n");
+        std::fclose(f);
+        out.bytes = std::filesystem::file_size(out.path);
+        return out;
+    }();
+    return s;
+}
+
+double bestImport = 0, bestNumpy = 0;
+
+void keepBest(double& best, double t) {
+    best = best == 0 ? t : std::min(best, t);
+}
+
+void BM_ImportReport(benchmark::State& state) {
+    const Sample& s = sample();
+    for (auto _ : state) {
+        FieldStore store;
+        std::string error;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = loadFieldFile(store, s.path, error);
+        const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+        if (!ok || store.e.points.size() != std::size_t(kSide) * kSide * kSide) {
+            state.SkipWithError(ok ? "wrong number of points" : error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(store.e.max);
+        state.SetIterationTime(t.count());
+        keepBest(bestImport, t.count());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
+}
+
+// numpy.loadtxt on the same rows, the six columns the import reads; the script prints the
+// seconds the call took.
+constexpr const char* kScript = R"(import sys, time, numpy
+path, skip, rows = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+t = time.perf_counter()
+a = numpy.loadtxt(path, skiprows=skip, max_rows=rows, usecols=(0, 1, 2, 3, 5, 7))
+t = time.perf_counter() - t
+assert a.shape == (rows, 6)
+print(t)
+)";
+
+// Runs python3 with the script and returns its figure, or a negative value on failure.
+double runNumpy(const Sample& s) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    std::string python = "/usr/bin/python3", c = "-c", script = kScript, path = s.path,
+                skip = std::to_string(s.headerLines), rows = std::to_string(kSide * kSide * kSide);
+    char* argv[] = {python.data(), c.data(),    script.data(), path.data(),
+                    skip.data(),   rows.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, python.c_str(), &fa, nullptr, argv, environ);
+    if (rc != 0) {
+        python = "python3";
+        argv[0] = python.data();
+        rc = posix_spawnp(&pid, "python3", &fa, nullptr, argv, environ);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fds[1]);
+    std::string outText;
+    char buf[256];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
+        outText.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    try {
+        return std::stod(outText);
+    } catch (...) {
+        return -1;
+    }
+}
+
+void BM_NumpyLoadtxt(benchmark::State& state) {
+    const Sample& s = sample();
+    for (auto _ : state) {
+        const double t = runNumpy(s);
+        if (t < 0) {
+            state.SkipWithError("python3 with numpy could not read the rows");
+            break;
+        }
+        state.SetIterationTime(t);
+        keepBest(bestNumpy, t);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_NumpyLoadtxt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const Sample& s = sample();
+    if (s.bytes == 0) {
+        std::fprintf(stderr, "bench_import: cannot write the sample report\n");
+        return 1;
+    }
+    std::printf("sample: %s, %d rows, %.1f MB\n", s.path.c_str(), kSide * kSide * kSide,
+                double(s.bytes) / 1e6);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (bestImport > 0 && bestNumpy > 0)
+        std::printf("best of each: import %.1f ms (%.0f MB/s), numpy.loadtxt %.1f ms (%.0f MB/s); "
+                    "import is %.1fx faster (target 3x)\n",
+                    bestImport * 1e3, double(s.bytes) / 1e6 / bestImport, bestNumpy * 1e3,
+                    double(s.bytes) / 1e6 / bestNumpy, bestNumpy / bestImport);
+    return 0;
+}
