@@ -408,4 +408,65 @@ TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
               dir.file("missing.out") + ": cannot open the file (No such file or directory)");
 }
 
+// A report whose table is large enough to be parsed on several threads: 300 x 250 rows, the
+// first on line 6, magnitude 1 + row % 7 at 1.2 W.
+std::string largeReport(std::size_t badRow1 = SIZE_MAX, std::size_t badRow2 = SIZE_MAX,
+                        std::size_t offGridRow = SIZE_MAX) {
+    std::string t = std::string(40, ' ') + "- - - POWER BUDGET - - -\n" + std::string(40, ' ') +
+                    "RADIATED POWER= 1.2000E+00 WATTS\n" + std::string(35, ' ') +
+                    "- - - NEAR ELECTRIC FIELDS - - -\n   X Y Z\n   METERS VOLTS/M\n";
+    char row[128];
+    for (std::size_t i = 0; i < 300 * 250; ++i) {
+        const double x = double(i % 300) * 0.01, y = double(i / 300) * 0.01;
+        std::snprintf(
+            row, sizeof row, "%10.4f%10.4f%10.4f  %12.4E%9.2f  %12.4E%9.2f  %12.4E%9.2f\n", x,
+            i == offGridRow ? y + 0.005 : y, 0.0, 1.0 + double(i % 7), 10.0, 0.0, 20.0, 0.0, 30.0);
+        t += row;
+        if (i == badRow1 || i == badRow2)
+            t.replace(t.size() - 20, 3, "x.y");
+    }
+    return t;
+}
+
+TEST(LargeReport, ParsedInBlocksLikeASmallOne) {
+    ScratchDir dir;
+    writeAll(dir.file("large.out"), largeReport());
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, dir.file("large.out"), error)) << error;
+    const GridSpec& g = store.e.grid;
+    EXPECT_EQ((std::array{g.nx, g.ny, g.nz}), (std::array{300, 250, 1}));
+    EXPECT_DOUBLE_EQ(g.xStop, 2.99);
+    EXPECT_DOUBLE_EQ(g.yStop, 2.49);
+    ASSERT_EQ(store.e.points.size(), 75000u);
+    for (std::size_t i : {0u, 16383u, 16384u, 40000u, 74999u}) {
+        EXPECT_DOUBLE_EQ(store.e.points[i].magnitude, 1.0 + double(i % 7)) << i;
+        EXPECT_DOUBLE_EQ(store.e.points[i].x, double(i % 300) * 0.01) << i;
+    }
+    EXPECT_EQ(store.e.max, 7);
+    EXPECT_EQ(store.e.min, 1);
+}
+
+TEST(LargeReport, TheFirstFaultInTableOrderIsReported) {
+    struct Case {
+        std::size_t bad1, bad2, offGrid;
+        std::string message;
+    } cases[] = {
+        {70000, SIZE_MAX, SIZE_MAX, "line 70006: field 8 \"x.y000E+00\" is not a number"},
+        {20000, 70000, SIZE_MAX, "line 20006: field 8 \"x.y000E+00\" is not a number"},
+        {70000, SIZE_MAX, 20000,
+         "line 70006: field 8 \"x.y000E+00\" is not a number"}, // rows are read before the grid
+        {SIZE_MAX, SIZE_MAX, 60001, "line 60007: the point (0.01, 2.005, 0) breaks"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        writeAll(dir.file("large.out"), largeReport(c.bad1, c.bad2, c.offGrid));
+        FieldStore store;
+        std::string error;
+        EXPECT_FALSE(loadFieldFile(store, dir.file("large.out"), error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(store.e.loaded);
+    }
+}
+
 } // namespace
