@@ -158,7 +158,7 @@ std::string digitText(double v) {
     return formatGeneral(roundTo(v, 6));
 }
 
-// --- Part 4.3: surfaces ---
+// --- surfaces ---
 
 SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
                              int32_t zSlice) {
@@ -230,7 +230,7 @@ SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
     return out;
 }
 
-// --- Part 4.4: box, arrows, digits, colour scale ---
+// --- box, arrows, digits, colour scale ---
 
 DrawList cordBoxGeometry(const TVRDRAW& e) {
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
@@ -511,7 +511,7 @@ DrawList colScaleGeometry(const TVRDRAW& e) {
     return d;
 }
 
-// --- Part 4.5: slice lines ---
+// --- slice lines ---
 
 SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
                              int32_t index, int32_t k) {

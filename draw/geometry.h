@@ -1,5 +1,5 @@
 #pragma once
-// Geometry of the 3D view's display lists (Parts 4.3, 4.4, 4.5), computed from the engine's
+// Geometry of the 3D view's display lists, computed from the engine's
 // fields as plain arrays. The engine's builders store the results and compile them (vrdraw_gl).
 // Every coordinate is finite: magnitudes go through placeMagnitude, and a grid of no extent
 // is drawn as if its span were 1.
@@ -35,7 +35,7 @@ struct SurfaceLists {
     double span = 0;  // the Span the builder stores
 };
 
-// The surface and reference grid of the NX x NY points (Part 4.3). `zSlice` is used by the
+// The surface and reference grid of the NX x NY points. `zSlice` is used by the
 // flat rule only. Rows beyond the end of `points` are not drawn.
 SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
                              int32_t zSlice);
@@ -43,7 +43,7 @@ SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
 // Height of the flat kind's plane for Z slice k: k / (NZ - 1) - 0.5, or -0.5 with one level.
 double flatHeight(int32_t k, int32_t nz);
 
-// Coordinate box (ListCord) and the axis arrows (ListArrows) (Part 4.4); uses the span of
+// Coordinate box (ListCord) and the axis arrows (ListArrows); uses the span of
 // the extents, not the stored Span.
 DrawList cordBoxGeometry(const TVRDRAW& e);
 DrawList arrowsGeometry(const TVRDRAW& e);
@@ -66,7 +66,7 @@ struct SliceLists {
     DrawList wall; // ListWallX / ListWallY (not built in the flat kind)
 };
 
-// The slice line through row `index` (alongX) or column `index` (Part 4.5), for a chosen
+// The slice line through row `index` (alongX) or column `index`, for a chosen
 // index and valid data; `k` is the Z slice index.
 SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
                              int32_t index, int32_t k);

@@ -164,7 +164,7 @@ public:
     void DetachContext();
     bool GLReady() const { return GLState == GLStatus::Ready && RC != nullptr; }
     // Draws one frame into the current framebuffer with the current angles and LastZoom
-    // (Part 4.2 without the angle increments). The context must be current.
+    // (DrawScene without the angle increments). The context must be current.
     void RenderFrame();
     // The stored geometry of a scene list by its name (97 .. 110), or null.
     const DrawList* ListGeometry(uint32_t name) const;

@@ -1,4 +1,4 @@
-// Part 4.4: coordinate box, arrows, digits, titles, colour scale, unit text; the 3D font's
+// The coordinate box, arrows, digits, titles, colour scale, unit text; the 3D font's
 // metrics (no GL context needed).
 #include "drawfixture.h"
 #include "geometry.h"

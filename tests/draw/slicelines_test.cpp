@@ -1,4 +1,4 @@
-// Part 4.5: the slice lines over the surface and their profiles on the box walls.
+// The slice lines over the surface and their profiles on the box walls.
 #include "drawfixture.h"
 #include "geometry.h"
 

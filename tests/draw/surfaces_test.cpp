@@ -1,4 +1,4 @@
-// Part 4.3: the geometry of the surface and reference grid (no GL context needed).
+// The geometry of the surface and reference grid (no GL context needed).
 #include "drawfixture.h"
 #include "geometry.h"
 
