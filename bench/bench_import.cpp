@@ -1,8 +1,10 @@
 // Importing a NEC-2 report whose near-field table has 1,000,000 rows (about 94 MB), against
 // numpy.loadtxt reading the same rows of the same file in a child python3. Each side times only
-// its parse: the import from the call to its return, numpy from inside the script.
+// its own work: the import from the call to its return, numpy.loadtxt from inside the script
+// (the interpreter's start and numpy's import are left out).
 
 #include "loadfile.h"
+#include "numfmt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -95,7 +98,7 @@ const Sample& sample() {
     return s;
 }
 
-double bestImport = 0, bestNumpy = 0;
+double bestImport = 0, bestNumpy9 = 0, bestNumpy6 = 0;
 
 void keepBest(double& best, double t) {
     best = best == 0 ? t : std::min(best, t);
@@ -120,26 +123,28 @@ void BM_ImportReport(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
 }
 
-// numpy.loadtxt on the same rows, the six columns the import reads; the script prints the
-// seconds the call took.
+// numpy.loadtxt on the same rows: all nine columns, or only the six that the import reads. The
+// script prints the seconds the call took.
 constexpr const char* kScript = R"(import sys, time, numpy
-path, skip, rows = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+path, skip, rows, cols = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+use = None if cols == 9 else (0, 1, 2, 3, 5, 7)
 t = time.perf_counter()
-a = numpy.loadtxt(path, skiprows=skip, max_rows=rows, usecols=(0, 1, 2, 3, 5, 7))
+a = numpy.loadtxt(path, skiprows=skip, max_rows=rows, usecols=use)
 t = time.perf_counter() - t
-assert a.shape == (rows, 6)
+assert a.shape == (rows, cols)
 print(t)
 )";
 
 // Runs python3 with the script and returns its figure, or a negative value on failure.
-double runNumpy(const Sample& s) {
+double runNumpy(const Sample& s, int columns) {
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
     std::string python = "/usr/bin/python3", c = "-c", script = kScript, path = s.path,
-                skip = std::to_string(s.headerLines), rows = std::to_string(kSide * kSide * kSide);
+                skip = std::to_string(s.headerLines), rows = std::to_string(kSide * kSide * kSide),
+                cols = std::to_string(columns);
     char* argv[] = {python.data(), c.data(),    script.data(), path.data(),
-                    skip.data(),   rows.data(), nullptr};
+                    skip.data(),   rows.data(), cols.data(),   nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
@@ -165,23 +170,23 @@ double runNumpy(const Sample& s) {
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    try {
-        return std::stod(outText);
-    } catch (...) {
-        return -1;
-    }
+    while (!outText.empty() && (outText.back() == '\n' || outText.back() == '\r'))
+        outText.pop_back();
+    double seconds = -1;
+    return parseDouble(outText, seconds) ? seconds : -1;
 }
 
 void BM_NumpyLoadtxt(benchmark::State& state) {
     const Sample& s = sample();
+    const int columns = int(state.range(0));
     for (auto _ : state) {
-        const double t = runNumpy(s);
+        const double t = runNumpy(s, columns);
         if (t < 0) {
             state.SkipWithError("python3 with numpy could not read the rows");
             break;
         }
         state.SetIterationTime(t);
-        keepBest(bestNumpy, t);
+        keepBest(columns == 9 ? bestNumpy9 : bestNumpy6, t);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
 }
@@ -189,7 +194,13 @@ void BM_NumpyLoadtxt(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ImportReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(BM_NumpyLoadtxt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_NumpyLoadtxt)
+    ->ArgName("columns")
+    ->Arg(9)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -204,10 +215,13 @@ int main(int argc, char** argv) {
                 double(s.bytes) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (bestImport > 0 && bestNumpy > 0)
-        std::printf("best of each: import %.1f ms (%.0f MB/s), numpy.loadtxt %.1f ms (%.0f MB/s); "
-                    "import is %.1fx faster (target 3x)\n",
-                    bestImport * 1e3, double(s.bytes) / 1e6 / bestImport, bestNumpy * 1e3,
-                    double(s.bytes) / 1e6 / bestNumpy, bestNumpy / bestImport);
+    const double mb = double(s.bytes) / 1e6;
+    if (bestImport > 0)
+        std::printf("best import: %.1f ms (%.0f MB/s)\n", bestImport * 1e3, mb / bestImport);
+    for (auto [cols, best] : {std::pair{9, bestNumpy9}, std::pair{6, bestNumpy6}})
+        if (bestImport > 0 && best > 0)
+            std::printf("best numpy.loadtxt, %d columns: %.1f ms (%.0f MB/s); the import is %.1fx "
+                        "faster (target 3x)\n",
+                        cols, best * 1e3, mb / best, best / bestImport);
     return 0;
 }

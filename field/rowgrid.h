@@ -30,8 +30,8 @@ RowGrid deriveRowGrid(std::span<const FieldPoint> rows);
 bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& grid, std::size_t& row,
                   std::string& what);
 
-// The axes of `grid` in `spec` (kind and power are left as they are).
-void applyRowGrid(GridSpec& spec, const RowGrid& grid);
+// Writes the axes of `grid` into `out`; its kind and power stay as they are.
+void applyRowGrid(GridSpec& out, const RowGrid& grid);
 
 // x rounded to 6 decimal places, ties to even.
 double roundHalfEven6(double x);

@@ -15,6 +15,7 @@ TEST(CsvTable, LoadsComponentsOfThreeLinesAPoint) {
     FieldStore store;
     loadOnePointE(store, 250);
     store.h.points = PointArray(1);
+    store.h.points[0] = FieldPoint{};
     store.h.loaded = true;
     std::string error;
     ASSERT_TRUE(loadFieldFile(store, fixture("table_e.csv"), error)) << error;
