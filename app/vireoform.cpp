@@ -59,7 +59,8 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     VireoForm = this;
     setObjectName("VireoForm");
     RememberedFileName.clear();
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only the GL panel is opaque: Qt double-buffers the widgets, so the window itself has no
+    // flicker to avoid, and it must paint the panels' background.
     setWindowTitle("Vireo");
     setFont(QFont("Microsoft Sans Serif", 8));
     setMinimumSize(660, 480);
@@ -152,19 +153,19 @@ void TVireoForm::buildControls() {
     PowerCB->setGeometry(16, 12, 64, 22);
     PowerCB->setEnabled(false);
     Label1 = label(BedinPan, "Label1", "W", 84, 16);
-    FielRG = named(new TRadioGroup("Field", {"E", "H"}, BedinPan), "FielRG");
-    FielRG->setGeometry(300, 0, 46, 46);
+    FielRG = named(new TRadioGroup("Field", {"E", "H"}, 1, BedinPan), "FielRG");
+    FielRG->resize(46, 48);
     FielRG->setItemIndex(0);
-    ScaleRG = named(new TRadioGroup("Scale", {"Lin", "dB", "dBuV"}, BedinPan), "ScaleRG");
-    ScaleRG->setGeometry(350, 0, 60, 48);
+    ScaleRG = named(new TRadioGroup("Scale", {"Lin", "dB", "dBuV"}, 2, BedinPan), "ScaleRG");
+    ScaleRG->resize(104, 48);
     {
         QSignalBlocker b(ScaleRG);
         ScaleRG->setItemIndex(1);
     }
     SliceCB = named(new QCheckBox("2D", BedinPan), "SliceCB");
-    SliceCB->setGeometry(416, 4, 50, 18);
+    SliceCB->resize(60, 18);
     SliceRegCB = named(new QCheckBox("Slice", BedinPan), "SliceRegCB");
-    SliceRegCB->setGeometry(416, 24, 60, 18);
+    SliceRegCB->resize(60, 18);
     SliceRegCB->setChecked(true);
     Slice2DPan = named(new QWidget(BedinPan), "Slice2DPan");
     Slice2DPan->setGeometry(165, 2, 130, 40);
@@ -315,6 +316,12 @@ void TVireoForm::layoutClient() {
     const int w = Central->width(), h = Central->height();
     const int bottom = BedinPan->height();
     BedinPan->setGeometry(0, h - bottom, w, bottom);
+    // The field, scale and view switches keep to the right edge, clear of the centred zoom bar.
+    SliceCB->move(w - 64, 4);
+    SliceRegCB->move(w - 64, 24);
+    ScaleRG->move(w - 64 - 108, 0);
+    FielRG->move(ScaleRG->x() - 50, 0);
+    CalcBtn->move(FielRG->x() - 88, 12);
     const int left = SlicePan->isVisible() ? SlicePan->width() : 0;
     SlicePan->setGeometry(0, 0, SlicePan->width(), h - bottom);
     const QRect client(left, 0, std::max(0, w - left), std::max(0, h - bottom));

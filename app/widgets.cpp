@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 TTrackBar2::TTrackBar2(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
@@ -47,16 +48,20 @@ void TUpDown::click(Direction d) {
         m_pos = next;
 }
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, int columns,
+                         QWidget* parent)
     : QGroupBox(title, parent), m_group(new QButtonGroup(this)) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 2, 4, 2);
-    lay->setSpacing(0);
+    auto* lay = new QGridLayout(this);
+    lay->setContentsMargins(4, 0, 2, 0);
+    lay->setHorizontalSpacing(4);
+    lay->setVerticalSpacing(0);
+    columns = std::max(columns, 1);
+    const int rows = int((items.size() + columns - 1) / columns);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         b->setObjectName(title + "_" + QString::number(i));
         m_group->addButton(b, i);
-        lay->addWidget(b);
+        lay->addWidget(b, i % rows, i / rows);
     }
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == m_index)

@@ -49,7 +49,8 @@ private:
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent = nullptr);
+    TRadioGroup(const QString& title, const QStringList& items, int columns = 1,
+                QWidget* parent = nullptr);
     int itemIndex() const { return m_index; }
     void setItemIndex(int index);
     int count() const;
