@@ -107,8 +107,8 @@ public:
     void FormMouseUp();
 
     // Post-load steps shared by every loader: scale ends, slice controls, grid, plot frame,
-    // display lists.
-    void afterLoad();
+    // display lists. `showPower`: the file's power goes to the power box (.vrd files only).
+    void afterLoad(bool showPower = false);
     // Rebuilds all display lists from the current state.
     void rebuildLists();
     // Shows a message box (or records it when message boxes are suppressed for tests).

@@ -65,16 +65,17 @@ bool TVireoForm::LoadDataFile(const QString& name) {
         showMessage(QString::fromStdString(error));
         return false;
     }
-    afterLoad();
+    afterLoad(true);
     SetIt->menuAction()->setEnabled(false);
     CalcBtn->setEnabled(false);
     return true;
 }
 
-void TVireoForm::afterLoad() {
+void TVireoForm::afterLoad(bool showPower) {
     FieldStore& s = fieldStore();
     double shown = 0;
-    if (!parseDouble(PowerCB->currentText().toStdString(), shown) || shown != s.power)
+    if (showPower &&
+        (!parseDouble(PowerCB->currentText().toStdString(), shown) || shown != s.power))
         PowerCB->setEditText(QString::fromStdString(formatGeneral(s.power)));
     SliceCB->setEnabled(true);
 

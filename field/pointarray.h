@@ -6,19 +6,24 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 
 class PointArray {
 public:
     PointArray() = default;
-    explicit PointArray(std::size_t n) : m_data(n ? new FieldPoint[n] : nullptr), m_size(n) {}
+    // Raw storage: FieldPoint is an aggregate of doubles (an implicit-lifetime type), so its
+    // records exist as soon as the storage does, without running the member initialisers.
+    explicit PointArray(std::size_t n)
+        : m_data(n ? static_cast<FieldPoint*>(::operator new(n * sizeof(FieldPoint))) : nullptr),
+          m_size(n) {}
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     FieldPoint* data() { return m_data.get(); }
     const FieldPoint* data() const { return m_data.get(); }
-    FieldPoint& operator[](std::size_t i) { return m_data[i]; }
-    const FieldPoint& operator[](std::size_t i) const { return m_data[i]; }
+    FieldPoint& operator[](std::size_t i) { return m_data.get()[i]; }
+    const FieldPoint& operator[](std::size_t i) const { return m_data.get()[i]; }
     std::span<FieldPoint> span() { return {m_data.get(), m_size}; }
     std::span<const FieldPoint> span() const { return {m_data.get(), m_size}; }
     FieldPoint* begin() { return m_data.get(); }
@@ -27,6 +32,9 @@ public:
     const FieldPoint* end() const { return m_data.get() + m_size; }
 
 private:
-    std::unique_ptr<FieldPoint[]> m_data;
+    struct Release {
+        void operator()(FieldPoint* p) const { ::operator delete(p); }
+    };
+    std::unique_ptr<FieldPoint, Release> m_data;
     std::size_t m_size = 0;
 };

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "the file layouts assume little-endian");
 
@@ -18,6 +19,8 @@ struct FieldPoint {
 };
 static_assert(sizeof(FieldPoint) == 80);
 static_assert(offsetof(FieldPoint, magnitude) == 72);
+static_assert(std::is_aggregate_v<FieldPoint> && std::is_trivially_copyable_v<FieldPoint> &&
+              std::is_trivially_destructible_v<FieldPoint>);
 
 enum class FieldKind : int32_t { E = 0, H = 1, EH = 2 };
 

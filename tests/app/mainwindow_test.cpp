@@ -135,6 +135,18 @@ TEST(MainWindow, InteractiveOpen) {
     w->LastMessage.clear();
     w->FileOpen1Accept(QString::fromStdString((dir / "missing.vrd").string()));
     EXPECT_TRUE(w->LastMessage.contains("missing.vrd"));
+
+    // A NEC report through Open: imported, E replaced, the power box keeps the file's power.
+    const QString report = QString(VIREO_FIXTURES) + "/report_classic.out";
+    const QString shownPower = w->PowerCB->currentText();
+    w->LastMessage.clear();
+    w->FileOpen1Accept(report);
+    EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
+    EXPECT_EQ(w->windowTitle(), "Near field  " + report);
+    EXPECT_EQ(fieldStore().e.points.size(), 6u);
+    EXPECT_TRUE(fieldStore().h.loaded);
+    EXPECT_EQ(w->PowerCB->currentText(), shownPower);
+    EXPECT_EQ(w->XSliceTB->maximum(), 2);
 }
 
 TEST(MainWindow, ZoomFactorAndBarWidth) {
