@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -21,9 +22,10 @@ inline std::filesystem::path appTempDir(const std::string& name) {
     return d;
 }
 
-// Writes a .vrd file: E set on nx x ny x nz points from -1..1 (Z 0..1), magnitudes 1 + index.
+// Writes a .vrd file on nx x ny x nz points from -1..1 (Z 0..1): an E set with magnitudes
+// 1 + index and/or an H set with magnitudes 0.01 * (1 + index).
 inline void writeVrd(const std::string& path, int nx, int ny, int nz, double power = 250,
-                     bool withH = false) {
+                     bool withH = false, bool withE = true) {
     FieldStore s;
     GridSpec g;
     g.xStart = -1;
@@ -36,8 +38,8 @@ inline void writeVrd(const std::string& path, int nx, int ny, int nz, double pow
     g.zStop = 1;
     g.nz = nz;
     for (FieldSet* set : {&s.e, &s.h}) {
-        if (set == &s.h && !withH)
-            break;
+        if ((set == &s.h && !withH) || (set == &s.e && !withE))
+            continue;
         set->grid = g;
         set->points = PointArray(std::size_t(g.pointTotal()));
         for (std::size_t i = 0; i < set->points.size(); ++i)
@@ -49,7 +51,8 @@ inline void writeVrd(const std::string& path, int nx, int ny, int nz, double pow
     }
     s.anyLoaded = true;
     s.power = power;
-    saveVrdFile(s, path);
+    if (saveVrdFile(s, path).status != SaveStatus::Saved)
+        ADD_FAILURE() << "cannot write " << path;
 }
 
 inline bool waitFor(const std::function<bool()>& cond, int ms = 3000) {

@@ -22,33 +22,6 @@
 
 namespace {
 
-// A .vrd file with an H set only, magnitudes 0.01 * (1 + index).
-void writeHOnly(const std::string& path, int nx, int ny, int nz) {
-    FieldStore s;
-    GridSpec g;
-    g.fieldKind = 1;
-    g.xStart = -1;
-    g.xStop = 1;
-    g.nx = nx;
-    g.yStart = -1;
-    g.yStop = 1;
-    g.ny = ny;
-    g.zStart = 0;
-    g.zStop = 1;
-    g.nz = nz;
-    s.h.grid = g;
-    s.h.points = PointArray(std::size_t(g.pointTotal()));
-    for (std::size_t i = 0; i < s.h.points.size(); ++i)
-        s.h.points[i] = FieldPoint{.magnitude = 0.01 * double(1 + i)};
-    const Extremes x = extremesOf(s.h.points.span());
-    s.h.max = x.max;
-    s.h.min = x.min;
-    s.h.loaded = true;
-    s.anyLoaded = true;
-    s.power = 1;
-    ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
-}
-
 // A shown window with `file` opened interactively.
 std::unique_ptr<TVireoForm> windowWith(const std::string& file) {
     auto w = openWindow();
@@ -183,7 +156,7 @@ TEST(ViewControls, FieldAndScaleGiveModeAndUnit) {
 
 TEST(ViewControls, FieldFallsBackToTheLoadedSet) {
     const std::string file = (appTempDir("honly") / "h.vrd").string();
-    writeHOnly(file, 3, 3, 2);
+    writeVrd(file, 3, 3, 2, 1, /*withH=*/true, /*withE=*/false);
     auto w = windowWith(file);
     ASSERT_EQ(w->FielRG->itemIndex(), 1);
     w->Linear1->trigger();
