@@ -168,6 +168,7 @@ void TVireoForm::buildControls() {
     SliceRegCB->resize(60, 18);
     SliceRegCB->setChecked(true);
     Slice2DPan = named(new QWidget(BedinPan), "Slice2DPan");
+    Slice2DPan->setAutoFillBackground(true); // covers the zoom label in 2D mode
     Slice2DPan->setGeometry(165, 2, 130, 40);
     Label3 = label(Slice2DPan, "Label3", "Projection", 2, 2);
     SliceXRB = named(new QRadioButton("X", Slice2DPan), "SliceXRB");

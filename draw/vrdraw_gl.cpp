@@ -403,7 +403,7 @@ void TVRDRAW::RenderFrame() {
     glClearDepth(1.0);
     glListBase(FontBase);
     glClearColor(float(redOf(BackGr)) / 255.0f, float(greenOf(BackGr)) / 255.0f,
-                 float(blueOf(BackGr)) / 255.0f, 0.0f);
+                 float(blueOf(BackGr)) / 255.0f, 1.0f); // opaque, also where the buffer has alpha
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     if (ShowColScale) {
