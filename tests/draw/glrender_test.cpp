@@ -151,6 +151,7 @@ TEST_F(RenderTest, FirstPictureOfALoadedFile) {
     // The clear colour.
     EXPECT_LE(channelDiff(img.pixel(2, 2), rgbOf(kBack)), 1);
     EXPECT_LE(channelDiff(img.pixel(397, 297), rgbOf(kBack)), 1);
+    EXPECT_EQ(qAlpha(img.pixel(2, 2)), 255); // an opaque picture, whatever the buffer's alpha
     // The colour scale: a bar from x = -1.25 * w / h - 0.05 to -1.25 * w / h, y -1 .. 1, with
     // the bottom colour of the table at the bottom and its top colour at the top.
     const double x0 = -1.25 * 400 / 300;
