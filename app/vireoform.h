@@ -60,7 +60,7 @@ public:
     void StartTimerTimer();
     void OpenStartupFile(const QString& name);
     bool OpenDataFile(const QString& name);
-    void FileOpen1BeforeExecute();
+    void FileOpen1BeforeExecute(QFileDialog& dialog);
     void FileOpen1Accept(const QString& fileName);
     void FileOpen1Execute(); // the interactive open: dialog, then accept
     bool LoadDataFile(const QString& name);

@@ -142,20 +142,22 @@ void TVireoForm::rebuildLists() {
     Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
 }
 
-void TVireoForm::FileOpen1BeforeExecute() {}
+void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {
+    dlg.setNameFilters({"(*.vrd) (*.vrd)", "All files (*)"});
+    const QFileInfo remembered(RememberedFileName);
+    if (RememberedFileName.isEmpty())
+        return;
+    if (remembered.suffix().isEmpty())
+        dlg.setDirectory(remembered.absolutePath());
+    else
+        dlg.selectFile(RememberedFileName);
+}
 
 void TVireoForm::FileOpen1Execute() {
     QFileDialog dlg(this, "Open");
     dlg.setObjectName("OpenDialog");
     dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setNameFilters({"(*.vrd) (*.vrd)", "All files (*)"});
-    const QFileInfo remembered(RememberedFileName);
-    if (!RememberedFileName.isEmpty()) {
-        if (remembered.suffix().isEmpty())
-            dlg.setDirectory(remembered.absolutePath());
-        else
-            dlg.selectFile(RememberedFileName);
-    }
+    FileOpen1BeforeExecute(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     FileOpen1Accept(dlg.selectedFiles().first());

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -267,4 +268,31 @@ TEST(Json, Texts) {
     EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
     EXPECT_EQ(jsonNumber(0.1), "0.1");
     EXPECT_EQ(jsonNumber(std::nan("")), "null");
+}
+
+TEST(MainWindow, OpenDialogPresets) {
+    auto w = openWindow();
+    struct Case {
+        QString remembered, directory, file;
+    };
+    const auto dir = appTempDir("dialog");
+    const QString d = QString::fromStdString(dir.string());
+    writeVrd((dir / "a.vrd").string(), 2, 2, 1);
+    const Case cases[] = {
+        {d + "/a.vrd", d, "a.vrd"}, // a file: preselected
+        {d + "/data", d, ""},       // no extension: its directory
+    };
+    for (const Case& c : cases) {
+        w->RememberedFileName = c.remembered;
+        QFileDialog dlg;
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        w->FileOpen1BeforeExecute(dlg);
+        EXPECT_EQ(dlg.nameFilters().first(), "(*.vrd) (*.vrd)");
+        EXPECT_EQ(dlg.nameFilters().size(), 2);
+        EXPECT_EQ(QDir(dlg.directory()).absolutePath(), c.directory) << c.remembered.toStdString();
+        if (!c.file.isEmpty()) {
+            ASSERT_FALSE(dlg.selectedFiles().isEmpty());
+            EXPECT_TRUE(dlg.selectedFiles().first().endsWith(c.file));
+        }
+    }
 }
