@@ -264,6 +264,27 @@ TEST(HeadlessConvert, VrdToVrd) {
     EXPECT_TRUE(r.err.contains("out.vrd"));
 }
 
+TEST(HeadlessConvert, ReportsAndTablesKeepTheirData) {
+    const auto dir = appTempDir("convert-text");
+    for (const char* name : {"report_classic.out", "table_e.csv"}) {
+        SCOPED_TRACE(name);
+        const QString in = QString(VIREO_FIXTURES) + "/" + name;
+        const QString out = QString::fromStdString((dir / "out.vrd").string());
+        ASSERT_EQ(runVireo({"--convert", in, out}).code, 0);
+        const auto a = QJsonDocument::fromJson(runVireo({"--info", in}).out.toUtf8()).object();
+        const auto b = QJsonDocument::fromJson(runVireo({"--info", out}).out.toUtf8()).object();
+        ASSERT_FALSE(a.isEmpty());
+        EXPECT_EQ(a["sets"], b["sets"]);
+    }
+    // Text that is no field file: one line naming it, nothing written.
+    const QString junk = QString::fromStdString((dir / "junk.txt").string());
+    std::ofstream(junk.toStdString()) << "hello\n";
+    const auto r = runVireo({"--convert", junk, QString::fromStdString((dir / "j.vrd").string())});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("junk.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "j.vrd"));
+}
+
 TEST(Json, Texts) {
     EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
     EXPECT_EQ(jsonNumber(0.1), "0.1");
