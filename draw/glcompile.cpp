@@ -4,6 +4,10 @@
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -100,6 +104,28 @@ bool contextUsable(QOpenGLContext* context, bool checkDepth, QString& why) {
             return false;
         }
     }
+    return true;
+}
+
+bool currentContextUsable(QString& why) {
+    why = QStringLiteral("ChoosePixelFormat failed");
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::strncmp(version, "OpenGL ES", 9) == 0)
+        return false;
+    int major = 0, minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) != 2)
+        return false;
+    if (major > 3 || (major == 3 && minor >= 2)) {
+        GLint mask = 0;
+        glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+        if (!(mask & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT))
+            return false;
+    }
+    GLint depth = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    if (depth < 16)
+        return false;
+    why.clear();
     return true;
 }
 

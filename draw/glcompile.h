@@ -15,6 +15,9 @@ class QOpenGLContext;
 // function pipeline (compatibility profile or a version below 3.2). `checkDepth`: also require
 // at least 16 depth bits in the bound framebuffer. On failure `why` is the message to show.
 bool contextUsable(QOpenGLContext* context, bool checkDepth, QString& why);
+// The same for whatever context is current without Qt (EGL, say), with the depth check on the
+// bound framebuffer.
+bool currentContextUsable(QString& why);
 
 // Replaces list `name` with `list` (GL_COMPILE), or deletes it when `list` is not built.
 void compileDrawList(uint32_t name, const DrawList& list);

@@ -7,10 +7,13 @@
 #include <QRawFont>
 
 #include <GL/glu.h>
+#include <fontconfig/fontconfig.h>
 
 #include <array>
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -104,6 +107,60 @@ void tessellate(GlyphShape& g) {
         g.triangles.clear(); // a broken outline draws its sides only
 }
 
+// The file of the upright, normal-weight face of `family` as fontconfig finds it; empty when
+// there is none (or it is not a plausible font file).
+QByteArray fontFileOf(const QString& family) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return {};
+    FcChar8* file = nullptr;
+    int index = 0;
+    QByteArray data;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
+        (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index == 0)) {
+        std::ifstream in(reinterpret_cast<const char*>(file), std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+        if (size > 0 && size < (std::streamoff(64) << 20)) {
+            data.resize(qsizetype(size));
+            in.seekg(0);
+            if (!in.read(data.data(), size))
+                data.clear();
+        }
+    }
+    FcPatternDestroy(match);
+    return data;
+}
+
+// The font the outlines are taken from. Qt's FreeType faces are shared by every font engine of
+// a file, and text drawn at subpixel positions leaves its offset in the face's transform, which
+// the next outlines then carry: the glyphs would depend on what was painted before. A face of
+// our own, made from the file's bytes, has no such history. Qt's shared face serves when the
+// file cannot be found or is not the same face.
+QRawFont outlineFont(const QFont& font) {
+    const QRawFont shared = QRawFont::fromFont(font);
+    if (!shared.isValid())
+        return shared;
+    const QByteArray data = fontFileOf(shared.familyName());
+    if (data.isEmpty())
+        return shared;
+    QRawFont own(data, kEmPixels, QFont::PreferNoHinting);
+    if (!own.isValid() || own.familyName() != shared.familyName() ||
+        own.styleName() != shared.styleName() || own.unitsPerEm() != shared.unitsPerEm())
+        return shared;
+    return own;
+}
+
 } // namespace
 
 GlyphSet buildGlyphSet(const QString& family, int first, int count) {
@@ -118,7 +175,7 @@ GlyphSet buildGlyphSet(const QString& family, int first, int count) {
     font.setItalic(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::NoSubpixelAntialias));
-    const QRawFont raw = QRawFont::fromFont(font);
+    const QRawFont raw = outlineFont(font);
     if (!raw.isValid())
         return set;
     // (QRawFont::familyName fails on platforms without a font database; QFontInfo does not.)

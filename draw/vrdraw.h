@@ -35,8 +35,8 @@ public:
     TVRDRAW& operator=(const TVRDRAW&) = delete;
 
     // --- fields, in the order of the engine's definition ---
-    QImage* Canvas = nullptr; // bitmap of the 2D image, not owned
-    QFont PlotFont;           // font of the 2D plot; the application font until set
+    QImage* Canvas = nullptr;           // bitmap of the 2D image, not owned
+    QFont PlotFont;                     // font of the 2D plot; the application font until set
     std::vector<ColorValue> ColorTable; // ColorCount entries once InitGL ran
     ColorValue BackGr = 0xFFFFFF;
     ColorValue CordColor = 0xAAAAAA;
@@ -161,8 +161,13 @@ public:
     // a bound framebuffer object, say); makes it current and compiles everything. False when
     // the context cannot be made current or lacks what the view needs.
     bool AttachContext(QOpenGLContext* context, QSurface* surface);
+    // Without Qt's GL at all (the headless export): the caller has made a context of its own
+    // current (EGL, say) with a framebuffer of the viewport's size bound, and keeps it current
+    // until DetachContext. Compiles everything into it; false when it cannot carry the view.
+    // The panel, if any, must not get a context of its own meanwhile (it stays hidden).
+    bool AttachCurrentContext();
     void DetachContext();
-    bool GLReady() const { return GLState == GLStatus::Ready && RC != nullptr; }
+    bool GLReady() const { return GLState == GLStatus::Ready && (RC != nullptr || m_external); }
     // Draws one frame into the current framebuffer with the current angles and LastZoom
     // (DrawScene without the angle increments). The context must be current.
     void RenderFrame();
@@ -180,11 +185,14 @@ public:
 private:
     QPointer<GLPanel> m_panel;
     QSurface* m_surface = nullptr; // bare-context mode
+    bool m_external = false;       // a context made current by the caller, no QOpenGLContext
     bool m_inFrame = false;
     uint32_t slotName(int slot) const;
     void storeList(int slot, DrawList&& geometry);
     void dropList(int slot);
     bool makeCurrent();
+    bool contextCurrent() const; // the context the lists live in is current
+    void contextReady();         // a usable context is current: initial state, compile all
     void compileSlot(int slot);
     void compileGlyphs();
     void releaseGLObjects();

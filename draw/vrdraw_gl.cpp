@@ -1,9 +1,10 @@
 // OpenGL half of the engine: context binding, viewport, 3D font, display lists and the frame.
 //
 // The geometry of every list is computed as plain arrays (geometry.cpp, glyphs.cpp) and kept
-// in the engine; it is compiled into the panel's context at once when that context exists, and
-// again whenever the panel gets a new one. So the builders may run before the panel was ever
-// shown, and a list is never called in a context other than the one it was compiled in.
+// in the engine; it is compiled into the panel's context (or a context of the caller's) at once
+// when that context exists, and again whenever the panel gets a new one. So the builders may run
+// before the panel was ever shown, and a list is never called in a context other than the one it
+// was compiled in.
 #include "vrdraw.h"
 
 #include "geometry.h"
@@ -54,7 +55,7 @@ bool TVRDRAW::InitGL(QOpenGLWidget* panel) {
 }
 
 void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
-    if (GLState == GLStatus::Failed)
+    if (GLState == GLStatus::Failed || m_external)
         return;
     QString why;
     if (!contextUsable(context, m_surface != nullptr, why)) {
@@ -62,6 +63,10 @@ void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
         return;
     }
     RC = context;
+    contextReady();
+}
+
+void TVRDRAW::contextReady() {
     GLState = GLStatus::Ready;
     glClearIndex(0);
     glClearDepth(1.0);
@@ -76,6 +81,8 @@ void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
 }
 
 void TVRDRAW::GLContextLost() {
+    if (m_external)
+        return; // the lists live in the caller's context
     if (GLReady() && makeCurrent())
         releaseGLObjects();
     RC = nullptr;
@@ -92,6 +99,7 @@ void TVRDRAW::GLContextFailed(const QString& text) {
 }
 
 bool TVRDRAW::AttachContext(QOpenGLContext* context, QSurface* surface) {
+    m_external = false;
     m_surface = surface;
     if (!context || !surface || !context->makeCurrent(surface)) {
         GLContextFailed(QStringLiteral("SetPixelFormat failed"));
@@ -101,12 +109,28 @@ bool TVRDRAW::AttachContext(QOpenGLContext* context, QSurface* surface) {
     return GLReady();
 }
 
+bool TVRDRAW::AttachCurrentContext() {
+    if (GLState == GLStatus::Failed)
+        return false;
+    QString why;
+    if (!currentContextUsable(why)) {
+        GLContextFailed(why);
+        return false;
+    }
+    RC = nullptr;
+    m_surface = nullptr;
+    m_external = true;
+    contextReady();
+    return true;
+}
+
 void TVRDRAW::DetachContext() {
     if (GLReady() && makeCurrent())
         releaseGLObjects();
     RC = nullptr;
     FontBase = 0;
     m_surface = nullptr;
+    m_external = false;
     if (GLState == GLStatus::Ready)
         GLState = GLStatus::NoContext;
 }
@@ -114,6 +138,8 @@ void TVRDRAW::DetachContext() {
 void TVRDRAW::PanelDestroyed() {
     m_panel = nullptr;
     DC = nullptr;
+    if (m_external)
+        return;
     RC = nullptr;
     FontBase = 0;
     if (GLState == GLStatus::Ready)
@@ -131,6 +157,8 @@ void TVRDRAW::detachFromGL() {
 }
 
 bool TVRDRAW::makeCurrent() {
+    if (m_external)
+        return true; // the caller keeps it current
     if (!RC)
         return false;
     if (QOpenGLContext::currentContext() == RC)
@@ -144,6 +172,10 @@ bool TVRDRAW::makeCurrent() {
     if (m_surface)
         return RC->makeCurrent(m_surface);
     return false;
+}
+
+bool TVRDRAW::contextCurrent() const {
+    return m_external || (RC != nullptr && QOpenGLContext::currentContext() == RC);
 }
 
 void TVRDRAW::releaseGLObjects() {
@@ -216,7 +248,7 @@ void TVRDRAW::SetViewport(int width, int height) {
 void TVRDRAW::applyProjection() {
     // With a panel Qt sets the viewport to its framebuffer before paintGL; a bare context
     // draws into a framebuffer of the viewport's size.
-    if (!m_panel && ViewWidth > 0 && ViewHeight > 0)
+    if ((m_external || !m_panel) && ViewWidth > 0 && ViewHeight > 0)
         glViewport(0, 0, GLsizei(ViewWidth), GLsizei(ViewHeight));
     const double a = 1.3 * aspectOf(ViewWidth, ViewHeight);
     const double b = double(1.3f);
@@ -381,13 +413,13 @@ void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
         Azimuth += dAzimuth;
     LastZoom = std::isfinite(zoom) ? zoom : 1.0;
     if (GLReady()) {
-        if (m_panel) {
+        if (m_panel && !m_external) {
             // A QOpenGLWidget shows only what paintGL drew into its framebuffer, composed
             // by Qt at the next paint: ask for that paint (paintGL calls RenderFrame).
             m_panel->update();
         } else if (makeCurrent()) {
             RenderFrame();
-            if (m_surface && m_surface->surfaceClass() == QSurface::Window)
+            if (!m_external && m_surface && m_surface->surfaceClass() == QSurface::Window)
                 RC->swapBuffers(m_surface);
         }
     }
@@ -395,7 +427,7 @@ void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
 }
 
 void TVRDRAW::RenderFrame() {
-    if (!GLReady() || QOpenGLContext::currentContext() != RC || m_inFrame)
+    if (!GLReady() || !contextCurrent() || m_inFrame)
         return;
     m_inFrame = true;
     applyProjection();
@@ -405,6 +437,10 @@ void TVRDRAW::RenderFrame() {
     glClearColor(float(redOf(BackGr)) / 255.0f, float(greenOf(BackGr)) / 255.0f,
                  float(blueOf(BackGr)) / 255.0f, 1.0f); // opaque, also where the buffer has alpha
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The offset below stays on from one frame to the next; on from the start, the first frame
+    // of a context draws the colour scale as every later frame does.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2, 2);
     glPushMatrix();
     if (ShowColScale) {
         // In projection coordinates: fixed near the left edge whatever the camera does.
@@ -450,7 +486,7 @@ void TVRDRAW::RenderFrame() {
 
 void TVRDRAW::SetCamera(double distance, double roll, double elevation, double azimuth,
                         double zoom) {
-    if (!GLReady() || QOpenGLContext::currentContext() != RC)
+    if (!GLReady() || !contextCurrent())
         return;
     glTranslated(0, 0, -distance);
     glRotated(-roll, 0, 0, 1);
