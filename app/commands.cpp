@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "exportimage.h"
 #include "loadfile.h"
 #include "vrdfile.h"
 
@@ -16,6 +17,7 @@ constexpr const char* kUsage =
     "Usage: vireo [FILE [RESULT]]\n"
     "       vireo --info FILE\n"
     "       vireo --convert IN OUT.vrd\n"
+    "       vireo --export-image OUT FILE [options]\n"
     "       vireo --help | --version\n"
     "\n"
     "FILE      a field file to show (.vrd, .csv) or an antenna model (.wzk)\n"
@@ -23,7 +25,8 @@ constexpr const char* kUsage =
     "--info    load FILE as File > Open would and print its grid, points and extremes as JSON\n"
     "--convert load IN (.vrd, .csv or a NEC report) and save it as a .vrd file\n"
     "--help    show this text\n"
-    "--version show the version\n";
+    "--version show the version\n"
+    "\n";
 
 int fail(const std::string& message) {
     std::cerr << message << '\n';
@@ -99,7 +102,7 @@ std::optional<int> runHeadlessCommand(int argc, char** argv) {
         return std::nullopt;
     const std::string_view cmd = argv[1];
     if (cmd == "--help" || cmd == "-h") {
-        std::cout << kUsage;
+        std::cout << kUsage << exportImageUsage();
         return 0;
     }
     if (cmd == "--version") {
@@ -130,6 +133,8 @@ std::optional<int> runHeadlessCommand(int argc, char** argv) {
             return fail(std::string(argv[2]) + ": no field data to save");
         return 0;
     }
+    if (cmd == "--export-image")
+        return runExportImage(std::vector<std::string>(argv + 2, argv + argc));
     if (cmd.size() > 1 && cmd[0] == '-' && cmd[1] == '-')
         return fail("vireo: unknown option " + std::string(cmd) + " (see vireo --help)");
     return std::nullopt;

@@ -1,5 +1,5 @@
 #pragma once
-// Command-line modes that need no window: --info, --convert, --help, --version.
+// Command-line modes that need no window: --info, --convert, --export-image, --help, --version.
 
 #include "fieldstore.h"
 

@@ -1,0 +1,58 @@
+#pragma once
+// vireo --export-image OUT FILE [options]: one picture of the 3D view or of the 2D plot,
+// drawn without a display or a window.
+//
+// The picture comes from a main window that is never shown: FILE is opened as File > Open
+// does and the options are applied through the window's own controls and handlers, in the
+// order a user would click them (field, scale, normalisation, view mode, slices, 2D and its
+// projection), so the engine fields, slice defaults and scale ends are the window's. Only the
+// last step differs: the 3D frame is drawn by the same engine into a surfaceless EGL context
+// (the window's GL panel is never shown, so it never has a context), and the 2D plot into a
+// bitmap of the requested size.
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Size of the 3D panel (VRGLPan) in a main window of the default size.
+inline constexpr int kDefaultExportWidth = 553;
+inline constexpr int kDefaultExportHeight = 414;
+// Largest side of an exported picture.
+inline constexpr int kMaxExportSide = 8192;
+
+enum class ExportView { View3D, View2D };
+enum class ExportProjection { X, Y };
+enum class ExportField { E, H };
+enum class ExportScale { Lin = 0, Db = 1, Dbuv = 2 }; // items of the Scale group
+enum class ExportMode { Pattern, Grid, Top, Flat };
+
+struct ExportOptions {
+    std::string out, file;
+    ExportView view = ExportView::View3D;
+    ExportProjection projection = ExportProjection::X; // of the 2D plot
+    std::optional<ExportField> field;                  // none: the set the load shows
+    ExportScale scale = ExportScale::Db;               // the window starts in dB
+    bool normalized = false;
+    ExportMode mode = ExportMode::Pattern;
+    std::optional<std::array<int32_t, 3>> slice; // none: the defaults after a load
+    int width = kDefaultExportWidth, height = kDefaultExportHeight;
+};
+
+// Parses the arguments that follow --export-image. False with a one-line message.
+bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& options,
+                          std::string& error);
+
+// Draws the picture; needs a QApplication (any platform, offscreen included). A null image
+// with a one-line message when the file does not load or an option does not fit the file.
+QImage renderExportImage(const ExportOptions& options, std::string& error);
+
+// The whole command: parse, a QApplication on the offscreen platform unless a platform was
+// chosen, draw, write. Returns the exit status; messages go to stderr.
+int runExportImage(const std::vector<std::string>& args);
+
+// The --help lines of the command.
+std::string exportImageUsage();

@@ -1,0 +1,84 @@
+#include "imagefile.h"
+
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <cstdint>
+
+namespace {
+
+void put16(QByteArray& b, uint32_t v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+constexpr uint32_t kFileHeader = 14, kInfoHeader = 40, kMasks = 12;
+
+} // namespace
+
+QByteArray encodeBmp16(const QImage& image) {
+    const QImage src = image.convertToFormat(QImage::Format_RGB32);
+    const auto w = uint32_t(src.width()), h = uint32_t(src.height());
+    const uint32_t stride = (w * 2 + 3) / 4 * 4;
+    const uint32_t offset = kFileHeader + kInfoHeader + kMasks;
+    const uint32_t size = stride * h;
+    QByteArray b;
+    b.reserve(qsizetype(offset + size));
+    b.append("BM", 2);
+    put32(b, offset + size);
+    put32(b, 0); // reserved
+    put32(b, offset);
+    put32(b, kInfoHeader);
+    put32(b, w);
+    put32(b, h); // positive: bottom-up
+    put16(b, 1); // planes
+    put16(b, 16);
+    put32(b, 3); // BI_BITFIELDS
+    put32(b, size);
+    put32(b, 0); // pixels per metre, x and y: unspecified
+    put32(b, 0);
+    put32(b, 0); // colours used, important
+    put32(b, 0);
+    put32(b, 0xF800);
+    put32(b, 0x07E0);
+    put32(b, 0x001F);
+    for (uint32_t y = h; y-- > 0;) {
+        const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(int(y)));
+        for (uint32_t x = 0; x < w; ++x) {
+            const QRgb p = row[x];
+            put16(b, (uint32_t(qRed(p)) >> 3) << 11 | (uint32_t(qGreen(p)) >> 2) << 5 |
+                         uint32_t(qBlue(p)) >> 3);
+        }
+        for (uint32_t pad = w * 2; pad < stride; ++pad)
+            b.append('\0');
+    }
+    return b;
+}
+
+bool writeImageFile(const QImage& image, const QString& path, std::string& error) {
+    QSaveFile file(path);
+    const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        if (png) {
+            QImageWriter writer(&file, "png");
+            ok = writer.write(image);
+            if (!ok)
+                file.cancelWriting();
+        } else {
+            const QByteArray bytes = encodeBmp16(image);
+            ok = file.write(bytes) == bytes.size();
+        }
+    }
+    if (ok)
+        ok = file.commit();
+    if (!ok)
+        error = path.toStdString() + ": cannot write the picture (" +
+                file.errorString().toStdString() + ")";
+    return ok;
+}

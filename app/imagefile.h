@@ -1,0 +1,18 @@
+#pragma once
+// Picture files: PNG, and the 16-bit BMP that "Save image..." writes.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <string>
+
+// A BMP file of 16 bits per pixel: BITMAPFILEHEADER, BITMAPINFOHEADER with BI_BITFIELDS and the
+// 5-6-5 masks (red 0xF800, green 0x07E0, blue 0x001F), rows bottom-up, each padded to 4 bytes.
+// Channels are truncated to 5, 6 and 5 bits.
+QByteArray encodeBmp16(const QImage& image);
+
+// Writes `image` to `path`: PNG when the name ends in ".png" (any case), the 16-bit BMP
+// otherwise. Goes through a temporary file beside the target, so a failed write leaves an
+// existing file alone. False with a one-line message naming the file.
+bool writeImageFile(const QImage& image, const QString& path, std::string& error);
