@@ -4,11 +4,11 @@
 //
 // The picture comes from a main window that is never shown: FILE is opened as File > Open
 // does and the options are applied through the window's own controls and handlers, in the
-// order a user would click them (field, scale, normalisation, view mode, slices, 2D and its
-// projection), so the engine fields, slice defaults and scale ends are the window's. Only the
-// last step differs: the 3D frame is drawn by the same engine into a surfaceless EGL context
-// (the window's GL panel is never shown, so it never has a context), and the 2D plot into a
-// bitmap of the requested size.
+// order a user would click them (field; "Normal./Auto", which needs the linear scale; scale;
+// view mode; slices; 2D and its projection), so the engine fields, slice defaults and scale
+// ends are the window's. Only the last step differs: the 3D frame is drawn by the same engine
+// into a surfaceless EGL context (the window's GL panel is never shown, so it never has a
+// context), and the 2D plot into a bitmap of the requested size.
 
 #include <QImage>
 
