@@ -2,7 +2,9 @@
 
 TVRDRAW* VRDraw = nullptr;
 
-TVRDRAW::TVRDRAW() { ScaleColors = builtinScaleColors(); }
+TVRDRAW::TVRDRAW() {
+    ScaleColors = builtinScaleColors();
+}
 
 TVRDRAW::~TVRDRAW() {
     detachFromGL();
