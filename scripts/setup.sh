@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
+    libegl-mesa0 libglx-mesa0
     libfontconfig-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xfonts-base fonts-dejavu-core
