@@ -4,15 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
-    libegl-mesa0 libglx-mesa0
-    libfontconfig-dev
-    libgtest-dev libbenchmark-dev
-    xvfb xauth xfonts-base fonts-dejavu-core
-    nec2c python3-numpy
-)
+# One list for this script and CI.
+read -r -a packages <<<"$(tr '\n' ' ' < scripts/packages.txt)"
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
