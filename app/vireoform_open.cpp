@@ -128,9 +128,6 @@ void TVireoForm::afterLoad(bool showPower) {
     } else {
         FlatCB->setEnabled(true);
     }
-    s.selectPlane(0);
-
-    s.copyViewFromCurrentGrid();
     const ViewExtents& v = s.view;
     Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
     Engine->RefreshPlotFrame(s.currentIsH);

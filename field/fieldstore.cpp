@@ -34,6 +34,29 @@ void FieldStore::copyViewFromCurrentGrid() {
     view = ViewExtents{g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop, g.nx, g.ny, g.nz};
 }
 
+void installSet(FieldStore& store, bool isH, PointArray&& points, const GridSpec& grid,
+                const Extremes& extremes) {
+    FieldSet& set = isH ? store.h : store.e;
+    store.pointCount = int32_t(points.size());
+    set.points = std::move(points);
+    set.grid = grid;
+    set.max = extremes.max;
+    set.min = extremes.min;
+    set.loaded = true;
+    store.anyLoaded = true;
+}
+
+void makeSetCurrent(FieldStore& store, bool isH) {
+    store.currentIsH = isH;
+    const FieldSet& set = store.currentSet();
+    store.hasCurrent = set.loaded;
+    store.currentOffset = 0;
+    store.currentGrid = set.grid;
+    store.currentMax = set.max;
+    store.currentMin = set.min;
+    store.copyViewFromCurrentGrid();
+}
+
 FieldStore& fieldStore() {
     static FieldStore store;
     return store;

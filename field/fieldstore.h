@@ -64,6 +64,13 @@ struct FieldStore {
     void copyViewFromCurrentGrid();
 };
 
+// Replaces the set of one kind with newly read points (the other set stays as it was).
+void installSet(FieldStore& store, bool isH, PointArray&& points, const GridSpec& grid,
+                const Extremes& extremes);
+
+// Makes a loaded set current at its first plane: its grid, extremes and view extents.
+void makeSetCurrent(FieldStore& store, bool isH);
+
 // The program-wide store.
 FieldStore& fieldStore();
 

@@ -22,13 +22,8 @@ FileFormat formatForName(const std::string& name) {
 
 bool loadFieldFile(FieldStore& store, const std::string& name, std::string& error) {
     switch (formatForName(name)) {
-    case FileFormat::Vrd: {
-        VrdData d;
-        if (!readVrdFile(name, d, error))
-            return false;
-        installVrd(store, std::move(d));
-        return true;
-    }
+    case FileFormat::Vrd:
+        return loadVrdFile(store, name, error);
     case FileFormat::Wzk:
         error = name + ": an antenna model file holds no field data";
         return false;

@@ -265,24 +265,10 @@ std::size_t findIgnoreCase(std::string_view text, std::string_view what) {
 }
 
 void installImportedSet(FieldStore& s, ImportedSet&& in) {
-    FieldSet& set = in.isH ? s.h : s.e;
-    const std::size_t n = in.points.size();
-    set.points = std::move(in.points);
-    set.grid = in.grid;
-    set.max = in.extremes.max;
-    set.min = in.extremes.min;
-    set.loaded = true;
-    s.anyLoaded = true;
-    s.currentIsH = in.isH;
-    s.hasCurrent = true;
-    s.currentOffset = 0;
-    s.pointCount = int32_t(n);
-    s.currentGrid = in.grid;
-    s.currentMax = set.max;
-    s.currentMin = set.min;
+    installSet(s, in.isH, std::move(in.points), in.grid, in.extremes);
+    makeSetCurrent(s, in.isH);
     if (in.setsPower)
         s.power = in.grid.power;
-    s.copyViewFromCurrentGrid();
 }
 
 std::string lineError(const std::string& name, int64_t line, const std::string& what) {

@@ -113,32 +113,19 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
 void installVrd(FieldStore& s, VrdData&& d) {
     const VrdHeader& h = d.header;
     s.power = h.power;
-    s.hasCurrent = false;
-    s.currentOffset = 0;
-    if (h.kind == 1 || h.kind == 3) {
-        s.currentIsH = false;
-        s.e.grid = h.grid;
-        s.e.points = std::move(d.e);
-        s.e.max = d.eExt.max;
-        s.e.min = d.eExt.min;
-        s.e.loaded = true;
-    }
-    if (h.kind == 2 || h.kind == 3) {
-        s.currentIsH = true;
-        s.h.grid = h.grid;
-        s.h.points = std::move(d.h);
-        s.h.max = d.hExt.max;
-        s.h.min = d.hExt.min;
-        s.h.loaded = true;
-    }
-    s.pointCount = h.pointCount;
-    s.currentIsH = h.kind == 2;
-    const FieldSet& cur = s.currentSet();
-    s.currentGrid = cur.grid;
-    s.currentMax = cur.max;
-    s.currentMin = cur.min;
-    s.hasCurrent = true;
-    s.anyLoaded = s.e.loaded || s.h.loaded;
+    if (h.kind == 1 || h.kind == 3)
+        installSet(s, false, std::move(d.e), h.grid, d.eExt);
+    if (h.kind == 2 || h.kind == 3)
+        installSet(s, true, std::move(d.h), h.grid, d.hExt);
+    makeSetCurrent(s, h.kind == 2);
+}
+
+bool loadVrdFile(FieldStore& store, const std::string& path, std::string& error) {
+    VrdData d;
+    if (!readVrdFile(path, d, error))
+        return false;
+    installVrd(store, std::move(d));
+    return true;
 }
 
 std::string vrdTargetName(const std::string& name) {

@@ -22,6 +22,9 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error);
 // stays as it was). The caller runs the post-load steps.
 void installVrd(FieldStore& store, VrdData&& data);
 
+// readVrdFile, then installVrd: the file is taken as a .vrd file whatever its name.
+bool loadVrdFile(FieldStore& store, const std::string& path, std::string& error);
+
 // The name a save writes to: `name` without the extension of its last component, plus ".vrd".
 std::string vrdTargetName(const std::string& name);
 
