@@ -6,6 +6,7 @@
 #include "grid.h"
 #include "loadfile.h"
 #include "numfmt.h"
+#include "vrdfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ bool TVireoForm::OpenDataFile(const QString& name) {
 
 bool TVireoForm::LoadDataFile(const QString& name) {
     std::string error;
-    if (!loadFieldFile(fieldStore(), name.toStdString(), error)) {
+    if (!loadVrdFile(fieldStore(), name.toStdString(), error)) {
         showMessage(QString::fromStdString(error));
         return false;
     }
