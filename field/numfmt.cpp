@@ -1,5 +1,7 @@
 #include "numfmt.h"
 
+#include "textimport.h"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <locale.h>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -88,10 +89,5 @@ bool parseDouble(std::string_view text, double& out) {
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    return parseNumber(text, out);
 }

@@ -13,5 +13,6 @@ std::string formatGeneral(double x);
 // x rounded to `decimals` decimal places (half away from zero).
 double roundTo(double x, int decimals);
 
-// Parses a whole string as a number with "." as separator; false when it is not one.
+// Parses a whole string, blanks around it aside, as a finite number with "." as separator;
+// false when it is not one.
 bool parseDouble(std::string_view text, double& out);

@@ -113,4 +113,6 @@ TEST(NumberFormat, Parse) {
     EXPECT_FALSE(parseDouble("1,5", v));
     EXPECT_FALSE(parseDouble("", v));
     EXPECT_FALSE(parseDouble("abc", v));
+    EXPECT_FALSE(parseDouble("+-2", v));
+    EXPECT_FALSE(parseDouble("inf", v));
 }
