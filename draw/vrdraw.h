@@ -198,6 +198,8 @@ private:
     void releaseGLObjects();
     void applyProjection();
     void buildSurface(std::span<const FieldPoint> points, int rule, int32_t k);
+    void buildSliceLine(std::span<const FieldPoint> points, bool alongX, int32_t index, int32_t k,
+                        bool valid);
     void detachFromGL(); // destructor: drop the lists of a live context, forget the panel
 };
 

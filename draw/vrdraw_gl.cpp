@@ -373,32 +373,30 @@ void TVRDRAW::BuildColScale() {
     storeList(SlotColScale, colScaleGeometry(*this));
 }
 
-void TVRDRAW::BuildSliceLineX(std::span<const FieldPoint> points, int32_t j, int32_t k,
-                              bool valid) {
+void TVRDRAW::buildSliceLine(std::span<const FieldPoint> points, bool alongX, int32_t index,
+                             int32_t k, bool valid) {
     if (GLState == GLStatus::Failed)
         return;
-    if (points.empty() || j < 0 || !valid) {
-        dropList(SlotSliceX);
-        dropList(SlotWallX);
+    const int lineSlot = alongX ? SlotSliceX : SlotSliceY;
+    const int wallSlot = alongX ? SlotWallX : SlotWallY;
+    if (points.empty() || index < 0 || !valid) {
+        dropList(lineSlot);
+        dropList(wallSlot);
         return;
     }
-    SliceLists s = sliceLineGeometry(*this, points, true, j, k);
-    storeList(SlotSliceX, std::move(s.line));
-    storeList(SlotWallX, std::move(s.wall));
+    SliceLists s = sliceLineGeometry(*this, points, alongX, index, k);
+    storeList(lineSlot, std::move(s.line));
+    storeList(wallSlot, std::move(s.wall));
+}
+
+void TVRDRAW::BuildSliceLineX(std::span<const FieldPoint> points, int32_t j, int32_t k,
+                              bool valid) {
+    buildSliceLine(points, true, j, k, valid);
 }
 
 void TVRDRAW::BuildSliceLineY(std::span<const FieldPoint> points, int32_t i, int32_t k,
                               bool valid) {
-    if (GLState == GLStatus::Failed)
-        return;
-    if (points.empty() || i < 0 || !valid) {
-        dropList(SlotSliceY);
-        dropList(SlotWallY);
-        return;
-    }
-    SliceLists s = sliceLineGeometry(*this, points, false, i, k);
-    storeList(SlotSliceY, std::move(s.line));
-    storeList(SlotWallY, std::move(s.wall));
+    buildSliceLine(points, false, i, k, valid);
 }
 
 // --- the frame ---
