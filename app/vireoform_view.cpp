@@ -192,14 +192,24 @@ void TVireoForm::SliceCBClick() {
         rebuildLists();
 }
 
-void TVireoForm::Set2Click(QObject* sender) {
-    if (sender == Set2) {
-        QSignalBlocker b(NormalCB);
-        NormalCB->setChecked(Set2->isChecked());
-    } else if (sender == NormalCB) {
-        QSignalBlocker b(Set2);
-        Set2->setChecked(NormalCB->isChecked());
+namespace {
+
+// A menu item and a check box that show one setting: the one not clicked follows the other,
+// with its signals blocked so that its handler does not run a second time.
+void mirrorCheck(QObject* sender, QAction* item, QCheckBox* box) {
+    if (sender == item) {
+        QSignalBlocker b(box);
+        box->setChecked(item->isChecked());
+    } else if (sender == box) {
+        QSignalBlocker b(item);
+        item->setChecked(box->isChecked());
     }
+}
+
+} // namespace
+
+void TVireoForm::Set2Click(QObject* sender) {
+    mirrorCheck(sender, Set2, NormalCB);
     Engine->Normalized = Set2->isChecked();
     FieldStore& s = fieldStore();
     UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
@@ -209,13 +219,7 @@ void TVireoForm::Set2Click(QObject* sender) {
 }
 
 void TVireoForm::SliceDataCBClick(QObject* sender) {
-    if (sender == SliceNorm) {
-        QSignalBlocker b(SliceDataCB);
-        SliceDataCB->setChecked(SliceNorm->isChecked());
-    } else if (sender == SliceDataCB) {
-        QSignalBlocker b(SliceNorm);
-        SliceNorm->setChecked(SliceDataCB->isChecked());
-    }
+    mirrorCheck(sender, SliceNorm, SliceDataCB);
     FieldStore& s = fieldStore();
     if (s.anyLoaded) {
         UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
