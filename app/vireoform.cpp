@@ -215,6 +215,15 @@ void TVireoForm::buildMenus() {
         m->setObjectName(name);
         return m;
     };
+    // Radio items: one of them checked, the first at the start.
+    auto radioItems = [this](std::initializer_list<QAction*> items) {
+        auto* group = new QActionGroup(this);
+        for (QAction* a : items) {
+            a->setCheckable(true);
+            group->addAction(a);
+        }
+        (*items.begin())->setChecked(true);
+    };
     auto item = [&](QMenu* m, const char* name, const QString& text, int tag = 0) {
         QAction* a = m->addAction(text);
         a->setObjectName(name);
@@ -248,12 +257,7 @@ void TVireoForm::buildMenus() {
     Vp1 = item(ViewMenu, "Vp1", "3D Pattern", 1);
     Vp2 = item(ViewMenu, "Vp2", "2D Pattern", 2);
     Vp3 = item(ViewMenu, "Vp3", "3D Grid", 3);
-    auto* vpGroup = new QActionGroup(this);
-    for (QAction* a : {Vp1, Vp2, Vp3}) {
-        a->setCheckable(true);
-        vpGroup->addAction(a);
-    }
-    Vp1->setChecked(true);
+    radioItems({Vp1, Vp2, Vp3});
     ViewMenu->addSeparator();
     Pattern1 = item(ViewMenu, "Pattern1", "Pattern");
     Vg1 = item(ViewMenu, "Vg1", "Cordinate");
@@ -269,12 +273,7 @@ void TVireoForm::buildMenus() {
     Linear1 = item(ScaleMenu, "Linear1", "Linear", 1);
     dB1 = item(ScaleMenu, "dB1", "dB", 2);
     dBuV1 = item(ScaleMenu, "dBuV1", "dBuV", 3);
-    auto* scGroup = new QActionGroup(this);
-    for (QAction* a : {Linear1, dB1, dBuV1}) {
-        a->setCheckable(true);
-        scGroup->addAction(a);
-    }
-    Linear1->setChecked(true);
+    radioItems({Linear1, dB1, dBuV1});
     dBuV1->setVisible(false);
     ScaleMenu->addSeparator();
     Set2 = item(ScaleMenu, "Set2", "Nomalized/Auto", 0);
@@ -337,8 +336,6 @@ void TVireoForm::FormCreate() {
 
     Engine = std::make_unique<TVRDRAW>();
     VRDraw = Engine.get();
-    Engine->DC = VRGLPan;
-    VRGLPan->engine = Engine.get();
     Engine->Font3D = font();
     Engine->PlotFont = font();
     Engine->LinTop = 1.0;

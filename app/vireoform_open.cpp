@@ -22,6 +22,15 @@
 #include <QRadioButton>
 #include <QTimer>
 
+namespace {
+
+// "temp.vrd" in the program's folder: the result file of a calculation after an interactive open.
+QString programTempVrd() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd");
+}
+
+} // namespace
+
 void TVireoForm::showMessage(const QString& text) {
     LastMessage = text;
     if (QuietMessages)
@@ -167,7 +176,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     RedrawView();
     RememberedFileName = fileName;
     StartupFileName = fileName;
-    ResultFileName = QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd");
+    ResultFileName = programTempVrd();
     if (OpenDataFile(RememberedFileName)) {
         Save1->setEnabled(fieldStore().anyLoaded);
         setWindowTitle("Near field  " + RememberedFileName);
@@ -178,9 +187,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
 
 void TVireoForm::Set1Click() {
     // The calculation itself is run by the setup dialog; afterwards its result is loaded.
-    const QString name = ResultFileName.isEmpty()
-                             ? QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd")
-                             : ResultFileName;
+    const QString name = ResultFileName.isEmpty() ? programTempVrd() : ResultFileName;
     if (QFileInfo::exists(name))
         LoadDataFile(name);
 }
