@@ -12,7 +12,10 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
     sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    if [[ $(id -u) -ne 0 ]]; then
+        command -v sudo >/dev/null || { echo "setup: run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
+        sudo="sudo"
+    fi
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
