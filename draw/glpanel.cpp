@@ -75,9 +75,9 @@ void GLPanel::paintGL() {
         engine->Busy = false;
         return;
     }
-    const unsigned c = engine ? engine->BackGr : 0xFFFFFFu;
-    glClearColor(float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
-                 float((c >> 16) & 0xFF) / 255.0f, 0.0f);
+    const ColorValue c = engine ? engine->BackGr : 0xFFFFFFu;
+    glClearColor(float(redOf(c)) / 255.0f, float(greenOf(c)) / 255.0f, float(blueOf(c)) / 255.0f,
+                 1.0f); // opaque, as the frames are
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
