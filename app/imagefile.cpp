@@ -1,7 +1,9 @@
 #include "imagefile.h"
 
+#include "safefile.h"
+
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cstdint>
 
@@ -61,24 +63,19 @@ QByteArray encodeBmp16(const QImage& image) {
 }
 
 bool writeImageFile(const QImage& image, const QString& path, std::string& error) {
-    QSaveFile file(path);
-    const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        if (png) {
-            QImageWriter writer(&file, "png");
-            ok = writer.write(image);
-            if (!ok)
-                file.cancelWriting();
-        } else {
-            const QByteArray bytes = encodeBmp16(image);
-            ok = file.write(bytes) == bytes.size();
+    QByteArray bytes;
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) {
+            error = path.toStdString() + ": cannot encode the picture (" +
+                    writer.errorString().toStdString() + ")";
+            return false;
         }
+    } else {
+        bytes = encodeBmp16(image);
     }
-    if (ok)
-        ok = file.commit();
-    if (!ok)
-        error = path.toStdString() + ": cannot write the picture (" +
-                file.errorString().toStdString() + ")";
-    return ok;
+    return writeFileSafely(path.toStdString(),
+                           std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
 }

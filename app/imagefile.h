@@ -13,6 +13,6 @@
 QByteArray encodeBmp16(const QImage& image);
 
 // Writes `image` to `path`: PNG when the name ends in ".png" (any case), the 16-bit BMP
-// otherwise. Goes through a temporary file beside the target, so a failed write leaves an
-// existing file alone. False with a one-line message naming the file.
+// otherwise. Written with SafeFile, so a failed write leaves an existing file alone. False with
+// a one-line message naming the file and the system's reason.
 bool writeImageFile(const QImage& image, const QString& path, std::string& error);

@@ -1,12 +1,13 @@
 #include "vrdfile.h"
 
+#include "safefile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -146,14 +147,6 @@ int32_t vrdSaveKind(const FieldStore& s) {
     return 0;
 }
 
-namespace {
-
-bool writeAll(std::FILE* f, const void* data, std::size_t bytes) {
-    return bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
-}
-
-} // namespace
-
 SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     SaveResult r;
     const int32_t kind = vrdSaveKind(s);
@@ -188,41 +181,22 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     std::memcpy(bytes + offsetof(VrdHeader, power), &h.power, 8);
     std::memcpy(bytes + offsetof(VrdHeader, pointCount), &h.pointCount, 4);
 
-    namespace fs = std::filesystem;
-    const fs::path target(r.path);
-    fs::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::random_device rd;
-    const fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
-
-    auto fail = [&](const std::string& what) {
+    SafeFile f(r.path);
+    std::string error;
+    bool ok = f.open(error);
+    if (ok) {
+        f.write(bytes, sizeof bytes);
+        if (kind == 1 || kind == 3)
+            f.write(s.e.points.data(), s.e.points.size() * sizeof(FieldPoint));
+        if (kind == 2 || kind == 3)
+            f.write(s.h.points.data(), s.h.points.size() * sizeof(FieldPoint));
+        ok = f.commit(error);
+    }
+    if (!ok) {
         r.status = SaveStatus::Failed;
-        r.error = r.path + ": " + what;
-        std::error_code ec;
-        fs::remove(tmp, ec);
+        r.error = error;
         return r;
-    };
-
-    FilePtr f(std::fopen(tmp.c_str(), "wbx"));
-    if (!f)
-        return fail("cannot create the file (" + errnoText(errno) + ")");
-    bool ok = writeAll(f.get(), bytes, sizeof bytes);
-    if (ok && (kind == 1 || kind == 3))
-        ok = writeAll(f.get(), s.e.points.data(), s.e.points.size() * sizeof(FieldPoint));
-    if (ok && (kind == 2 || kind == 3))
-        ok = writeAll(f.get(), s.h.points.data(), s.h.points.size() * sizeof(FieldPoint));
-    if (ok)
-        ok = std::fflush(f.get()) == 0;
-    const int writeErr = errno;
-    if (std::fclose(f.release()) != 0 && ok)
-        return fail("cannot write the file (" + errnoText(errno) + ")");
-    if (!ok)
-        return fail("cannot write the file (" + errnoText(writeErr) + ")");
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec)
-        return fail("cannot replace the file (" + ec.message() + ")");
+    }
     r.status = SaveStatus::Saved;
     return r;
 }

@@ -38,6 +38,5 @@ struct SaveResult {
 // The kind a save would write (1, 2 or 3), or 0 when there is nothing to save.
 int32_t vrdSaveKind(const FieldStore& store);
 
-// Writes the loaded data through a temporary file beside the target and renames it over the
-// target, so a failed save leaves an existing file intact.
+// Writes the loaded data with SafeFile, so a failed save leaves an existing file intact.
 SaveResult saveVrdFile(const FieldStore& store, const std::string& name);

@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -179,8 +182,9 @@ TEST(ExportImage, FailuresExitOneWithOneLine) {
         {{out, single, "--slice", "0,0,1"}, "slice index 1 is outside the grid"},
         {{out, single, "--field", "h"}, "no H field"},
         {{out, single, "--mode", "flat"}, "more than one Z level"},
-        {{tempPath(dir, "no/such/dir/out.png"), single}, "out.png: cannot write"},
-        {{tempPath(dir, "taken.png"), single}, "taken.png: cannot write"},
+        {{tempPath(dir, "no/such/dir/out.png"), single},
+         "out.png: cannot create the file (No such file or directory)"},
+        {{tempPath(dir, "taken.png"), single}, "taken.png: cannot replace a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -250,6 +254,36 @@ TEST(ExportImage, BmpHeaderAndPixels) {
     EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xF80000u);
     EXPECT_EQ(back.pixel(2, 0) & 0xFFFFFF, 0x0000F8u);
     EXPECT_EQ(back.pixel(0, 1) & 0xFFFFFF, 0xF8FCF8u);
+}
+
+TEST(ExportImage, FailedPictureWriteSaysWhyAndKeepsTheOldFile) {
+    const auto dir = appTempDir("export-full");
+    QImage img(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7919) % 256, (y * 104729) % 256, (x * y) % 256));
+    // A file size limit stands in for a full disk.
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    for (const char* name : {"full.png", "full.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString path = tempPath(dir, name);
+        std::ofstream(path.toStdString()) << "old";
+        std::string error;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = writeImageFile(img, path, error);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old");
+    }
+    std::signal(SIGXFSZ, previous);
 }
 
 TEST(ExportImage, BmpIsThePictureIn16Bits) {

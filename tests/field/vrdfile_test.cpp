@@ -140,6 +140,22 @@ TEST(VrdSave, FailedSaveKeepsOldFileAndReports) {
     EXPECT_EQ(entries, 1); // only "busy.vrd": no temporary file, no "missing" folder
 }
 
+TEST(VrdSave, OverAnExistingFileKeepsItsModeAndLink) {
+    const auto dir = tempDir("save-mode-link");
+    FieldStore s;
+    fillSet(s.e, makeGrid(2, 2, 1), 1.0);
+    s.anyLoaded = true;
+    writeBytes(dir / "real.vrd", "old");
+    fs::permissions(dir / "real.vrd", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.vrd", dir / "link.vrd");
+    const auto r = saveVrdFile(s, (dir / "link.vrd").string());
+    ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vrd"));
+    EXPECT_EQ(readBytes(dir / "real.vrd").size(), 240u + 4 * 80);
+    EXPECT_EQ(fs::status(dir / "real.vrd").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(VrdLoad, RoundTripKind3) {
     const auto dir = tempDir("load-k3");
     FieldStore src;
