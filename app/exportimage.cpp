@@ -227,7 +227,8 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
             const int32_t i = (*o.slice)[std::size_t(a)];
             if (i < 0 || i >= counts[a]) {
                 error = o.file + ": slice index " + std::to_string(i) + " is outside the grid (" +
-                        "XYZ"[a] + " has " + std::to_string(counts[a]) + " points, 0 .. " +
+                        "XYZ"[a] + " has " + std::to_string(counts[a]) +
+                        (counts[a] == 1 ? " point, 0 .. " : " points, 0 .. ") +
                         std::to_string(counts[a] - 1) + ")";
                 return {};
             }

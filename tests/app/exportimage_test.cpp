@@ -112,10 +112,12 @@ TEST(ExportOptions, EveryOptionAnywhereAfterTheCommand) {
     EXPECT_EQ(o.height, 10);
 }
 
-TEST(ExportOptions, ErrorsAreOneLineAndNameTheProblem) {
+TEST(ExportOptions, ErrorsAreTheWholeLine) {
+    const std::string sides = "--size expects WxH with sides of 1 to 8192 pixels, not ";
+    const std::string three = "--slice expects three grid indices IX,IY,IZ, not ";
     const struct {
         std::vector<std::string> args;
-        const char* says;
+        std::string says; // between "vireo --export-image: " and " (see vireo --help)"
     } cases[] = {
         {{}, "expected OUT and FILE"},
         {{"out.png"}, "expected OUT and FILE"},
@@ -124,29 +126,54 @@ TEST(ExportOptions, ErrorsAreOneLineAndNameTheProblem) {
         {{"out.png", "in.vrd", "-v"}, "unknown option -v"},
         {{"out.png", "in.vrd", "--view"}, "--view needs a value"},
         {{"out.png", "in.vrd", "--view", "4d"}, "--view expects 3d or 2d, not \"4d\""},
-        {{"out.png", "in.vrd", "--projection", "z"}, "--projection expects x or y"},
-        {{"out.png", "in.vrd", "--field", "eh"}, "--field expects e or h"},
-        {{"out.png", "in.vrd", "--scale", "log"}, "--scale expects lin, db or dbuv"},
-        {{"out.png", "in.vrd", "--mode", "3d"}, "--mode expects pattern, grid, top or flat"},
+        {{"out.png", "in.vrd", "--projection", "z"}, "--projection expects x or y, not \"z\""},
+        {{"out.png", "in.vrd", "--field", "eh"}, "--field expects e or h, not \"eh\""},
+        {{"out.png", "in.vrd", "--scale", "log"}, "--scale expects lin, db or dbuv, not \"log\""},
+        {{"out.png", "in.vrd", "--mode", "3d"},
+         "--mode expects pattern, grid, top or flat, not \"3d\""},
         {{"out.png", "in.vrd", "--normalized=yes"}, "--normalized takes no value"},
         {{"out.png", "in.vrd", "--scale", "lin", "--scale=db"}, "--scale is given twice"},
-        {{"out.png", "in.vrd", "--slice", "1,2"}, "--slice expects three grid indices"},
-        {{"out.png", "in.vrd", "--slice", "1,2,3,4"}, "--slice expects three grid indices"},
-        {{"out.png", "in.vrd", "--slice", "1,,3"}, "--slice expects three grid indices"},
-        {{"out.png", "in.vrd", "--slice", "1.5,2,3"}, "--slice expects three grid indices"},
-        {{"out.png", "in.vrd", "--size", "640"}, "--size expects WxH"},
-        {{"out.png", "in.vrd", "--size", "0x10"}, "--size expects WxH"},
-        {{"out.png", "in.vrd", "--size", "8193x10"}, "--size expects WxH"},
-        {{"out.png", "in.vrd", "--size", "64x-1"}, "--size expects WxH"},
-        {{"out.png", "in.vrd", "--size", "64x48px"}, "--size expects WxH"},
+        {{"out.png", "in.vrd", "--slice", "1,2"}, three + "\"1,2\""},
+        {{"out.png", "in.vrd", "--slice", "1,2,3,4"}, three + "\"1,2,3,4\""},
+        {{"out.png", "in.vrd", "--slice", "1,,3"}, three + "\"1,,3\""},
+        {{"out.png", "in.vrd", "--slice", "1.5,2,3"}, three + "\"1.5,2,3\""},
+        {{"out.png", "in.vrd", "--slice", "2147483648,0,0"}, three + "\"2147483648,0,0\""},
+        {{"out.png", "in.vrd", "--size", "640"}, sides + "\"640\""},
+        {{"out.png", "in.vrd", "--size", "0x10"}, sides + "\"0x10\""},
+        {{"out.png", "in.vrd", "--size", "10x0"}, sides + "\"10x0\""},
+        {{"out.png", "in.vrd", "--size", "8193x10"}, sides + "\"8193x10\""},
+        {{"out.png", "in.vrd", "--size", "10x8193"}, sides + "\"10x8193\""},
+        {{"out.png", "in.vrd", "--size", "64x-1"}, sides + "\"64x-1\""},
+        {{"out.png", "in.vrd", "--size", "64x48px"}, sides + "\"64x48px\""},
+        {{"out.png", "in.vrd", "--size", "x48"}, sides + "\"x48\""},
     };
     for (const auto& c : cases) {
         ExportOptions o;
         std::string error;
         EXPECT_FALSE(parseExportArguments(c.args, o, error)) << c.says;
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(error, "vireo --export-image: " + c.says + " (see vireo --help)");
     }
+}
+
+TEST(ExportOptions, SizesAndSlicesAtTheirBounds) {
+    const struct {
+        const char* size;
+        int w, h;
+    } sizes[] = {
+        {"1x1", 1, 1}, {"8192x1", 8192, 1}, {"1x8192", 1, 8192}, {"8192x8192", 8192, 8192}};
+    for (const auto& c : sizes) {
+        ExportOptions o;
+        std::string error;
+        ASSERT_TRUE(parseExportArguments({"o.png", "in.vrd", "--size", c.size}, o, error)) << error;
+        EXPECT_EQ(o.width, c.w) << c.size;
+        EXPECT_EQ(o.height, c.h) << c.size;
+    }
+    // Whether an index lies in the grid is known only after the load.
+    ExportOptions o;
+    std::string error;
+    ASSERT_TRUE(parseExportArguments({"o.png", "in.vrd", "--slice", "2147483647,-1,0"}, o, error))
+        << error;
+    EXPECT_EQ(o.slice, (std::array<int32_t, 3>{2147483647, -1, 0}));
 }
 
 TEST(ExportHelp, ListsEveryOption) {
@@ -163,39 +190,97 @@ TEST(ExportHelp, ListsEveryOption) {
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "vireo " VIREO_VERSION "\n");
 }
 
-TEST(ExportImage, FailuresExitOneWithOneLine) {
+// A failed export prints the whole reason in one line and does nothing before it: an option
+// that does not fit is reported before the file is read, and an old picture stays as it was.
+TEST(ExportImage, FailuresExitOneWithTheWholeLine) {
     const auto dir = appTempDir("export-errors");
     const QString single = tempPath(dir, "single.vrd"); // E only, one Z level, 4 x 3
     writeVrd(single.toStdString(), 4, 3, 1);
-    std::ofstream(dir / "bad.vrd", std::ios::binary) << std::string(300, '\x07');
+    const QString bad = tempPath(dir, "bad.vrd");
+    std::ofstream(bad.toStdString(), std::ios::binary) << std::string(300, '\x07');
+    const QString badH = tempPath(dir, "badh.vrd"); // kind 3, the file ends inside H
+    writeVrd(badH.toStdString(), 4, 3, 1, 100, true);
+    std::filesystem::resize_file(badH.toStdString(), 240 + 12 * 80 + 40);
     std::filesystem::create_directories(dir / "taken.png");
     const QString out = tempPath(dir, "out.png");
+    const QString missing = tempPath(dir, "missing.vrd");
+    const QString noDir = tempPath(dir, "no/such/dir/out.png"), taken = tempPath(dir, "taken.png");
+    const QByteArray old = "the old picture";
+    const QString usage = " (see vireo --help)\n";
     const struct {
         QStringList args;
-        const char* says;
+        QString err;
     } cases[] = {
-        {{out, tempPath(dir, "missing.vrd")}, "missing.vrd"},
-        {{out, tempPath(dir, "bad.vrd")}, "bad.vrd"},
-        {{out, single, "--colour", "red"}, "unknown option --colour"},
-        {{out, single, "--slice", "4,0,0"}, "slice index 4 is outside the grid"},
-        {{out, single, "--slice", "0,-1,0"}, "slice index -1 is outside the grid"},
-        {{out, single, "--slice", "0,0,1"}, "slice index 1 is outside the grid"},
-        {{out, single, "--field", "h"}, "no H field"},
-        {{out, single, "--mode", "flat"}, "more than one Z level"},
-        {{tempPath(dir, "no/such/dir/out.png"), single},
-         "out.png: cannot create the file (No such file or directory)"},
-        {{tempPath(dir, "taken.png"), single}, "taken.png: cannot replace a folder"},
+        {{out, missing}, missing + ": cannot open the file (No such file or directory)\n"},
+        {{out, bad}, bad + ": unknown data kind 117901063 (expected 1, 2 or 3)\n"},
+        {{out, badH}, badH + ": the file holds 1240 bytes but its header announces 2160\n"},
+        {{out, single, "--colour", "red"}, "vireo --export-image: unknown option --colour" + usage},
+        // Options are checked before anything is read.
+        {{out, missing, "--size", "0x10"},
+         "vireo --export-image: --size expects WxH with sides of 1 to 8192 pixels, not \"0x10\"" +
+             usage},
+        {{out, bad, "--view", "4d"},
+         "vireo --export-image: --view expects 3d or 2d, not \"4d\"" + usage},
+        // Slice indices one past the last index of each axis, and below the first.
+        {{out, single, "--slice", "4,0,0"},
+         single + ": slice index 4 is outside the grid (X has 4 points, 0 .. 3)\n"},
+        {{out, single, "--slice", "0,3,0"},
+         single + ": slice index 3 is outside the grid (Y has 3 points, 0 .. 2)\n"},
+        {{out, single, "--slice", "0,-1,0"},
+         single + ": slice index -1 is outside the grid (Y has 3 points, 0 .. 2)\n"},
+        {{out, single, "--slice", "0,0,1"},
+         single + ": slice index 1 is outside the grid (Z has 1 point, 0 .. 0)\n"},
+        {{out, single, "--field", "h"}, single + ": no H field in the file\n"},
+        {{out, single, "--mode", "flat"}, single + ": --mode flat needs more than one Z level\n"},
+        // Pictures that cannot be written.
+        {{noDir, single}, noDir + ": cannot create the file (No such file or directory)\n"},
+        {{taken, single}, taken + ": cannot replace a folder\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
+        {
+            QFile f(out);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
         const ExportRun r = exportImage(c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(r.err, c.err);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
     }
-    // Nothing but the fixtures is left behind: no temporary files.
-    EXPECT_EQ(QDir(QString::fromStdString(dir.string())).entryList(QDir::Files).size(), 2);
+    // Nothing but the fixtures and the old picture is left behind: no temporary files.
+    EXPECT_EQ(QDir(QString::fromStdString(dir.string())).entryList(QDir::Files).size(), 4);
+}
+
+// The last index of every axis is a slice like any other, in 3D and in the 2D plot.
+TEST(ExportImage, SliceAtTheLastIndexOfEachAxis) {
+    const auto dir = appTempDir("export-last");
+    const QString file = tempPath(dir, "eh.vrd"); // 4 x 3 x 2, E and H
+    writeVrd(file.toStdString(), 4, 3, 2, 100, true);
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"3d", {"--slice", "3,2,1"}},
+        {"2d-x", {"--view", "2d", "--slice", "3,2,1"}},
+        {"2d-y", {"--view", "2d", "--projection", "y", "--slice", "3,2,1"}},
+        {"flat", {"--mode", "flat", "--field", "h", "--slice", "3,2,1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = tempPath(dir, (std::string(c.name) + ".png").c_str());
+        const ExportRun r = exportImage(QStringList{out, file} + c.args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, "");
+        const QImage img(out);
+        int coloured = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                coloured += img.pixelColor(x, y).saturation() > 100;
+        EXPECT_GT(coloured, 200); // a surface or a curve, not an empty frame
+    }
 }
 
 TEST(ExportImage, SizeOptionSetsThePicture) {

@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 TEST(MainWindow, ControlsCarryTheirNames) {
     auto w = openWindow();
@@ -123,19 +125,42 @@ TEST(MainWindow, InteractiveOpen) {
     EXPECT_EQ(w->ZSliceTB->maximum(), 1);
     EXPECT_EQ(w->ZSlPls->maximum(), 2);
 
-    // A broken file: a message that names it, the caption and the data stay.
+    // Broken files: the whole message, and nothing of the file taken before the error was
+    // found (caption, power box, sliders and both sets stay).
     const std::string bad = (dir / "bad.vrd").string();
     std::ofstream(bad, std::ios::binary) << "not a field file";
+    const std::string badH = (dir / "badh.vrd").string(); // power 999, 5 x 2 x 1, E and H
+    writeVrd(badH, 5, 2, 1, 999, true);
+    {
+        std::fstream f(badH, std::ios::in | std::ios::out | std::ios::binary);
+        const double inf = INFINITY;
+        f.seekp(240 + 10 * 80 + 9 * 80 + 72); // the last H record: record 20 of the file
+        f.write(reinterpret_cast<const char*>(&inf), sizeof inf);
+    }
+    const std::string missing = (dir / "missing.vrd").string();
     const QString caption = w->windowTitle();
-    w->FileOpen1Accept(QString::fromStdString(bad));
-    EXPECT_TRUE(w->LastMessage.contains("bad.vrd")) << w->LastMessage.toStdString();
-    EXPECT_EQ(w->windowTitle(), caption);
-    EXPECT_TRUE(fieldStore().e.loaded);
-    EXPECT_EQ(fieldStore().e.points.size(), 24u);
-
-    w->LastMessage.clear();
-    w->FileOpen1Accept(QString::fromStdString((dir / "missing.vrd").string()));
-    EXPECT_TRUE(w->LastMessage.contains("missing.vrd"));
+    w->Save1->setEnabled(false);
+    const std::pair<std::string, std::string> broken[] = {
+        {bad, bad + ": the file is shorter than the 240-byte header"},
+        {badH, badH + ": point record 20 has a magnitude that is not a finite number"},
+        {missing, missing + ": cannot open the file (" + std::strerror(ENOENT) + ")"},
+    };
+    for (const auto& [file, message] : broken) {
+        SCOPED_TRACE(file);
+        w->LastMessage.clear();
+        w->FileOpen1Accept(QString::fromStdString(file));
+        EXPECT_EQ(w->LastMessage.toStdString(), message);
+        EXPECT_EQ(w->windowTitle(), caption);
+        EXPECT_FALSE(w->Save1->isEnabled());
+        EXPECT_EQ(w->PowerCB->currentText(), "100");
+        EXPECT_EQ(w->XSliceTB->maximum(), 3);
+        EXPECT_EQ(w->YSliceTB->maximum(), 2);
+        EXPECT_EQ(fieldStore().e.points.size(), 24u);
+        EXPECT_EQ(fieldStore().h.points.size(), 24u);
+        EXPECT_EQ(fieldStore().power, 100);
+        EXPECT_EQ(w->Engine->NX, 4);
+    }
+    w->Save1->setEnabled(true);
 
     // A NEC report through Open: imported, E replaced, the power box keeps the file's power.
     const QString report = QString(VIREO_FIXTURES) + "/report_classic.out";
@@ -236,18 +261,39 @@ TEST(HeadlessInfo, GoodAndBadFiles) {
     EXPECT_EQ(e["grid"].toObject()["z"].toArray()[1].toDouble(), 1);
     EXPECT_DOUBLE_EQ(o["sets"].toObject()["H"].toObject()["max"].toDouble(), 0.24);
 
-    std::ofstream(dir / "bad.vrd", std::ios::binary) << std::string(300, '\x07');
-    r = runVireo({"--info", QString::fromStdString((dir / "bad.vrd").string())});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.contains("bad.vrd"));
-    EXPECT_EQ(r.err.count('\n'), 1);
-
-    r = runVireo({"--bogus"});
-    EXPECT_EQ(r.code, 1);
     r = runVireo({"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains("--info"));
+}
+
+// What the user reads on a failed command: the whole line on stderr, nothing on stdout.
+TEST(HeadlessInfo, ErrorsAreTheWholeLine) {
+    const auto dir = appTempDir("info-errors");
+    const QString bad = QString::fromStdString((dir / "bad.vrd").string());
+    std::ofstream(bad.toStdString(), std::ios::binary) << std::string(300, '\x07');
+    const QString shortH = QString::fromStdString((dir / "short.vrd").string());
+    writeVrd(shortH.toStdString(), 3, 2, 1, 100, true); // kind 3: 240 + 2 x 6 x 80 bytes
+    std::filesystem::resize_file(shortH.toStdString(), 240 + 6 * 80 + 80);
+    const QString missing = QString::fromStdString((dir / "missing.vrd").string());
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{"--info"}, "vireo --info: expected exactly one FILE (see vireo --help)\n"},
+        {{"--info", bad, bad}, "vireo --info: expected exactly one FILE (see vireo --help)\n"},
+        {{"--info", bad}, bad + ": unknown data kind 117901063 (expected 1, 2 or 3)\n"},
+        {{"--info", shortH}, shortH + ": the file holds 800 bytes but its header announces 1200\n"},
+        {{"--info", missing}, missing + ": cannot open the file (No such file or directory)\n"},
+        {{"--bogus"}, "vireo: unknown option --bogus (see vireo --help)\n"},
+        {{"--bogus", bad}, "vireo: unknown option --bogus (see vireo --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessRun r = runVireo(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(HeadlessConvert, VrdToVrd) {
@@ -258,10 +304,52 @@ TEST(HeadlessConvert, VrdToVrd) {
                              QString::fromStdString((dir / "out.vrd").string())});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(std::filesystem::file_size(dir / "out.vrd"), std::filesystem::file_size(in));
-    r = runVireo({"--convert", QString::fromStdString(in),
-                  QString::fromStdString((dir / "no" / "out.vrd").string())});
+    const QString noDir = QString::fromStdString((dir / "no" / "out.vrd").string());
+    r = runVireo({"--convert", QString::fromStdString(in), noDir});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("out.vrd"));
+    EXPECT_EQ(r.err, noDir + ": cannot create the file (No such file or directory)\n");
+}
+
+// A failed conversion says why in one whole line and leaves an existing OUT as it was.
+TEST(HeadlessConvert, FailuresTouchNothing) {
+    const auto dir = appTempDir("convert-errors");
+    const QString in = QString::fromStdString((dir / "in.vrd").string());
+    writeVrd(in.toStdString(), 2, 2, 1, 10);
+    const QString badH = QString::fromStdString((dir / "badh.vrd").string());
+    writeVrd(badH.toStdString(), 2, 2, 1, 10, true);
+    {
+        // The second H record's magnitude becomes NaN: record 4 + 2 of the file.
+        std::fstream f(badH.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+        const double nan = std::nan("");
+        f.seekp(240 + 4 * 80 + 80 + 72);
+        f.write(reinterpret_cast<const char*>(&nan), sizeof nan);
+    }
+    const QString out = QString::fromStdString((dir / "out.vrd").string());
+    const std::string old = "the old file";
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{"--convert"}, "vireo --convert: expected IN and OUT.vrd (see vireo --help)\n"},
+        {{"--convert", in}, "vireo --convert: expected IN and OUT.vrd (see vireo --help)\n"},
+        {{"--convert", in, out, out},
+         "vireo --convert: expected IN and OUT.vrd (see vireo --help)\n"},
+        {{"--convert", badH, out},
+         badH + ": point record 6 has a magnitude that is not a finite number\n"},
+        {{"--convert", QString(VIREO_FIXTURES) + "/none.csv", out},
+         "Can not open file " + QString(VIREO_FIXTURES) + "/none.csv\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        std::ofstream(out.toStdString(), std::ios::binary) << old;
+        const ProcessRun r = runVireo(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        std::ifstream f(out.toStdString(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), old);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3); // no temporaries
 }
 
 TEST(HeadlessConvert, ReportsAndTablesKeepTheirData) {

@@ -61,6 +61,46 @@ TEST(SliceControls, ZAxisAndLabels) {
     EXPECT_TRUE(s.flatEnabled);
 }
 
+TEST(SliceControls, OffCentreGridOfUnequalCounts) {
+    // 41 x 21 x 3 on X 0 .. 4, Y -3 .. -1, Z 0.5 .. 1.5: every axis differs from the others.
+    const auto s = computeSliceControls(makeGrid(41, 21, 3, 0, 4, -3, -1, 0.5, 1.5));
+    struct Axis {
+        int barMax, position, tick, plusMax;
+        const char *label, *minLabel, *maxLabel;
+    };
+    const Axis want[3] = {
+        {40, 20, 5, 40, "X = 2.000 m", "0", "4"},
+        {20, 10, 1, 20, "Y = -2.000 m", "-3", "-1"},
+        {2, 0, 1, 3, "Z = 0.500 m", "0.5", "1.5"},
+    };
+    for (int a = 0; a < 3; ++a) {
+        SCOPED_TRACE(a);
+        const SliceAxisSetup& x = s.axis[std::size_t(a)];
+        EXPECT_EQ(x.barMax, want[a].barMax);
+        EXPECT_EQ(x.position, want[a].position);
+        EXPECT_EQ(x.tickFrequency, want[a].tick);
+        EXPECT_TRUE(x.enabled);
+        EXPECT_EQ(x.label, want[a].label);
+        EXPECT_EQ(x.minLabel, want[a].minLabel);
+        EXPECT_EQ(x.maxLabel, want[a].maxLabel);
+        EXPECT_EQ(x.minusMax, want[a].barMax);
+        EXPECT_EQ(x.plusMax, want[a].plusMax);
+    }
+    EXPECT_TRUE(s.flatEnabled);
+    // The labels at the last index of each axis.
+    const GridSpec g = makeGrid(41, 21, 3, 0, 4, -3, -1, 0.5, 1.5);
+    EXPECT_EQ(sliceLabel(0, g, 40), "X = 4.000 m");
+    EXPECT_EQ(sliceLabel(1, g, 20), "Y = -1.000 m");
+    EXPECT_EQ(sliceLabel(2, g, 2), "Z = 1.500 m");
+    // Counts of 1 and 2 on Y: 1 disables the axis, 2 puts the slice at index 0.
+    EXPECT_FALSE(computeSliceControls(makeGrid(41, 1, 3, 0, 4, -3, -3)).axis[1].enabled);
+    const auto two = computeSliceControls(makeGrid(41, 2, 3, 0, 4, -3, -1));
+    EXPECT_TRUE(two.axis[1].enabled);
+    EXPECT_EQ(two.axis[1].barMax, 1);
+    EXPECT_EQ(two.axis[1].position, 0);
+    EXPECT_EQ(two.axis[1].label, "Y = -3.000 m");
+}
+
 TEST(SliceControls, LabelsIgnoreLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
@@ -82,6 +122,19 @@ TEST(PlaneExtremes, OnlyTheSelectedPlane) {
     EXPECT_EQ(x.max, 11.0);
     s.selectPlane(99); // clamped to the last plane
     EXPECT_EQ(s.currentPoints().size(), 4u);
+
+    // NX differs from NY: a plane is NX x NY records (3 x 2), the last one included.
+    FieldStore t;
+    fillSet(t.e, makeGrid(3, 2, 3), 0.0); // planes 0 .. 5, 6 .. 11, 12 .. 17
+    t.currentGrid = t.e.grid;
+    t.hasCurrent = true;
+    t.selectPlane(1);
+    EXPECT_EQ(t.currentPoints()[0].magnitude, 6.0);
+    EXPECT_EQ(planeExtremes(t).min, 6.0);
+    EXPECT_EQ(planeExtremes(t).max, 11.0);
+    t.selectPlane(2);
+    EXPECT_EQ(planeExtremes(t).min, 12.0);
+    EXPECT_EQ(planeExtremes(t).max, 17.0);
 }
 
 TEST(NumberFormat, General) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -28,10 +29,13 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// A valid kind-1 file of a 2 x 2 x 1 grid as raw bytes, ready to be damaged.
-std::string validFile(const fs::path& dir) {
+// A valid file of a 2 x 2 x 1 grid as raw bytes, ready to be damaged: kind 1, or kind 3 with
+// the H records after the E records.
+std::string validFile(const fs::path& dir, bool withH = false) {
     FieldStore s;
     fillSet(s.e, makeGrid(2, 2, 1), 1.0);
+    if (withH)
+        fillSet(s.h, makeGrid(2, 2, 1), 100.0);
     s.anyLoaded = true;
     s.power = 250;
     const auto r = saveVrdFile(s, (dir / "valid.vrd").string());
@@ -220,56 +224,119 @@ TEST(VrdLoad, AllZeroMagnitudes) {
 
 TEST(VrdLoad, BadFilesAreRefusedAndStoreUnchanged) {
     const auto dir = tempDir("load-bad");
-    const std::string good = validFile(dir);
-    auto patch = [&](std::size_t off, auto value) {
-        std::string b = good;
+    const std::string good = validFile(dir);       // 4 E records, 560 bytes
+    const std::string both = validFile(dir, true); // 4 E and 4 H records, 880 bytes
+    auto patch = [](const std::string& from, std::size_t off, auto value) {
+        std::string b = from;
         std::memcpy(b.data() + off, &value, sizeof value);
         return b;
     };
+    const std::size_t hRecords = 240 + 4 * 80; // where the H set begins in `both`
     struct Case {
         const char* name;
         std::string bytes;
-        const char* message; // part of the message
+        const char* message; // the whole message after "<path>: "
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"kind 0", patch(0, int32_t{0}), "kind 0"},
-        {"kind 4", patch(0, int32_t{4}), "kind 4"},
-        {"count 0", patch(108, int32_t{0}), "not positive"},
-        {"count negative", patch(108, int32_t{-5}), "not positive"},
-        {"count not the grid's", patch(108, int32_t{3}), "does not equal"},
-        {"grid count 0", patch(8 + 32, int32_t{0}), "not all positive"},
-        {"grid count huge", patch(8 + 56, int32_t{1 << 30}), "does not equal"},
-        {"kind 3 without H records", patch(0, int32_t{3}), "announces"},
-        {"truncated", good.substr(0, good.size() - 1), "announces"},
-        {"header only", good.substr(0, 100), "shorter than"},
-        {"NaN magnitude", patch(240 + 80 + 72, nan), "record 2"},
-        {"infinite magnitude", patch(240 + 72, -inf), "record 1"},
+        {"kind 0", patch(good, 0, int32_t{0}), "unknown data kind 0 (expected 1, 2 or 3)"},
+        {"kind 4", patch(good, 0, int32_t{4}), "unknown data kind 4 (expected 1, 2 or 3)"},
+        {"count 0", patch(good, 108, int32_t{0}), "the point count 0 is not positive"},
+        {"count negative", patch(good, 108, int32_t{-5}), "the point count -5 is not positive"},
+        {"count not the grid's", patch(good, 108, int32_t{3}),
+         "the point count 3 does not equal the grid's 2 x 2 x 1"},
+        {"grid count 0", patch(good, 8 + 32, int32_t{0}),
+         "the grid counts 0 x 2 x 1 are not all positive"},
+        {"grid count huge", patch(good, 8 + 56, int32_t{1 << 30}),
+         "the point count 4 does not equal the grid's 2 x 1073741824 x 1"},
+        {"kind 3 without H records", patch(good, 0, int32_t{3}),
+         "the file holds 560 bytes but its header announces 880"},
+        {"truncated", good.substr(0, good.size() - 1),
+         "the file holds 559 bytes but its header announces 560"},
+        {"header only", good.substr(0, 100), "the file is shorter than the 240-byte header"},
+        {"header one byte short", good.substr(0, 239),
+         "the file is shorter than the 240-byte header"},
+        {"NaN magnitude", patch(good, 240 + 80 + 72, nan),
+         "point record 2 has a magnitude that is not a finite number"},
+        {"infinite magnitude", patch(good, 240 + 72, -inf),
+         "point record 1 has a magnitude that is not a finite number"},
+        // The H set of a kind-3 file: its records count on from the E set's.
+        {"kind 3, first H magnitude infinite", patch(both, hRecords + 72, inf),
+         "point record 5 has a magnitude that is not a finite number"},
+        {"kind 3, last H magnitude NaN", patch(both, hRecords + 3 * 80 + 72, nan),
+         "point record 8 has a magnitude that is not a finite number"},
+        {"kind 3, last E magnitude NaN", patch(both, hRecords - 80 + 72, nan),
+         "point record 4 has a magnitude that is not a finite number"},
+        {"kind 3 ending inside H", both.substr(0, hRecords + 80 + 40),
+         "the file holds 680 bytes but its header announces 880"},
+        {"kind 3 one byte short", both.substr(0, both.size() - 1),
+         "the file holds 879 bytes but its header announces 880"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(dir / "bad.vrd", c.bytes);
+        const std::string path = (dir / "bad.vrd").string();
+        writeBytes(path, c.bytes);
         FieldStore s;
         fillSet(s.h, makeGrid(4, 1, 1), 3.0);
         s.currentIsH = true;
         s.hasCurrent = true;
         s.anyLoaded = true;
         s.power = 9;
+        s.pointCount = 4;
         std::string error;
-        EXPECT_FALSE(loadFieldFile(s, (dir / "bad.vrd").string(), error));
-        EXPECT_NE(error.find("bad.vrd"), std::string::npos) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(loadFieldFile(s, path, error));
+        EXPECT_EQ(error, path + ": " + c.message);
         EXPECT_FALSE(s.e.loaded);
+        EXPECT_TRUE(s.e.points.empty());
         EXPECT_TRUE(s.h.loaded);
+        EXPECT_EQ(s.h.grid.nx, 4);
+        ASSERT_EQ(s.h.points.size(), 4u);
+        EXPECT_EQ(s.h.points[3].magnitude, 6.0);
+        EXPECT_EQ(s.h.max, 6.0);
         EXPECT_TRUE(s.currentIsH);
         EXPECT_EQ(s.power, 9);
+        EXPECT_EQ(s.pointCount, 4);
         EXPECT_EQ(s.currentPoints().size(), 4u);
     }
-    std::string error;
+    // The undamaged kind-3 file loads, so the cases above fail for their damage alone.
+    writeBytes(dir / "both.vrd", both);
     FieldStore s;
-    EXPECT_FALSE(loadFieldFile(s, (dir / "none.vrd").string(), error));
-    EXPECT_NE(error.find("none.vrd: cannot open"), std::string::npos) << error;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(s, (dir / "both.vrd").string(), error)) << error;
+    EXPECT_EQ(s.h.points[3].magnitude, 103.0);
+
+    const std::string none = (dir / "none.vrd").string();
+    EXPECT_FALSE(loadFieldFile(s, none, error));
+    EXPECT_EQ(error, none + ": cannot open the file (" + std::strerror(ENOENT) + ")");
+}
+
+TEST(VrdLoad, SinglePointGridOfEachKind) {
+    const auto dir = tempDir("load-single");
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE(kind);
+        FieldStore src;
+        if (kind != 2)
+            fillSet(src.e, makeGrid(1, 1, 1, 0.5, 0.5, -2, -2, 3, 3), 2.0);
+        if (kind != 1)
+            fillSet(src.h, makeGrid(1, 1, 1, 0.5, 0.5, -2, -2, 3, 3), 0.5);
+        src.anyLoaded = true;
+        const auto r = saveVrdFile(src, (dir / "one.vrd").string());
+        ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
+        EXPECT_EQ(fs::file_size(r.path), kind == 3 ? 400u : 320u);
+        FieldStore s;
+        std::string error;
+        ASSERT_TRUE(loadFieldFile(s, r.path, error)) << error;
+        EXPECT_EQ(s.e.loaded, kind != 2);
+        EXPECT_EQ(s.h.loaded, kind != 1);
+        EXPECT_EQ(s.currentIsH, kind == 2);
+        ASSERT_EQ(s.currentPoints().size(), 1u);
+        EXPECT_EQ(s.currentMax, kind == 2 ? 0.5 : 2.0);
+        EXPECT_EQ(s.currentMin, s.currentMax);
+        EXPECT_EQ(s.view.nx, 1);
+        EXPECT_EQ(s.view.xStart, 0.5);
+        EXPECT_EQ(s.view.yStop, -2);
+    }
 }
 
 TEST(LoadFile, DispatchByExtension) {
