@@ -234,7 +234,7 @@ TEST(ExportImage, FailuresExitOneWithTheWholeLine) {
         {{out, single, "--mode", "flat"}, single + ": --mode flat needs more than one Z level\n"},
         // Pictures that cannot be written.
         {{noDir, single}, noDir + ": cannot create the file (No such file or directory)\n"},
-        {{taken, single}, taken + ": cannot replace a folder\n"},
+        {{taken, single}, taken + ": cannot replace a folder (Is a directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -245,7 +245,7 @@ TEST(ExportImage, FailuresExitOneWithTheWholeLine) {
         }
         const ExportRun r = exportImage(c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err.toStdString(), c.err.toStdString());
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), old);
@@ -273,7 +273,7 @@ TEST(ExportImage, SliceAtTheLastIndexOfEachAxis) {
         const QString out = tempPath(dir, (std::string(c.name) + ".png").c_str());
         const ExportRun r = exportImage(QStringList{out, file} + c.args);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err.toStdString(), "");
         const QImage img(out);
         int coloured = 0;
         for (int y = 0; y < img.height(); ++y)

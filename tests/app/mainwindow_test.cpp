@@ -291,8 +291,8 @@ TEST(HeadlessInfo, ErrorsAreTheWholeLine) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const ProcessRun r = runVireo(c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.toStdString(), c.err.toStdString());
+        EXPECT_EQ(r.out.toStdString(), "");
     }
 }
 
@@ -307,7 +307,8 @@ TEST(HeadlessConvert, VrdToVrd) {
     const QString noDir = QString::fromStdString((dir / "no" / "out.vrd").string());
     r = runVireo({"--convert", QString::fromStdString(in), noDir});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, noDir + ": cannot create the file (No such file or directory)\n");
+    EXPECT_EQ(r.err.toStdString(),
+              (noDir + ": cannot create the file (No such file or directory)\n").toStdString());
 }
 
 // A failed conversion says why in one whole line and leaves an existing OUT as it was.
@@ -344,8 +345,8 @@ TEST(HeadlessConvert, FailuresTouchNothing) {
         std::ofstream(out.toStdString(), std::ios::binary) << old;
         const ProcessRun r = runVireo(c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.toStdString(), c.err.toStdString());
+        EXPECT_EQ(r.out.toStdString(), "");
         std::ifstream f(out.toStdString(), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), old);
     }
