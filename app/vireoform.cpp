@@ -305,6 +305,7 @@ void TVireoForm::buildMenus() {
     N11 = menu(SetupMenu, "N11", "Language");
 
     HelpMenu = menu(nullptr, "Help1", "&Help");
+    buildImageAndHelp();
     connectViewHandlers();
 }
 
@@ -462,6 +463,7 @@ void TVireoForm::FormClose() {
     DrawTimer->stop();
     RepaintTimer->stop();
     StartTimer->stop();
+    SaveTimer->stop();
 }
 
 void TVireoForm::showEvent(QShowEvent* e) {

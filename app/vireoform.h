@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QUrl;
 
 // Shows the 2D plot's bitmap.
 class PlotImage : public QWidget {
@@ -101,6 +102,16 @@ public:
     void N2DFont1Click();
     void Save1Click();
 
+    // --- image export and help ---
+    void SaveBildClick();
+    void SaveTimerTimer();
+    void OnlineRUS1Click();
+    void OnlineENG1Click();
+    void HelpGuide1Click(); // F1: the page of the current language
+    void About1Click();
+    // The name of the checked item of the Language menu ("English" when there is none).
+    QString currentLanguageName() const;
+
     // --- mouse rotation (window and VRGLPan) ---
     void FormMouseDown(Qt::MouseButton button, int x, int y);
     void FormMouseMove(int x, int y);
@@ -127,6 +138,14 @@ public:
     bool Dragging = false;
     int LastMouseX = 0, LastMouseY = 0;
     double SavedElevation = 0, SavedAzimuth = 0; // kept while "2D Pattern" is shown
+
+    QString ImageFileName; // target of the current picture export
+    int CaptureStep = 0;   // 0 idle or armed; 1 while the window is grabbed
+    // Addresses of the Russian and English help pages: a web or file address, or a path
+    // relative to the program's folder (also looked up under ../share/vireo/).
+    QString HelpPageRus, HelpPageEng;
+    // When set, opens help addresses in place of the desktop's handler; false: nothing opened.
+    std::function<bool(const QUrl& url)> OpenUrl;
 
     // When set, runs the prepared colour, font and save dialogs in place of their modal exec();
     // true when accepted. Tests answer the dialogs with it.
@@ -186,6 +205,8 @@ public:
     QAction *Col1 = nullptr, *Col2 = nullptr, *Col3 = nullptr, *SCol1 = nullptr, *SCol2 = nullptr,
             *N6 = nullptr;
     QAction *N3DFont = nullptr, *X1 = nullptr, *Y1 = nullptr, *Z1 = nullptr, *N2DFont1 = nullptr;
+    QMenu* OnlineMenu = nullptr;
+    QAction *OnlineRUS1 = nullptr, *OnlineENG1 = nullptr, *HelpGuide1 = nullptr, *About1 = nullptr;
 
     // timers
     QTimer *DrawTimer = nullptr, *RepaintTimer = nullptr, *StartTimer = nullptr,
@@ -209,6 +230,8 @@ private:
     void buildControls();
     void buildMenus();
     void connectViewHandlers();
+    void buildImageAndHelp(); // "Save image...", SaveTimer and the Help menu
+    void openHelpPage(const QString& address);
     bool runDialog(QDialog& dialog);
     // Colour dialog preset with `c`; on OK `c` is the chosen colour. False when cancelled.
     bool chooseColor(ColorValue& c);

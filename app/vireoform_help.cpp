@@ -1,0 +1,66 @@
+// Main window: the Help menu (help pages, F1, About).
+#include "vireoform.h"
+
+#include "help.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+void TVireoForm::OnlineRUS1Click() {
+    openHelpPage(HelpPageRus);
+}
+
+void TVireoForm::OnlineENG1Click() {
+    openHelpPage(HelpPageEng);
+}
+
+void TVireoForm::HelpGuide1Click() {
+    openHelpPage(helpLanguageFor(currentLanguageName()) == HelpLanguage::Russian ? HelpPageRus
+                                                                                 : HelpPageEng);
+}
+
+QString TVireoForm::currentLanguageName() const {
+    // The Language menu holds one radio item per language, captioned with its name.
+    for (const QAction* a : N11->actions())
+        if (a->isCheckable() && a->isChecked())
+            return QString(a->text()).remove(a->text().indexOf(QLatin1Char('&')), 1);
+    return QStringLiteral("English");
+}
+
+void TVireoForm::openHelpPage(const QString& address) {
+    const HelpTarget t =
+        resolveHelpAddress(address, helpBaseFolders(QCoreApplication::applicationDirPath()));
+    if (!t.missing.isEmpty()) {
+        showMessage("The help page was not found. It was looked for at: " + t.missing);
+        return;
+    }
+    const bool opened = OpenUrl ? OpenUrl(t.url) : QDesktopServices::openUrl(t.url);
+    if (!opened) {
+        const QString where =
+            t.url.isLocalFile() ? QDir::toNativeSeparators(t.url.toLocalFile()) : t.url.toString();
+        showMessage("No program could open the help page. It is at: " + where);
+    }
+}
+
+void TVireoForm::About1Click() {
+    QMessageBox box(this);
+    box.setObjectName("AboutBox");
+    box.setWindowTitle("About Vireo");
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b>Vireo viewer</b> %1").arg(VIREO_VERSION));
+    box.setInformativeText(
+        QStringLiteral("A viewer for the near field of antennas: the electric and magnetic "
+                       "field on a grid of points, read from .vrd files, NEC-2 reports and CSV "
+                       "tables or calculated for an antenna model, shown as a 3D surface of "
+                       "one slice and as a 2D profile along one grid line.<br><br>"
+                       "Built with Qt %1.<br><br>"
+                       "Copyright \u00a9 the Vireo developers. All rights reserved.")
+            .arg(QString::fromLatin1(qVersion())));
+    box.setStandardButtons(QMessageBox::Ok);
+    runDialog(box);
+}

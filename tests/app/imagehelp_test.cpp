@@ -1,0 +1,399 @@
+// "Save image...", the help commands and the About box, on the real window.
+#include "apptest.h"
+
+#include "glpanel.h"
+#include "help.h"
+#include "saveimage.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+const QString kDipole = QString(VIREO_BINARY_DIR) + "/dipole.vrd";
+const QString kSourceDir = QString(VIREO_FIXTURES) + "/../..";
+
+QString inDir(const std::filesystem::path& dir, const char* name) {
+    return QString::fromStdString((dir / name).string());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+unsigned u16(const QByteArray& b, qsizetype at) {
+    return unsigned(uchar(b[at])) | unsigned(uchar(b[at + 1])) << 8;
+}
+
+unsigned u32(const QByteArray& b, qsizetype at) {
+    return u16(b, at) | u16(b, at + 2) << 16;
+}
+
+// Pixels of `a` and `b` that differ under `mask`; -1 when the sizes differ.
+int differing(const QImage& a, const QImage& b, QRgb mask = 0xFFFFFF) {
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & mask) != (b.pixel(x, y) & mask);
+    return n;
+}
+
+// A shown window over the dipole, its save dialog answered with `answer` (none: cancelled).
+struct SaveRig {
+    std::unique_ptr<TVireoForm> w = openWindow();
+    std::optional<QString> answer;
+    std::optional<bool> replace; // answer to the replace question; none: not expected
+    int dialogs = 0, replaceAsked = 0;
+    // The save dialog as it was run.
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    bool confirmsOverwrite = false;
+    QStringList filters;
+    QString preset;
+
+    SaveRig() {
+        w->FileOpen1Accept(kDipole);
+        EXPECT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
+        w->ExecDialog = [this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                EXPECT_EQ(box->objectName(), "ReplaceImageBox");
+                ++replaceAsked;
+                EXPECT_TRUE(replace.has_value());
+                return replace.value_or(false);
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(&d);
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return false;
+            ++dialogs;
+            mode = dialog->acceptMode();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            filters = dialog->nameFilters();
+            preset = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (answer)
+                dialog->selectFile(*answer);
+            return answer.has_value();
+        };
+    }
+};
+
+} // namespace
+
+TEST(SaveImage, ExtensionRules) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/plot", "/tmp/plot.bmp"},
+        {"/tmp/PLOT.BMP", "/tmp/PLOT.BMP"},
+        {"/tmp/plot.Bmp", "/tmp/plot.Bmp"},
+        {"/tmp/plot.jpg", "/tmp/plot.bmp"},
+        {"/tmp/plot.tar.gz", "/tmp/plot.tar.bmp"},
+        {"/tmp/plot.", "/tmp/plot.bmp"},
+        {"/tmp/v1.0/plot", "/tmp/v1.0/plot.bmp"}, // a dot in a folder is no extension
+    };
+    for (auto [in, out] : cases)
+        EXPECT_EQ(bmpFileName(in), out) << in;
+}
+
+TEST(SaveImage, Bmp24HeaderAndPixels) {
+    QImage img(3, 2, QImage::Format_RGB32);
+    const QRgb top[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    const QRgb bottom[] = {qRgb(1, 2, 3), qRgb(255, 255, 255), qRgb(7, 128, 250)};
+    for (int x = 0; x < 3; ++x) {
+        img.setPixel(x, 0, top[x]);
+        img.setPixel(x, 1, bottom[x]);
+    }
+    const QByteArray b = encodeBmp24(img);
+    ASSERT_EQ(b.size(), 54 + 2 * 12); // rows of 9 bytes padded to 12
+    EXPECT_EQ(b.left(2), "BM");
+    EXPECT_EQ(u32(b, 2), 78u);
+    EXPECT_EQ(u32(b, 10), 54u);
+    EXPECT_EQ(u32(b, 14), 40u);
+    EXPECT_EQ(u32(b, 18), 3u);
+    EXPECT_EQ(u32(b, 22), 2u); // bottom-up
+    EXPECT_EQ(u16(b, 28), 24u);
+    EXPECT_EQ(u32(b, 30), 0u); // BI_RGB
+    EXPECT_EQ(b.mid(54, 12), QByteArray("\x03\x02\x01\xFF\xFF\xFF\xFA\x80\x07\0\0\0", 12));
+    EXPECT_EQ(b.mid(66, 12), QByteArray("\0\0\xFF\0\xFF\0\xFF\0\0\0\0\0", 12));
+    EXPECT_EQ(differing(QImage::fromData(b, "BMP"), img), 0);
+}
+
+TEST(SaveImage, DialogPresetsAndCancel) {
+    const auto dir = appTempDir("image-cancel");
+    SaveRig rig;
+    rig.w->SaveBild->trigger();
+    ASSERT_EQ(rig.dialogs, 1);
+    EXPECT_EQ(rig.mode, QFileDialog::AcceptSave);
+    EXPECT_TRUE(rig.confirmsOverwrite);
+    EXPECT_EQ(rig.filters, QStringList{"BMP files (*.bmp)"});
+    EXPECT_EQ(rig.preset, "noname");
+
+    // Cancelled in 3D and in 2D: nothing armed, nothing written.
+    EXPECT_FALSE(rig.w->SaveTimer->isActive());
+    rig.w->SliceCB->click();
+    rig.w->SaveBild->trigger();
+    EXPECT_EQ(rig.dialogs, 2);
+    QTest::qWait(1100);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_TRUE(rig.w->LastMessage.isEmpty());
+}
+
+TEST(SaveImage, PlotIsThePanelIn16Bits) {
+    const auto dir = appTempDir("image-2d");
+    SaveRig rig;
+    TVireoForm& w = *rig.w;
+    w.resize(760, 530);
+    ASSERT_TRUE(waitFor([&] { return !w.ResizeTimer->isActive(); }));
+    w.SliceCB->click();
+    ASSERT_TRUE(w.Mode2D);
+    rig.answer = inDir(dir, "plot");
+    w.SaveBild->trigger();
+
+    const QString file = inDir(dir, "plot.bmp");
+    EXPECT_EQ(w.ImageFileName, file);
+    EXPECT_TRUE(w.DrawTimer->isActive());
+    const QByteArray b = readAll(file);
+    ASSERT_GT(b.size(), 66);
+    const QSize panel = w.VRGLPan->size();
+    EXPECT_EQ(panel, w.Img->size());
+    EXPECT_EQ(int(u32(b, 18)), panel.width());
+    EXPECT_EQ(int(u32(b, 22)), panel.height());
+    EXPECT_EQ(u16(b, 28), 16u);
+    // The plot's pixels, narrowed to 5-6-5 (Qt widens them back by shifting).
+    const QImage saved = QImage::fromData(b, "BMP");
+    EXPECT_EQ(differing(saved, w.Img->bitmap, 0xF8FCF8), 0);
+    QImage blank(panel, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_GT(differing(w.Img->bitmap, blank), 1000); // the curve, the axes, the labels
+}
+
+// The 3D picture is our window as shown, whatever is active and whatever the mouse does.
+TEST(SaveImage, WindowIn24BitsAfterTheTimer) {
+    const auto dir = appTempDir("image-3d");
+    SaveRig rig;
+    TVireoForm& w = *rig.w;
+    QGuiApplication::clipboard()->setText("the user's text");
+    QWidget other;
+    other.setWindowTitle("another window");
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    (void)QTest::qWaitForWindowExposed(&other);
+
+    rig.answer = inDir(dir, "view.jpg");
+    w.SaveBild->trigger();
+    EXPECT_TRUE(w.SaveTimer->isActive());
+    EXPECT_EQ(w.SaveTimer->interval(), 1000);
+    const double elevation = w.Engine->Elevation, azimuth = w.Engine->Azimuth;
+    QTest::mousePress(w.VRGLPan, Qt::LeftButton, {}, {100, 100});
+    QTest::mouseMove(w.VRGLPan, {180, 160});
+    QTest::mouseMove(w.VRGLPan, {250, 40});
+    QTest::mouseRelease(w.VRGLPan, Qt::LeftButton, {}, {250, 40});
+    EXPECT_EQ(w.Engine->Elevation, elevation);
+    EXPECT_EQ(w.Engine->Azimuth, azimuth);
+
+    const QString file = inDir(dir, "view.bmp");
+    ASSERT_TRUE(waitFor([&] { return !w.SaveTimer->isActive(); }, 3000));
+    const QImage now = w.grab().toImage();
+    const QByteArray b = readAll(file);
+    ASSERT_GT(b.size(), 54);
+    EXPECT_EQ(u16(b, 28), 24u);
+    const QImage saved = QImage::fromData(b, "BMP");
+    EXPECT_EQ(saved.size(), w.size());
+    EXPECT_EQ(differing(saved, now), 0);
+    // With the 3D view in it, as its panel draws it.
+    const QImage frame = w.VRGLPan->grabFramebuffer();
+    const QRect panel(w.VRGLPan->mapTo(&w, QPoint(0, 0)), w.VRGLPan->size());
+    EXPECT_EQ(differing(saved.copy(panel), frame), 0);
+    QImage background(frame.size(), QImage::Format_RGB32);
+    background.fill(frame.pixel(0, 0));
+    EXPECT_GT(differing(frame, background), 1000); // the surface, the box, the scale
+    EXPECT_FALSE(QFileInfo::exists(inDir(dir, "view.jpg")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "the user's text");
+
+    // After the capture the mouse turns the view again.
+    QTest::mousePress(w.VRGLPan, Qt::LeftButton, {}, {100, 100});
+    QTest::mouseMove(w.VRGLPan, {166, 100});
+    QTest::mouseRelease(w.VRGLPan, Qt::LeftButton, {}, {166, 100});
+    EXPECT_NEAR(w.Engine->Azimuth - azimuth, -90, 1e-9);
+}
+
+TEST(SaveImage, ReplacingAndFailures) {
+    const auto dir = appTempDir("image-fail");
+    SaveRig rig;
+    TVireoForm& w = *rig.w;
+    w.SliceCB->click();
+
+    // plot.jpg becomes plot.bmp, which exists: asked; "No" keeps it.
+    const QString existing = inDir(dir, "plot.bmp");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    rig.answer = inDir(dir, "plot.jpg");
+    rig.replace = false;
+    w.SaveBild->trigger();
+    EXPECT_EQ(rig.replaceAsked, 1);
+    EXPECT_EQ(readAll(existing), "old");
+    rig.replace = true;
+    w.SaveBild->trigger();
+    EXPECT_EQ(rig.replaceAsked, 2);
+    EXPECT_EQ(readAll(existing).left(2), "BM");
+
+    // Typed with its extension: the dialog asked already.
+    rig.replace.reset();
+    rig.answer = existing;
+    w.SaveBild->trigger();
+    EXPECT_EQ(rig.replaceAsked, 2);
+
+    // Cannot be written: the message names the file and the reason; nothing is replaced.
+    std::filesystem::create_directories(dir / "folder.bmp" / "inside");
+    const struct {
+        const char* name;
+        std::filesystem::path left;
+    } cases[] = {{"missing/out", dir / "missing"}, {"folder.bmp", dir / "folder.bmp" / "inside"}};
+    for (const auto& c : cases) {
+        w.LastMessage.clear();
+        rig.answer = inDir(dir, c.name);
+        rig.replace = true;
+        w.SaveBild->trigger();
+        const QString target = bmpFileName(inDir(dir, c.name));
+        EXPECT_TRUE(w.LastMessage.contains(target)) << w.LastMessage.toStdString();
+        EXPECT_GT(w.LastMessage.size(), target.size() + 30) << w.LastMessage.toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.bmp" / "inside"));
+}
+
+TEST(Help, PageByLanguage) {
+    const std::pair<const char*, HelpLanguage> cases[] = {
+        {"Russian", HelpLanguage::Russian},
+        {"russian", HelpLanguage::Russian},
+        {"Ukrainian", HelpLanguage::Russian},
+        {"\u0420\u0443\u0441\u0441\u043a\u0438\u0439", HelpLanguage::Russian},
+        {"\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430", HelpLanguage::Russian},
+        {"English", HelpLanguage::English},
+        {"German", HelpLanguage::English},
+        {"Belarusian", HelpLanguage::English},
+        {"", HelpLanguage::English},
+    };
+    for (auto [name, lang] : cases)
+        EXPECT_EQ(helpLanguageFor(QString::fromUtf8(name)), lang) << name;
+}
+
+TEST(Help, AddressesResolve) {
+    const auto dir = appTempDir("help-resolve");
+    std::filesystem::create_directories(dir / "share" / "help");
+    QFile(inDir(dir, "share/help/en.html")).open(QIODevice::WriteOnly);
+    const QStringList folders = {inDir(dir, "bin"), inDir(dir, "share")};
+    const QString page = inDir(dir, "share/help/en.html");
+
+    const struct {
+        QString address;
+        QUrl url;
+        bool missing;
+    } cases[] = {
+        {"https://example.org/help.html#VR", QUrl("https://example.org/help.html#VR"), false},
+        {"help/en.html#VR", QUrl::fromLocalFile(page).resolved(QUrl("#VR")), false},
+        {"help/en.html", QUrl::fromLocalFile(page), false},
+        {page + "#VR", QUrl::fromLocalFile(page).resolved(QUrl("#VR")), false},
+        {QUrl::fromLocalFile(page).toString(), QUrl::fromLocalFile(page), false},
+        {"help/ru.html#VR", QUrl::fromLocalFile(inDir(dir, "bin/help/ru.html#VR")), true},
+        {"file:///nowhere/ru.html", QUrl("file:///nowhere/ru.html"), true},
+        {"", QUrl(), true},
+    };
+    for (const auto& c : cases) {
+        const HelpTarget t = resolveHelpAddress(c.address, folders);
+        EXPECT_EQ(!t.missing.isEmpty(), c.missing) << c.address.toStdString();
+        if (!c.missing) {
+            EXPECT_EQ(t.url, c.url) << c.address.toStdString();
+        }
+    }
+    const HelpTarget none = resolveHelpAddress("help/ru.html", folders);
+    EXPECT_TRUE(none.missing.contains(inDir(dir, "bin/help/ru.html")));
+    EXPECT_TRUE(none.missing.contains(inDir(dir, "share/help/ru.html")));
+
+    EXPECT_EQ(helpBaseFolders("/opt/vireo/bin"),
+              (QStringList{"/opt/vireo/bin", "/opt/vireo/share/vireo"}));
+}
+
+TEST(Help, CommandsOpenTheConfiguredPages) {
+    auto w = openWindow();
+    EXPECT_EQ(w->HelpPageRus, "help/ru.html#VR");
+    EXPECT_EQ(w->HelpPageEng, "help/en.html#VR");
+    EXPECT_EQ(w->OnlineMenu->objectName(), "Online1");
+    EXPECT_EQ(w->OnlineMenu->actions(), (QList<QAction*>{w->OnlineRUS1, w->OnlineENG1}));
+    EXPECT_EQ(w->HelpGuide1->shortcut(), QKeySequence(Qt::Key_F1));
+
+    QList<QUrl> opened;
+    bool handlerThere = true;
+    w->OpenUrl = [&](const QUrl& u) {
+        opened << u;
+        return handlerThere;
+    };
+    w->HelpPageRus = "https://example.org/ru.html#VR";
+    w->HelpPageEng = "https://example.org/en.html#VR";
+    const QUrl ru("https://example.org/ru.html#VR"), en("https://example.org/en.html#VR");
+    w->OnlineRUS1->trigger();
+    w->OnlineENG1->trigger();
+    EXPECT_EQ(opened, (QList<QUrl>{ru, en}));
+
+    // F1 follows the checked language.
+    opened.clear();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(w->currentLanguageName(), "English");
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    auto* group = new QActionGroup(w.get());
+    for (const char* name : {"English", "&Ukrainian"}) {
+        QAction* a = w->N11->addAction(name);
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    w->N11->actions().last()->setChecked(true);
+    EXPECT_EQ(w->currentLanguageName(), "Ukrainian");
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    EXPECT_EQ(opened, (QList<QUrl>{en, ru}));
+
+    // Nothing opens it: the message says where it is. A missing page is never handed on.
+    handlerThere = false;
+    w->OnlineENG1->trigger();
+    EXPECT_TRUE(w->LastMessage.contains("https://example.org/en.html#VR"))
+        << w->LastMessage.toStdString();
+    opened.clear();
+    w->HelpPageEng = "/nowhere/en.html#VR";
+    w->OnlineENG1->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(w->LastMessage.contains("/nowhere/en.html")) << w->LastMessage.toStdString();
+}
+
+TEST(Help, AboutBox) {
+    auto w = openWindow();
+    QString text;
+    w->ExecDialog = [&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        EXPECT_NE(box, nullptr);
+        if (box)
+            text = box->text() + "\n" + box->informativeText();
+        return true;
+    };
+    w->About1->trigger();
+    EXPECT_TRUE(text.contains(VIREO_VERSION)) << text.toStdString();
+    EXPECT_TRUE(text.contains("near field")) << text.toStdString();
+    EXPECT_TRUE(text.contains("All rights reserved")) << text.toStdString();
+}
