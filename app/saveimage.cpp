@@ -1,6 +1,6 @@
 #include "saveimage.h"
 
-#include <QSaveFile>
+#include "safefile.h"
 
 #include <cstdint>
 
@@ -65,13 +65,10 @@ QByteArray encodeBmp24(const QImage& image) {
 }
 
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error) {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = file.write(bytes) == bytes.size();
-    if (ok)
-        ok = file.commit();
-    if (!ok)
-        error = QStringLiteral("Can not save the image to %1: %2").arg(path, file.errorString());
-    return ok;
+    std::string why;
+    if (writeFileSafely(path.toStdString(),
+                        std::string_view(bytes.constData(), std::size_t(bytes.size())), why))
+        return true;
+    error = QStringLiteral("Can not save the image: ") + QString::fromStdString(why);
+    return false;
 }

@@ -13,6 +13,6 @@ QString bmpFileName(const QString& chosen);
 // bottom-up in blue, green, red order, each padded to 4 bytes.
 QByteArray encodeBmp24(const QImage& image);
 
-// Writes `bytes` to `path` as a whole: an existing file is replaced only once the new one was
-// written in full. False with a message naming the file and the system's reason.
+// Writes `bytes` to `path` through SafeFile: an existing file is replaced only once the new one
+// was written in full. False with a message naming the file and the system's reason.
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error);
