@@ -88,6 +88,94 @@ TEST_F(BoxTest, FloorOfFourByTwoGridHasFiveByFiveCells) {
     }
 }
 
+// 41 x 21 on X 0 .. 4, Y -3 .. -1: box, arrows, digits and titles in the unit box, where any
+// use of one axis's start, centre or half side for the other shows.
+TEST_F(BoxTest, OffCentreGridOfUnequalCounts) {
+    setUpEngine(e, 0, 4, 41, -3, -1, 21);
+    e.UnitText = "V/m";
+    e.BuildCordBox();
+    EXPECT_DOUBLE_EQ(e.Span, 4.0);
+    const Primitive& l = *e.ListGeometry(e.ListCord)->primsOf(PrimKind::Lines).front();
+    ASSERT_EQ(l.vertexCount(), 6u * 12u);
+    for (std::size_t k = 0; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t v = 12 * k; // floor along X, floor along Y, wall X, wall Y
+        const float yk = float(-0.25 + 0.1 * double(k)), xk = float(-0.5 + 0.2 * double(k));
+        EXPECT_FLOAT_EQ(l.x(v), -0.5f);
+        EXPECT_FLOAT_EQ(l.x(v + 1), 0.5f);
+        EXPECT_NEAR(l.y(v), yk, 1e-6);
+        EXPECT_NEAR(l.x(v + 2), xk, 1e-6);
+        EXPECT_FLOAT_EQ(l.y(v + 2), -0.25f);
+        EXPECT_FLOAT_EQ(l.y(v + 3), 0.25f);
+        EXPECT_FLOAT_EQ(l.x(v + 4), -0.5f); // the wall at XStart
+        EXPECT_NEAR(l.y(v + 4), yk, 1e-6);
+        EXPECT_FLOAT_EQ(l.y(v + 8), -0.25f); // the wall at YStart
+        EXPECT_NEAR(l.x(v + 8), xk, 1e-6);
+    }
+    const auto tris = e.ListGeometry(e.ListArrows)->primsOf(PrimKind::Triangles);
+    ASSERT_EQ(tris.size(), 2u);
+    EXPECT_NEAR(tris[0]->x(1), 0, 1e-6); // Y arrow tip beyond Y'(YStop)
+    EXPECT_NEAR(tris[0]->y(1), 0.25 + 0.15, 1e-6);
+    EXPECT_NEAR(tris[1]->x(1), 0.5 + 0.15, 1e-6); // X arrow tip beyond X'(XStop)
+    EXPECT_NEAR(tris[1]->y(1), 0, 1e-6);
+
+    const double r = 0.05, s = e.GlyphMetrics[18].blackBoxY;
+    for (int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        e.ViewMode = view;
+        e.BuildDigits();
+        const DrawList& d = *e.ListGeometry(e.ListDigits);
+        Strings xs, ys;
+        for (const TextItem& t : d.texts) {
+            if (t.color == e.XFColor && t.text != "X(m)")
+                xs.push_back(t.text);
+            if (t.color == e.YFColor && t.text != "Y(m)")
+                ys.push_back(t.text);
+        }
+        EXPECT_EQ(xs, (Strings{"0", "0.8", "1.6", "2.4", "3.2", "4"}));
+        EXPECT_EQ(ys, (Strings{"-3", "-2.6", "-2.2", "-1.8", "-1.4", "-1"}));
+        const TextItem* x3 = d.findText("2.4");
+        const TextItem* y3 = d.findText("-1.8");
+        ASSERT_NE(x3, nullptr);
+        ASSERT_NE(y3, nullptr);
+        if (view == 0) {
+            EXPECT_NEAR(x3->x, 0.1, 1e-9);
+            EXPECT_NEAR(x3->y, 0.25 + 0.02, 1e-9);
+            EXPECT_NEAR(y3->x, 0.5 + y3->width * r + 0.02, 1e-9);
+            EXPECT_NEAR(y3->y, 0.05, 1e-9);
+        } else {
+            EXPECT_NEAR(x3->x, 0.1 - x3->width * r * 0.5, 1e-9);
+            EXPECT_NEAR(x3->y, -0.25 - s * r - 0.02, 1e-7);
+            EXPECT_NEAR(y3->x, -0.5 - y3->width * r - 0.02, 1e-9);
+            EXPECT_NEAR(y3->y, 0.05, 1e-9);
+        }
+        const TextItem* xt = d.findText("X(m)");
+        const TextItem* yt = d.findText("Y(m)");
+        ASSERT_NE(xt, nullptr);
+        ASSERT_NE(yt, nullptr);
+        EXPECT_NEAR(xt->x, 0.5 + 0.17, 1e-9);
+        EXPECT_NEAR(yt->y, 0.25 + 0.17, 1e-9);
+    }
+    // The vertical digits at the corners (XStart, YStop) and (XStop, YStart), the unit title
+    // above the second.
+    e.ViewMode = 0;
+    e.BuildDigits();
+    const DrawList& d = *e.ListGeometry(e.ListDigits);
+    std::vector<const TextItem*> vertical;
+    for (const TextItem& t : d.texts)
+        if (t.color == e.ZFColor && t.text == "1")
+            vertical.push_back(&t);
+    ASSERT_EQ(vertical.size(), 2u); // LinTop 1: the top digit
+    EXPECT_NEAR(vertical[0]->x, -0.5, 1e-9);
+    EXPECT_NEAR(vertical[0]->y, 0.25 + 0.02, 1e-9);
+    EXPECT_NEAR(vertical[1]->x, 0.5 + vertical[1]->width * r + 0.02, 1e-9);
+    EXPECT_NEAR(vertical[1]->y, -0.25, 1e-9);
+    const TextItem* unit = d.findText("V/m");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NEAR(unit->x, 0.5, 1e-9);
+    EXPECT_NEAR(unit->y, -0.25, 1e-9);
+}
+
 TEST_F(BoxTest, ArrowsPointBeyondTheBox) {
     e.BuildCordBox();
     const DrawList& d = *e.ListGeometry(e.ListArrows);

@@ -4,6 +4,7 @@
 #include "extremes.h"
 #include "geometry.h"
 #include "glpanel.h"
+#include "grid.h"
 #include "loadfile.h"
 #include "vrdfile.h"
 
@@ -27,23 +28,26 @@ namespace {
 
 constexpr ColorValue kBack = 0x203040; // R 0x40, G 0x30, B 0x20
 
-// A 41 x 21 E set on -2 .. 2 x -1 .. 1 m whose magnitude rises along X from 0.05 to 1.
-bool writeRampFile(const std::string& path) {
+// A 41 x 21 E set, by default on -2 .. 2 x -1 .. 1 m, whose magnitude rises along X from 0.05
+// to 1 (and along Y by `riseY` more).
+bool writeRampFile(const std::string& path, double x0 = -2, double x1 = 2, double y0 = -1,
+                   double y1 = 1, double riseY = 0) {
     FieldStore s;
     GridSpec g;
     g.fieldKind = 0;
     g.power = 1;
-    g.xStart = -2;
-    g.xStop = 2;
+    g.xStart = x0;
+    g.xStop = x1;
     g.nx = 41;
-    g.yStart = -1;
-    g.yStop = 1;
+    g.yStart = y0;
+    g.yStop = y1;
     g.ny = 21;
     g.zStart = 0;
     g.zStop = 0;
     g.nz = 1;
-    const std::vector<FieldPoint> plane =
-        makePlane(-2, 2, 41, -1, 1, 21, 0, [](int ix, int) { return 0.05 + 0.95 * ix / 40.0; });
+    const std::vector<FieldPoint> plane = makePlane(x0, x1, 41, y0, y1, 21, 0, [&](int ix, int iy) {
+        return 0.05 + 0.95 * ix / 40.0 + riseY * iy / 20.0;
+    });
     s.e.points = PointArray(plane.size());
     std::copy(plane.begin(), plane.end(), s.e.points.begin());
     s.e.grid = g;
@@ -210,6 +214,52 @@ TEST_F(RenderTest, TopViewShowsTheRampsColours) {
     EXPECT_GT(qRed(img.pixel(pixelOf(0.49, 0, 400, 300))), 200);
     // Beyond the surface's Y extent (-0.25 .. 0.25) the background shows.
     EXPECT_LE(channelDiff(img.pixel(pixelOf(0, 0.3, 400, 300)), rgbOf(kBack)), 1);
+}
+
+// Seen from above, a grid on X 0 .. 4, Y -3 .. -1 lies centred in the view, twice as wide as
+// high, X to the right and Y up, each point in its own colour.
+TEST_F(RenderTest, TopViewOfAnOffCentreGrid) {
+    const std::string path = dir.filePath("offcentre.vrd").toStdString();
+    ASSERT_TRUE(writeRampFile(path, 0, 4, -3, -1, 1.0)); // 0.05 .. 2
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, path, error)) << error;
+    show();
+    afterLoad();
+    e.ViewMode = 1;
+    e.Elevation = 0;
+    e.Azimuth = 0;
+    e.ShowCord = e.ShowColScale = e.ShowRefGrid = e.ShowSlices = false;
+    rebuild();
+    const QImage img = frame(1.0);
+    if (qEnvironmentVariableIsSet("VIREO_SAVE_FRAMES"))
+        img.save(QString::fromLocal8Bit(qgetenv("VIREO_SAVE_FRAMES")) + "/offcentre.png");
+    const ScaleState s = e.scaleState();
+    const std::span<const FieldPoint> pts = store.currentPoints();
+    auto colourOf = [&](int ix, int iy) {
+        return rgbOf(
+            e.GetColor(placeMagnitude(s, pts[std::size_t(iy * 41 + ix)].magnitude).colorIndex));
+    };
+    // Between the colours of a vertex and its neighbours (smooth shading).
+    auto near = [&](QRgb got, int ix, int iy, bool alongX) {
+        int best = 255;
+        for (int n = -1; n <= 1; ++n)
+            best = std::min(best,
+                            channelDiff(got, alongX ? colourOf(ix + n, iy) : colourOf(ix, iy + n)));
+        return best;
+    };
+    for (int ix = 1; ix < 40; ++ix) { // row 10 (y = -2) runs through the middle
+        const QPoint px = pixelOf((axisCoord(0, 4, 41, ix) - 2) / 4, 0.0, 400, 300);
+        EXPECT_LE(near(img.pixel(px), ix, 10, true), 20) << "ix " << ix;
+    }
+    for (int iy = 1; iy < 20; ++iy) { // column 20 (x = 2) from bottom to top
+        const QPoint px = pixelOf(0.0, (axisCoord(-3, -1, 21, iy) + 2) / 4, 400, 300);
+        EXPECT_LE(near(img.pixel(px), 20, iy, false), 20) << "iy " << iy;
+    }
+    // The corners of the surface inside, the background just beyond each edge.
+    for (auto [x, y] : {std::pair{-0.48, -0.23}, {0.48, -0.23}, {-0.48, 0.23}, {0.48, 0.23}})
+        EXPECT_GT(channelDiff(img.pixel(pixelOf(x, y, 400, 300)), rgbOf(kBack)), 30) << x << y;
+    for (auto [x, y] : {std::pair{-0.53, 0.0}, {0.53, 0.0}, {0.0, -0.28}, {0.0, 0.28}})
+        EXPECT_LE(channelDiff(img.pixel(pixelOf(x, y, 400, 300)), rgbOf(kBack)), 1) << x << y;
 }
 
 TEST_F(RenderTest, ProjectionOfAPanelTwiceAsWideAsHigh) {

@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -152,4 +153,86 @@ TEST_F(PlotFixture, RefreshDrawsTheFrameOnTheCanvas) {
     engine.Canvas = nullptr;
     engine.RefreshPlotFrame(false); // nothing to draw on: no effect
     engine.PlotAlongX(nullptr, plane, 1, false);
+}
+
+namespace {
+
+// The labels of a layout drawn as the plot draws them, on white.
+QImage labelsOnly(const QSize& size, const QFont& font, const std::vector<PlotLabel>& labels) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    const QFontMetrics fm = p.fontMetrics();
+    p.setPen(Qt::black);
+    for (const PlotLabel& l : labels)
+        p.drawText(QPoint(l.x, l.y + fm.ascent()), QString::fromStdString(l.text));
+    return img;
+}
+
+int differingIn(const QImage& a, const QImage& b, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+} // namespace
+
+// On an off-centre grid of unequal counts (41 x 21, X 0 .. 4, Y -3 .. -1) the user reads the
+// axis of the projection under the frame and the position of the other slice above it.
+TEST_F(PlotFixture, OffCentreGridLabelsTheAxisOfTheProjection) {
+    engine.SetGrid(0, 4, -3, -1, 0, 0, 41, 21, 1);
+    std::vector<FieldPoint> offCentre(41 * 21);
+    for (std::size_t i = 0; i < offCentre.size(); ++i)
+        offCentre[i].magnitude = 0.5;
+    const PlotTextMetrics m{
+        [this](const std::string& s) {
+            return QFontMetrics(engine.PlotFont, &img).horizontalAdvance(QString::fromStdString(s));
+        },
+        [this](const std::string&) { return QFontMetrics(engine.PlotFont, &img).height(); }};
+    const struct {
+        bool alongY;
+        int index;
+        const char* first;
+        const char* last;
+        const char* position;
+    } cases[] = {
+        {false, 20, "0", "4", "Y = -1.0000 m"}, // the last row
+        {true, 40, "-3", "-1", "X = 4.0000 m"}, // the last column
+        {true, 10, "-3", "-1", "X = 1.0000 m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        if (c.alongY)
+            engine.PlotAlongY(&img, offCentre, c.index, false);
+        else
+            engine.PlotAlongX(&img, offCentre, c.index, false);
+        PlotFrameInput in;
+        in.low = c.alongY ? -3 : 0;
+        in.high = c.alongY ? -1 : 4;
+        in.alongY = c.alongY;
+        in.scale = engine.scaleState();
+        in.unitText = "V/m";
+        const PlotFrameLayout L = layoutPlotFrame(img.width(), img.height(), in, m);
+        ASSERT_EQ(L.horizontalLabels.front().text, c.first);
+        ASSERT_EQ(L.horizontalLabels.back().text, c.last);
+        const PlotLabel pos =
+            positionLabel(L.rect, c.alongY, c.alongY ? 4.0 * c.index / 40 : -1.0, m);
+        ASSERT_EQ(pos.text, c.position);
+        std::vector<PlotLabel> labels(L.horizontalLabels.begin(), L.horizontalLabels.end());
+        labels.push_back(L.horizontalTitle);
+        const QImage want = labelsOnly(img.size(), engine.PlotFont, labels);
+        const int h = m.height("0");
+        const int below = L.rect.top + L.rect.height + 3;
+        EXPECT_EQ(differingIn(img, want, QRect(0, below, img.width(), h)), 0);
+        const PlotLabel& t = L.horizontalTitle;
+        EXPECT_EQ(t.text, c.alongY ? "Y(m)" : "X(m)");
+        EXPECT_EQ(differingIn(img, want, QRect(t.x, t.y, img.width() - t.x, h)), 0);
+        const QImage wantPos = labelsOnly(img.size(), engine.PlotFont, {pos});
+        EXPECT_EQ(differingIn(img, wantPos, QRect(pos.x, pos.y, img.width() - pos.x, h)), 0);
+        // The curve of the last line is drawn.
+        EXPECT_GT(countColour(rgbOf(c.alongY ? engine.XFColor : engine.YFColor), true), 100);
+    }
 }

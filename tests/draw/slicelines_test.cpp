@@ -127,6 +127,64 @@ TEST_F(SliceTest, ZeroMagnitudesOnLogScalesStayFinite) {
     }
 }
 
+// 41 x 21 on X 0 .. 4, Y -3 .. -1: the lines at the first and the last index of each axis, and
+// one past the last.
+TEST_F(SliceTest, OffCentreGridAtItsEdges) {
+    setUpEngine(e, 0, 4, 41, -3, -1, 21);
+    pts = makePlane(0, 4, 41, -3, -1, 21, 0, [](int ix, int iy) { return 0.1 + 0.02 * ix + iy; });
+    e.SetScaleRange(0.1, 20.9);
+    e.LinTop = 25;
+    const ScaleState s = e.scaleState();
+    for (int iy : {0, 20}) {
+        SCOPED_TRACE(iy);
+        e.BuildSliceLineX(pts, iy, 0, true);
+        const Primitive* x = line(e.ListSliceX);
+        const Primitive* w = line(e.ListWallX);
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(x->vertexCount(), 41u);
+        ASSERT_EQ(w->vertexCount(), 41u);
+        for (std::size_t c = 0; c < 41; ++c) {
+            const double h = placeMagnitude(s, pts[std::size_t(iy) * 41 + c].magnitude).height;
+            EXPECT_NEAR(x->x(c), (axisCoord(0, 4, 41, int(c)) - 2) / 4, 1e-6);
+            EXPECT_FLOAT_EQ(x->y(c), iy == 0 ? -0.25f : 0.25f);
+            EXPECT_NEAR(x->z(c), h, 1e-6);
+            EXPECT_FLOAT_EQ(w->x(c), x->x(c));
+            EXPECT_FLOAT_EQ(w->y(c), -0.25f); // the wall at YStart
+            EXPECT_FLOAT_EQ(w->z(c), x->z(c));
+        }
+    }
+    for (int ix : {0, 40}) {
+        SCOPED_TRACE(ix);
+        e.BuildSliceLineY(pts, ix, 0, true);
+        const Primitive* y = line(e.ListSliceY);
+        const Primitive* w = line(e.ListWallY);
+        ASSERT_NE(y, nullptr);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(y->vertexCount(), 21u);
+        ASSERT_EQ(w->vertexCount(), 21u);
+        for (std::size_t r = 0; r < 21; ++r) {
+            const double h = placeMagnitude(s, pts[r * 41 + std::size_t(ix)].magnitude).height;
+            EXPECT_FLOAT_EQ(y->x(r), ix == 0 ? -0.5f : 0.5f);
+            EXPECT_NEAR(y->y(r), (axisCoord(-3, -1, 21, int(r)) + 2) / 4, 1e-6);
+            EXPECT_NEAR(y->z(r), h, 1e-6);
+            EXPECT_FLOAT_EQ(w->x(r), -0.5f); // the wall at XStart
+            EXPECT_FLOAT_EQ(w->y(r), y->y(r));
+        }
+    }
+    // One past the last row and column: no line.
+    e.BuildSliceLineX(pts, 21, 0, true);
+    e.BuildSliceLineY(pts, 41, 0, true);
+    EXPECT_EQ(e.ListGeometry(e.ListSliceX)->vertexTotal(), 0u);
+    EXPECT_EQ(e.ListGeometry(e.ListWallX)->vertexTotal(), 0u);
+    EXPECT_EQ(e.ListGeometry(e.ListSliceY)->vertexTotal(), 0u);
+    EXPECT_EQ(e.ListGeometry(e.ListWallY)->vertexTotal(), 0u);
+    // The same through BuildLists, with the slices at the last row and column.
+    e.BuildLists(pts, 40, 20, 0, true);
+    EXPECT_EQ(e.ListGeometry(e.ListSliceX)->vertexTotal(), 41u);
+    EXPECT_EQ(e.ListGeometry(e.ListSliceY)->vertexTotal(), 21u);
+}
+
 TEST_F(SliceTest, IndexBeyondTheGridGivesAnEmptyLine) {
     e.BuildSliceLineX(pts, 7, 0, true);
     e.BuildSliceLineY(pts, 9, 0, true);

@@ -65,6 +65,48 @@ TEST_F(SurfaceTest, GridOfFourByTwoMetresSpansHalfAndQuarter) {
     EXPECT_FLOAT_EQ(maxOf(g, 1), 0.25f);
 }
 
+// X and Y differ in centre, extent and count: a mix-up of the two shows in every vertex.
+TEST_F(SurfaceTest, OffCentreGridOfUnequalCounts) {
+    grid(0, 4, 41, -3, -1, 21, [](int ix, int iy) { return 0.01 + 0.02 * ix + 0.001 * iy; });
+    build();
+    EXPECT_DOUBLE_EQ(e.Span, 4.0);
+    const Primitive& g = gridOf(e);
+    EXPECT_EQ(g.rowLength, 41);
+    ASSERT_EQ(g.vertexCount(), 41u * 21u);
+    EXPECT_EQ(g.stripCount(), 20u);
+    const ScaleState s = e.scaleState();
+    for (int iy = 0; iy < 21; ++iy)
+        for (int ix = 0; ix < 41; ++ix) {
+            const std::size_t i = std::size_t(iy * 41 + ix);
+            ASSERT_NEAR(g.x(i), (axisCoord(0, 4, 41, ix) - 2) / 4, 1e-6) << ix << "," << iy;
+            ASSERT_NEAR(g.y(i), (axisCoord(-3, -1, 21, iy) + 2) / 4, 1e-6) << ix << "," << iy;
+            const ScalePlace place = placeMagnitude(s, pts[i].magnitude);
+            ASSERT_NEAR(g.z(i), place.height, 1e-6) << ix << "," << iy;
+            ASSERT_FLOAT_EQ(g.rgb[3 * i], float(e.GetColor(place.colorIndex).r));
+        }
+    EXPECT_FLOAT_EQ(minOf(g, 0), -0.5f);
+    EXPECT_FLOAT_EQ(maxOf(g, 0), 0.5f);
+    EXPECT_FLOAT_EQ(minOf(g, 1), -0.25f);
+    EXPECT_FLOAT_EQ(maxOf(g, 1), 0.25f);
+
+    // Reference grid: every second row (21 / 10 = 2) and every fourth column (41 / 10 = 4).
+    const auto lines = refLines(e);
+    ASSERT_EQ(lines.size(), 11u + 11u);
+    for (int i = 0; i < 11; ++i) {
+        const Primitive* row = lines[std::size_t(i)];
+        ASSERT_EQ(row->vertexCount(), 41u);
+        EXPECT_NEAR(row->y(0), (axisCoord(-3, -1, 21, 2 * i) + 2) / 4, 1e-6);
+        EXPECT_NEAR(row->y(40), row->y(0), 1e-6);
+        EXPECT_FLOAT_EQ(row->x(0), -0.5f);
+        EXPECT_FLOAT_EQ(row->x(40), 0.5f);
+        const Primitive* col = lines[std::size_t(11 + i)];
+        ASSERT_EQ(col->vertexCount(), 21u);
+        EXPECT_NEAR(col->x(0), (axisCoord(0, 4, 41, 4 * i) - 2) / 4, 1e-6);
+        EXPECT_FLOAT_EQ(col->y(0), -0.25f);
+        EXPECT_FLOAT_EQ(col->y(20), 0.25f);
+    }
+}
+
 TEST_F(SurfaceTest, StripsJoinNeighbouringRows) {
     grid(0, 1, 7, 0, 3, 4);
     build();
