@@ -4,34 +4,18 @@
 #include "loadfile.h"
 #include "vrdfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: vireo [FILE [RESULT]]\n"
-    "       vireo --info FILE\n"
-    "       vireo --convert IN OUT.vrd\n"
-    "       vireo --export-image OUT FILE [options]\n"
-    "       vireo --help | --version\n"
-    "\n"
-    "FILE      a field file to show (.vrd, .csv) or an antenna model (.wzk)\n"
-    "RESULT    the file a calculation writes and that is loaded after it\n"
-    "--info    load FILE as File > Open would and print its grid, points and extremes as JSON\n"
-    "--convert load IN (.vrd, .csv or a NEC report) and save it as a .vrd file\n"
-    "--help    show this text\n"
-    "--version show the version\n"
-    "\n";
-
-int fail(const std::string& message) {
-    std::cerr << message << '\n';
-    return 1;
-}
 
 std::string setJson(const FieldSet& s) {
     const GridSpec& g = s.grid;
@@ -45,7 +29,179 @@ std::string setJson(const FieldSet& s) {
            ", \"max\": " + jsonNumber(s.max) + "}";
 }
 
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string infoHelp() {
+    return "          load FILE as File > Open would and print its grid, points and extremes\n"
+           "          as JSON\n";
+}
+
+int runInfo(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!namesOnly("--info", args, names, error))
+        return failWith(error);
+    if (names.size() != 1)
+        return failWith("vireo --info: expected exactly one FILE (see vireo --help)");
+    FieldStore store;
+    if (!loadFieldFile(store, names[0], error))
+        return failWith(error);
+    std::cout << infoJson(names[0], store) << '\n';
+    return 0;
+}
+
+std::string convertHelp() {
+    return "          load IN (.vrd, .csv or a NEC report) and save it as the .vrd file OUT.vrd\n";
+}
+
+int runConvert(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!namesOnly("--convert", args, names, error))
+        return failWith(error);
+    if (names.size() != 2)
+        return failWith("vireo --convert: expected IN and OUT.vrd (see vireo --help)");
+    const std::string& in = names[0];
+    const std::string& out = names[1];
+    if (lower(out).size() < 4 || lower(out).substr(out.size() - 4) != ".vrd")
+        return failWith("vireo --convert: OUT must end in .vrd, not \"" + out + "\"");
+    std::error_code ec;
+    if (std::filesystem::is_directory(out, ec))
+        return failWith("vireo --convert: " + out + " is a folder");
+    FieldStore store;
+    if (!loadFieldFile(store, in, error))
+        return failWith(error);
+    const SaveResult r = saveVrdFile(store, out);
+    if (r.status == SaveStatus::Failed)
+        return failWith(r.error);
+    if (r.status == SaveStatus::NothingToSave)
+        return failWith(in + ": no field data to save");
+    if (!r.warning.empty())
+        return failWith(r.warning);
+    return 0;
+}
+
+std::string exportHelp() {
+    return exportImageUsage();
+}
+
+int runExport(const std::vector<std::string>& args) {
+    return runExportImage(args);
+}
+
+std::string helpHelp() {
+    return "          show this text\n";
+}
+
+std::string versionHelp() {
+    return "          show the version\n";
+}
+
+int runVersion(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return failWith("vireo --version: unexpected argument " + args[0]);
+    std::cout << "vireo " << VIREO_VERSION << '\n';
+    return 0;
+}
+
+int runHelp(const std::vector<std::string>& args);
+
+const HeadlessMode* findMode(std::string_view option) {
+    if (option == "-h")
+        option = "--help";
+    for (const HeadlessMode& m : headlessModes())
+        if (option == m.option)
+            return &m;
+    return nullptr;
+}
+
+int runHelp(const std::vector<std::string>& args) {
+    if (!args.empty())
+        return failWith("vireo --help: unexpected argument " + args[0]);
+    std::string text = "Usage: vireo [--] [FILE [RESULT]]\n";
+    for (const HeadlessMode& m : headlessModes())
+        text += std::string("       vireo ") + m.option +
+                (*m.synopsis ? std::string(" ") + m.synopsis : std::string()) + "\n";
+    text += "\n"
+            "FILE      a field file to show (.vrd, .csv) or an antenna model (.wzk)\n"
+            "RESULT    the file a calculation writes and that is loaded after it\n"
+            "--        ends the options: every argument after it is a file name\n"
+            "\n";
+    for (const HeadlessMode& m : headlessModes())
+        text += std::string(m.option) + (*m.synopsis ? std::string(" ") + m.synopsis : "") + "\n" +
+                m.help();
+    std::cout << text;
+    return 0;
+}
+
 } // namespace
+
+const std::vector<HeadlessMode>& headlessModes() {
+    static const std::vector<HeadlessMode> modes = {
+        {"--info", "FILE", infoHelp, runInfo},
+        {"--convert", "IN OUT.vrd", convertHelp, runConvert},
+        {"--export-image", "OUT FILE [options]", exportHelp, runExport},
+        {"--help", "", helpHelp, runHelp},
+        {"--version", "", versionHelp, runVersion},
+    };
+    return modes;
+}
+
+bool isOption(std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+bool namesOnly(const std::string& mode, const std::vector<std::string>& args,
+               std::vector<std::string>& names, std::string& error) {
+    names.clear();
+    bool options = true;
+    for (const std::string& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && isOption(a)) {
+            error = "vireo " + mode + ": unknown option " + a + " (see vireo --help)";
+            return false;
+        } else {
+            names.push_back(a);
+        }
+    }
+    return true;
+}
+
+int failWith(std::string message) {
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    std::cerr << message << '\n';
+    return 1;
+}
+
+std::string displayProblem() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string p = platform ? lower(platform) : "";
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    const bool x11 = set("DISPLAY"), wayland = set("WAYLAND_DISPLAY");
+    std::string missing;
+    if (p.empty() && !x11 && !wayland)
+        missing = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (p.rfind("xcb", 0) == 0 && !x11)
+        missing = "DISPLAY is not set";
+    else if (p.rfind("wayland", 0) == 0 && !wayland && !x11)
+        missing = "WAYLAND_DISPLAY is not set";
+    if (missing.empty())
+        return {};
+    return noDisplayMessage(missing);
+}
+
+std::string noDisplayMessage(const std::string& why) {
+    return "vireo: the viewer needs a display (" + why +
+           "); --export-image, --info and --convert work without one";
+}
 
 std::string jsonString(const std::string& s) {
     std::string out = "\"";
@@ -97,45 +253,29 @@ std::string infoJson(const std::string& file, const FieldStore& store) {
            ", \"sets\": {" + sets + "}}";
 }
 
-std::optional<int> runHeadlessCommand(int argc, char** argv) {
-    if (argc < 2)
-        return std::nullopt;
-    const std::string_view cmd = argv[1];
-    if (cmd == "--help" || cmd == "-h") {
-        std::cout << kUsage << exportImageUsage();
-        return 0;
+std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::string>& files) {
+    files.clear();
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    try {
+        if (!args.empty())
+            if (const HeadlessMode* m = findMode(args[0]))
+                return m->run(std::vector<std::string>(args.begin() + 1, args.end()));
+        bool options = true;
+        for (const std::string& a : args) {
+            if (options && a == "--") {
+                options = false;
+            } else if (options && findMode(a)) {
+                return failWith("vireo: " + a + " must be the first argument (see vireo --help)");
+            } else if (options && isOption(a)) {
+                return failWith("vireo: unknown option " + a + " (see vireo --help)");
+            } else {
+                files.push_back(a);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return failWith("vireo: not enough memory");
+    } catch (const std::exception& e) {
+        return failWith(std::string("vireo: ") + e.what());
     }
-    if (cmd == "--version") {
-        std::cout << "vireo " << VIREO_VERSION << '\n';
-        return 0;
-    }
-    if (cmd == "--info") {
-        if (argc != 3)
-            return fail("vireo --info: expected exactly one FILE (see vireo --help)");
-        FieldStore store;
-        std::string error;
-        if (!loadFieldFile(store, argv[2], error))
-            return fail(error);
-        std::cout << infoJson(argv[2], store) << '\n';
-        return 0;
-    }
-    if (cmd == "--convert") {
-        if (argc != 4)
-            return fail("vireo --convert: expected IN and OUT.vrd (see vireo --help)");
-        FieldStore store;
-        std::string error;
-        if (!loadFieldFile(store, argv[2], error))
-            return fail(error);
-        const SaveResult r = saveVrdFile(store, argv[3]);
-        if (r.status == SaveStatus::Failed)
-            return fail(r.error);
-        if (r.status == SaveStatus::NothingToSave)
-            return fail(std::string(argv[2]) + ": no field data to save");
-        return 0;
-    }
-    if (cmd == "--export-image")
-        return runExportImage(std::vector<std::string>(argv + 2, argv + argc));
-    if (cmd.size() > 1 && cmd[0] == '-' && cmd[1] == '-')
-        return fail("vireo: unknown option " + std::string(cmd) + " (see vireo --help)");
     return std::nullopt;
 }

@@ -1,14 +1,47 @@
 #pragma once
-// Command-line modes that need no window: --info, --convert, --export-image, --help, --version.
+// The command line: the headless modes (--info, --convert, --export-image, --help, --version)
+// and the window's FILE [RESULT]. Unknown options are errors; "--" ends the options.
+//
+// A new mode is one entry in the table of commands.cpp: its option, its synopsis, its lines for
+// --help and the function that runs it with the arguments that follow the option.
 
 #include "fieldstore.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Runs a headless mode when argv asks for one and returns its exit status; otherwise nothing
-// (the viewer starts with the positional arguments).
-std::optional<int> runHeadlessCommand(int argc, char** argv);
+struct HeadlessMode {
+    const char* option;   // "--convert": the first argument that starts the mode
+    const char* synopsis; // "IN OUT.vrd": what follows it on the usage line
+    std::string (*help)();
+    int (*run)(const std::vector<std::string>& args); // the exit status
+};
+
+// The modes, in the order --help lists them.
+const std::vector<HeadlessMode>& headlessModes();
+
+// Runs the headless mode that argv names, or refuses arguments the window does not take, and
+// returns the exit status. Otherwise nothing, and `files` holds the window's FILE [RESULT]
+// (further names are passed on and ignored). Messages are one line on stderr.
+std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::string>& files);
+
+// True for an argument that is an option, not a file name: "-" followed by anything.
+bool isOption(std::string_view arg);
+
+// The arguments of a mode that takes only names: an option before "--" is an error, "--" is
+// dropped. False with a one-line message naming the mode.
+bool namesOnly(const std::string& mode, const std::vector<std::string>& args,
+               std::vector<std::string>& names, std::string& error);
+
+// Prints a one-line message to stderr (newlines become spaces) and returns 1.
+int failWith(std::string message);
+
+// An empty text when the window can be shown, otherwise the one-line reason (no display).
+std::string displayProblem();
+// The one-line message for a window that cannot be shown, with the reason.
+std::string noDisplayMessage(const std::string& why);
 
 // The --info answer for a loaded store.
 std::string infoJson(const std::string& file, const FieldStore& store);

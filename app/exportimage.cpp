@@ -14,15 +14,15 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string_view>
 #include <utility>
 
 std::string exportImageUsage() {
-    return "--export-image OUT FILE [options]\n"
-           "          load FILE as File > Open would and write one picture of the view to OUT,\n"
-           "          PNG when OUT ends in .png, otherwise a 16-bit BMP; needs no display\n"
+    return "          load FILE as File > Open would and write one picture of the view to OUT,\n"
+           "          a PNG for OUT.png or a 16-bit BMP for OUT.bmp; needs no display\n"
            "  --view 3d|2d          the 3D view (default) or the 2D profile plot\n"
            "  --projection x|y      the 2D plot along X (default) or along Y\n"
            "  --field e|h           the field shown (default: the one the file opens with)\n"
@@ -74,9 +74,14 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
     };
     std::vector<std::string> positional;
     std::set<std::string> seen;
+    bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-') {
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options || a.size() < 2 || a[0] != '-') {
             positional.push_back(a);
             continue;
         }
@@ -168,6 +173,22 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
         return bad("unexpected argument " + positional[2]);
     o.out = positional[0];
     o.file = positional[1];
+    const std::string out = lower(o.out);
+    auto endsWith = [&out](std::string_view ext) {
+        return out.size() >= ext.size() &&
+               out.compare(out.size() - ext.size(), ext.size(), ext) == 0;
+    };
+    if (!endsWith(".png") && !endsWith(".bmp"))
+        return bad("OUT must end in .png or .bmp, not \"" + o.out + "\"");
+    namespace fs = std::filesystem;
+    auto canonical = [](const std::string& p) {
+        std::error_code e;
+        fs::path c = fs::weakly_canonical(p, e);
+        return e ? fs::path(p) : c;
+    };
+    std::error_code ec;
+    if (canonical(o.out) == canonical(o.file) || fs::equivalent(o.out, o.file, ec))
+        return bad("OUT " + o.out + " is the input file");
     return true;
 }
 

@@ -3,18 +3,48 @@
 #include "commands.h"
 #include "vireoform.h"
 
+#include <QFile>
 #include <QMessageBox>
 
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+// While the application object is made, Qt's own notes are held back and a platform that cannot
+// start (a display that does not answer) ends the program with one line instead of an abort.
+void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg)
+        return;
+    (void)text; // Qt's text speaks of plugins and reinstalling, not of the display
+    const char* display = std::getenv("DISPLAY");
+    std::cerr << noDisplayMessage(display && *display
+                                      ? std::string("cannot connect to display ") + display
+                                      : std::string("no display could be opened"))
+              << '\n';
+    std::_Exit(1);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (auto code = runHeadlessCommand(argc, argv))
+    std::vector<std::string> files;
+    if (auto code = runHeadlessCommand(argc, argv, files))
         return *code;
-    VireoApplication app(argc, argv);
+    if (const std::string problem = displayProblem(); !problem.empty())
+        return failWith(problem);
+    // Qt sees no arguments: every argument is ours and was checked above.
+    int qtArgc = 1;
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    VireoApplication app(qtArgc, argv);
+    qInstallMessageHandler(previous);
     QApplication::setApplicationName("Vireo viewer");
     QApplication::setApplicationDisplayName("Vireo viewer");
     int rc = 0;
     try {
-        QStringList args = QApplication::arguments();
-        args.removeFirst();
+        QStringList args;
+        for (const std::string& f : files)
+            args << QFile::decodeName(QByteArray::fromStdString(f));
         TVireoForm form(args);
         form.show();
         rc = QApplication::exec();

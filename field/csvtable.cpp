@@ -159,7 +159,7 @@ bool importCsvFile(FieldStore& store, const std::string& name, std::string& erro
     TextFile file;
     std::string reason;
     if (!readTextFile(name, file, reason)) {
-        error = "Can not open file " + name;
+        error = "Can not open file " + name + " (" + reason + ")";
         return false;
     }
     ImportedSet set;

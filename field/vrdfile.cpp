@@ -198,5 +198,10 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
         return r;
     }
     r.status = SaveStatus::Saved;
+    // A .vrd file holds both sets only on one grid; the set left out is named.
+    if (kind != 3 && s.e.loaded && s.h.loaded)
+        r.warning = r.path + ": only the " + (kind == 1 ? "E" : "H") + " field was saved; the " +
+                    (kind == 1 ? "H" : "E") +
+                    " field lies on another grid and a .vrd file holds both only on one grid";
     return r;
 }

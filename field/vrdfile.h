@@ -31,8 +31,9 @@ std::string vrdTargetName(const std::string& name);
 enum class SaveStatus { NothingToSave, Saved, Failed };
 struct SaveResult {
     SaveStatus status = SaveStatus::NothingToSave;
-    std::string path;  // the file written (or that could not be written)
-    std::string error; // for Failed
+    std::string path;    // the file written (or that could not be written)
+    std::string error;   // for Failed
+    std::string warning; // for Saved: a loaded set that the file does not hold, and why
 };
 
 // The kind a save would write (1, 2 or 3), or 0 when there is nothing to save.

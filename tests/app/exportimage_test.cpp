@@ -94,12 +94,12 @@ TEST(ExportOptions, Defaults) {
 TEST(ExportOptions, EveryOptionAnywhereAfterTheCommand) {
     ExportOptions o;
     std::string error;
-    ASSERT_TRUE(parseExportArguments({"--view", "2D", "out", "--projection=y", "--field", "h",
+    ASSERT_TRUE(parseExportArguments({"--view", "2D", "out.BMP", "--projection=y", "--field", "h",
                                       "--scale", "dbuv", "--normalized", "in.csv", "--mode", "flat",
                                       "--slice", "3,0,12", "--size", "640X10"},
                                      o, error))
         << error;
-    EXPECT_EQ(o.out, "out");
+    EXPECT_EQ(o.out, "out.BMP");
     EXPECT_EQ(o.file, "in.csv");
     EXPECT_EQ(o.view, ExportView::View2D);
     EXPECT_EQ(o.projection, ExportProjection::Y);
@@ -373,7 +373,7 @@ TEST(ExportImage, FailedPictureWriteSaysWhyAndKeepsTheOldFile) {
 
 TEST(ExportImage, BmpIsThePictureIn16Bits) {
     const auto dir = appTempDir("export-bmp");
-    const QString png = tempPath(dir, "p.PNG"), bmp = tempPath(dir, "p.jpg");
+    const QString png = tempPath(dir, "p.PNG"), bmp = tempPath(dir, "p.Bmp");
     ASSERT_EQ(exportImage({png, kDipole, "--size", "101x60"}).code, 0);
     ASSERT_EQ(exportImage({bmp, kDipole, "--size", "101x60"}).code, 0);
     QFile f(bmp);

@@ -107,7 +107,8 @@ TEST(CsvTable, BadTablesNameFileAndLineAndLeaveTheStoreAlone) {
     FieldStore store;
     std::string error;
     EXPECT_FALSE(loadFieldFile(store, dir.file("missing.csv"), error));
-    EXPECT_EQ(error, "Can not open file " + dir.file("missing.csv"));
+    EXPECT_EQ(error,
+              "Can not open file " + dir.file("missing.csv") + " (No such file or directory)");
 }
 
 } // namespace

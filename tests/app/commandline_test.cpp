@@ -1,0 +1,145 @@
+// The command line: unknown options, "--", the checks of OUT, and a window without a display.
+#include "apptest.h"
+
+#include "commands.h"
+#include "exportimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VireoRun {
+    int code;
+    QString out, err;
+};
+
+// vireo in a process with no display, unless `display` names one.
+VireoRun vireo(const QStringList& args, const QString& workDir = {}, const QString& display = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
+        env.remove(v);
+    if (!display.isEmpty())
+        env.insert("DISPLAY", display);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+QByteArray bytesOf(const fs::path& p) {
+    QFile f(q(p));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<std::string> filesOf(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    args.insert(args.begin(), "vireo");
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::vector<std::string> files;
+    EXPECT_FALSE(runHeadlessCommand(int(argv.size()), argv.data(), files).has_value());
+    return files;
+}
+
+} // namespace
+
+TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
+    const auto dir = appTempDir("cmdline");
+    const fs::path in = dir / "in.vrd";
+    writeVrd(in.string(), 3, 2, 1);
+    fs::copy_file(in, dir / "pic.png");
+    fs::create_directories(dir / "folder.vrd");
+    const QByteArray data = bytesOf(in);
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"-x"}, "vireo: unknown option -x"},
+        {{q(in), "--bogus"}, "vireo: unknown option --bogus"},
+        {{q(in), "--info"}, "--info must be the first argument"},
+        {{"--info", "-q", q(in)}, "vireo --info: unknown option -q"},
+        {{"--version", "x"}, "unexpected argument x"},
+        {{"--convert", q(in), q(dir / "out.png")}, "OUT must end in .vrd"},
+        {{"--convert", q(in), q(dir) + "/"}, "OUT must end in .vrd"},
+        {{"--convert", q(in), q(dir / "folder.vrd")}, "folder.vrd is a folder"},
+        {{"--export-image", q(in), q(in)}, "OUT must end in .png or .bmp"},
+        {{"--export-image", q(dir / "out.jpg"), q(in)}, "OUT must end in .png or .bmp"},
+        {{"--export-image", q(dir / "pic.png"), q(dir / "pic.png")}, "is the input file"},
+        {{"--export-image", q(dir / "pic.png"), q(dir / "." / "pic.png")}, "is the input file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const VireoRun r = vireo(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    EXPECT_EQ(bytesOf(in), data);
+    EXPECT_EQ(bytesOf(dir / "pic.png"), data);
+    EXPECT_EQ(QDir(q(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"folder.vrd", "in.vrd", "pic.png"}));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.vrd"));
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    const auto dir = appTempDir("cmdline-dashes");
+    writeVrd((dir / "-x.vrd").string(), 3, 2, 1);
+    EXPECT_EQ(filesOf({"--", "-x.vrd", "-r.vrd"}), (std::vector<std::string>{"-x.vrd", "-r.vrd"}));
+    EXPECT_EQ(filesOf({"a.vrd", "--", "--"}), (std::vector<std::string>{"a.vrd", "--"}));
+    EXPECT_EQ(filesOf({"-"}), std::vector<std::string>{"-"});
+
+    const VireoRun info = vireo({"--info", "--", "-x.vrd"}, q(dir));
+    EXPECT_EQ(info.code, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains("\"-x.vrd\""));
+    const VireoRun convert = vireo({"--convert", "--", "-x.vrd", "-y.vrd"}, q(dir));
+    EXPECT_EQ(convert.code, 0) << convert.err.toStdString();
+    EXPECT_EQ(bytesOf(dir / "-y.vrd"), bytesOf(dir / "-x.vrd"));
+    ExportOptions o;
+    std::string error;
+    ASSERT_TRUE(parseExportArguments({"--size", "9x9", "--", "-o.png", "--view"}, o, error))
+        << error;
+    EXPECT_EQ(o.out, "-o.png");
+    EXPECT_EQ(o.file, "--view");
+    EXPECT_EQ(o.width, 9);
+}
+
+TEST(CommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
+    for (const QString& display : {QString(), QString(":77")}) {
+        SCOPED_TRACE(display.toStdString());
+        const VireoRun r = vireo({}, {}, display);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith("vireo: the viewer needs a display")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--export-image, --info and --convert work without one"));
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    // A file named after "--" reaches the same check, not the option parser.
+    const VireoRun r = vireo({"--", "-x.vrd"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("needs a display")) << r.err.toStdString();
+}
+
+TEST(CommandLine, HelpListsEveryMode) {
+    const VireoRun r = vireo({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const HeadlessMode& m : headlessModes())
+        EXPECT_TRUE(r.out.contains(QString("vireo ") + m.option)) << m.option;
+    EXPECT_TRUE(r.out.contains("--  "));
+}
