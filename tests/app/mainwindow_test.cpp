@@ -338,7 +338,8 @@ TEST(HeadlessConvert, FailuresTouchNothing) {
         {{"--convert", badH, out},
          badH + ": point record 6 has a magnitude that is not a finite number\n"},
         {{"--convert", QString(VIREO_FIXTURES) + "/none.csv", out},
-         "Can not open file " + QString(VIREO_FIXTURES) + "/none.csv\n"},
+         "Can not open file " + QString(VIREO_FIXTURES) +
+             "/none.csv (No such file or directory)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
