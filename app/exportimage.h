@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-// Size of the 3D panel (VRGLPan) in a main window of the default size.
+// Size of the 3D panel (VRGLPan) in a main window of the default size, above the status bar.
 inline constexpr int kDefaultExportWidth = 553;
-inline constexpr int kDefaultExportHeight = 414;
+inline constexpr int kDefaultExportHeight = 392;
 // Largest side of an exported picture.
 inline constexpr int kMaxExportSide = 8192;
 

@@ -68,6 +68,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildControls();
     buildMenus();
     FormCreate();
+    buildEveryday();
 }
 
 TVireoForm::~TVireoForm() {

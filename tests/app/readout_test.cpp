@@ -1,0 +1,213 @@
+// The status-bar readout, the click that moves the slices, the wheel zoom, Reset view and
+// Ctrl+Q, with real input events on the window.
+#include "everyday_fixture.h"
+
+#include "geometry.h"
+#include "glpanel.h"
+#include "pick.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<TVireoForm> everydayWindow(const char* name) {
+    const std::string file = (appTempDir(name) / "grid.vrd").string();
+    writeEverydayVrd(file);
+    auto w = openWindow();
+    w->FileOpen1Accept(QString::fromStdString(file));
+    EXPECT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !w->ResizeTimer->isActive(); }));
+    return w;
+}
+
+// The panel pixel of grid point (ix, iy) on the plane at `height`, as the window sees it now.
+QPoint pixelOf(const TVireoForm& w, int ix, int iy, double height) {
+    const TVRDRAW& e = *w.Engine;
+    const GridSpec g = everydayGrid();
+    const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
+    const ScenePoint p{f.sceneX(axisCoord(g.xStart, g.xStop, g.nx, ix)),
+                       f.sceneY(axisCoord(g.yStart, g.yStop, g.ny, iy)), height};
+    const ViewCamera cam{double(w.VRGLPan->width()),
+                         double(w.VRGLPan->height()),
+                         e.Distance,
+                         e.Elevation,
+                         e.Azimuth,
+                         w.ZoomFactor};
+    const PanelPoint at = panelPointOf(cam, p);
+    return QPoint(int(std::lround(at.x)), int(std::lround(at.y)));
+}
+
+std::string readout(const TVireoForm& w) {
+    return w.ReadoutLb->text().toStdString();
+}
+
+// Moves the mouse over `on` and gives the readout time to follow (the move may be delivered
+// through the display server); returns the readout once it starts with `prefix`, or as it is.
+std::string moveAndRead(const TVireoForm& w, QWidget* on, QPoint at, const std::string& prefix) {
+    QTest::mouseMove(on, at);
+    waitFor([&] { return readout(w).rfind(prefix, 0) == 0; }, 1000);
+    return readout(w);
+}
+
+void click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+} // namespace
+
+TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
+    auto w = everydayWindow("readout-top");
+    const FieldStore& s = fieldStore();
+    ASSERT_EQ(s.slice.x, 2);
+    ASSERT_EQ(s.slice.y, 1);
+    w->Vp2->trigger(); // "2D Pattern": from straight above
+
+    // Point (3, 2) of plane 0: record 13, magnitude 14 of the maximum 40.
+    const QPoint at = pixelOf(*w, 3, 2, -1);
+    const std::string want =
+        "x = 0.5 m  y = 0.2 m  z = 0 m    |E| = 14 V/m = 142.9 dBuV/m = -9.1 dB";
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at, want), want);
+    // Beyond the grid nothing; a few pixels off a point still pick it.
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, QPoint(2, 2), ""), "");
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "x"), want);
+
+    QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, at);
+    EXPECT_EQ(s.slice.x, 3);
+    EXPECT_EQ(s.slice.y, 2);
+    EXPECT_EQ(w->XSliceTB->value(), 3);
+    EXPECT_EQ(w->YSliceTB->value(), 2);
+    EXPECT_EQ(w->SlXLb->text(), "X = 0.500 m");
+    EXPECT_EQ(w->SlYLb->text(), "Y = 0.200 m");
+    // A click off the grid and a drag leave the slices alone.
+    QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mousePress(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 0, 0, -1));
+    QTest::mouseMove(w->VRGLPan, pixelOf(*w, 1, 1, -1));
+    QTest::mouseRelease(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 1, 1, -1));
+    EXPECT_EQ(s.slice.x, 3);
+    EXPECT_EQ(s.slice.y, 2);
+
+    // The other 3D views: the slice position and the set's maximum with its position.
+    w->Vp1->trigger();
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(1, 1), "Slice"),
+              "Slice X = 0.5 m  Y = 0.2 m  Z = 0 m    max |E| = 40 V/m = 152.0 "
+              "dBuV/m at x = 1 m  y = 0.6 m  z = 0.5 m");
+    // A click there moves nothing.
+    QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 0, 0, 0));
+    EXPECT_EQ(s.slice.x, 3);
+}
+
+TEST(Readout, FlatPlaneUnderTheTurnedCameraMatchesThePicture) {
+    auto w = everydayWindow("readout-flat");
+    const FieldStore& s = fieldStore();
+    w->VRgrid->trigger(); // no reference grid over the vertices
+    click(w->FlatCB);
+    ASSERT_EQ(w->Engine->FieldAxis, 0);
+    ASSERT_EQ(w->Engine->Elevation, 65);
+
+    // Z plane 1 lies at the top of the box: a click there picks its point.
+    w->ZSliceTB->setValue(1);
+    QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 1, 3, 0.5));
+    EXPECT_EQ(s.slice.x, 1);
+    EXPECT_EQ(s.slice.y, 3);
+    const std::string corner = "x = 1 m  y = -0.6 m  z = 0.5 m ";
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 4, 0, 0.5), corner).substr(0, 31), corner);
+
+    // What is drawn at the pixel of an inner point is that point's colour, so the pick and the
+    // picture agree (the slice lines lie elsewhere).
+    w->ZSliceTB->setValue(0);
+    w->RedrawView();
+    const QImage shown = w->VRGLPan->grabFramebuffer();
+    for (auto [ix, iy] : {std::pair{3, 1}, std::pair{2, 2}}) {
+        const QPoint px = pixelOf(*w, ix, iy, -0.5);
+        const double v = fieldStore().currentPoints()[std::size_t(iy * 5 + ix)].magnitude;
+        const Rgb want = w->Engine->GetColor(flatColorIndex(w->Engine->scaleState(), v));
+        const QColor got = shown.pixelColor(px);
+        EXPECT_NEAR(got.red(), want.r * 255, 30) << ix << "," << iy;
+        EXPECT_NEAR(got.green(), want.g * 255, 30) << ix << "," << iy;
+        EXPECT_NEAR(got.blue(), want.b * 255, 30) << ix << "," << iy;
+    }
+}
+
+TEST(Readout, ProfilePlotShowsThePointOfTheLine) {
+    auto w = everydayWindow("readout-2d");
+    click(w->SliceCB);
+    ASSERT_TRUE(w->Mode2D);
+    w->RedrawView();
+    const TVRDRAW& e = *w->Engine;
+    // Along X at Y index 1: point k = 4 is record 9, magnitude 10.
+    const int x = e.PlotLeft + e.PlotWidth; // the last point
+    const std::string last = "x = 1 m  y = -0.2 m  z = 0 m    |E| = 10 V/m ";
+    EXPECT_EQ(
+        moveAndRead(*w, w->Img, QPoint(x - 2, e.PlotTop + e.PlotHeight / 2), last).substr(0, 45),
+        last);
+    // Clicks on the plot change nothing.
+    QTest::mouseClick(w->Img, Qt::LeftButton, {}, QPoint(e.PlotLeft, e.PlotTop + 5));
+    EXPECT_EQ(fieldStore().slice.x, 2);
+    // Off the plot the readout falls back to the slice.
+    QTest::mouseMove(w.get(), QPoint(w->width() - 5, w->height() - 40));
+    EXPECT_TRUE(waitFor([&] { return readout(*w).rfind("Slice X = 0 m", 0) == 0; })) << readout(*w);
+}
+
+TEST(Readout, WheelZoomResetViewAndQuit) {
+    auto w = everydayWindow("readout-keys");
+    auto wheel = [&](int angle) {
+        const QPointF at(100, 100);
+        QWheelEvent ev(at, w->VRGLPan->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->VRGLPan, &ev);
+    };
+    const int step = QApplication::wheelScrollLines();
+    wheel(120);
+    EXPECT_EQ(w->ZoomTB->value(), 70 + step);
+    EXPECT_NEAR(w->ZoomFactor, std::pow(1.015, 20 + step), 1e-12);
+    wheel(-240);
+    EXPECT_EQ(w->ZoomTB->value(), 70 - step);
+    wheel(60); // half notches add up
+    EXPECT_EQ(w->ZoomTB->value(), 70 - step);
+    wheel(60);
+    EXPECT_EQ(w->ZoomTB->value(), 70);
+    for (int i = 0; i < 40; ++i)
+        wheel(120);
+    EXPECT_EQ(w->ZoomTB->value(), 100);
+
+    // Reset view: turned and zoomed, Home brings back 65, 230 and 70.
+    w->FormMouseDown(Qt::LeftButton, 100, 100);
+    w->FormMouseMove(160, 130);
+    w->FormMouseUp();
+    ASSERT_NE(w->Engine->Azimuth, 230);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_Home);
+    EXPECT_EQ(w->Engine->Elevation, 65);
+    EXPECT_EQ(w->Engine->Azimuth, 230);
+    EXPECT_EQ(w->ZoomTB->value(), 70);
+    // In "2D Pattern" the view stays from above; leaving it gives the reset angles.
+    w->FormMouseDown(Qt::LeftButton, 100, 100);
+    w->FormMouseMove(160, 130);
+    w->FormMouseUp();
+    w->Vp2->trigger();
+    w->ResetView1->trigger();
+    EXPECT_EQ(w->Engine->Elevation, 0);
+    EXPECT_EQ(w->Engine->Azimuth, 0);
+    w->Vp3->trigger();
+    EXPECT_EQ(w->Engine->Elevation, 65);
+    EXPECT_EQ(w->Engine->Azimuth, 230);
+    // A focused slider keeps its own Home key.
+    w->ZSliceTB->setFocus();
+    w->ZSliceTB->setValue(1);
+    QTest::keyClick(w->ZSliceTB, Qt::Key_Home);
+    EXPECT_EQ(w->ZSliceTB->value(), 0);
+
+    EXPECT_FALSE(w->VRGLPan->toolTip().isEmpty());
+    EXPECT_FALSE(w->ZoomTB->toolTip().isEmpty());
+    QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(w->isVisible());
+}
