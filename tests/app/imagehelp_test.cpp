@@ -332,6 +332,42 @@ TEST(Help, AddressesResolve) {
               (QStringList{"/opt/vireo/bin", "/opt/vireo/share/vireo"}));
 }
 
+// The pages we ship, in the source tree and beside the built program.
+TEST(Help, ShippedPages) {
+    auto w = openWindow();
+    QStringList captions;
+    std::function<void(const QMenu*)> collect = [&](const QMenu* m) {
+        for (const QAction* a : m->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            captions << QString(a->text()).remove('&');
+            if (a->menu())
+                collect(a->menu());
+        }
+    };
+    for (const QAction* top : w->menuBar()->actions())
+        if (top->isVisible() && top->menu())
+            collect(top->menu());
+    ASSERT_GT(captions.size(), 20);
+
+    for (const char* name : {"en.html", "ru.html"}) {
+        SCOPED_TRACE(name);
+        const QByteArray source = readAll(kSourceDir + "/help/" + name);
+        ASSERT_FALSE(source.isEmpty());
+        EXPECT_EQ(readAll(QString(VIREO_BINARY_DIR) + "/help/" + name), source);
+        EXPECT_TRUE(source.contains("id=\"VR\""));
+        const QString text = QString::fromUtf8(source);
+        for (const QString& c : captions)
+            EXPECT_TRUE(text.contains(c)) << c.toStdString();
+        for (const char* word : {".vrd", "CSV", "NEC", "--export-image", "--info", "--convert"})
+            EXPECT_TRUE(text.contains(word)) << word;
+    }
+    const HelpTarget t =
+        resolveHelpAddress(kDefaultHelpPageEng, helpBaseFolders(VIREO_BINARY_DIR));
+    EXPECT_TRUE(t.missing.isEmpty()) << t.missing.toStdString();
+    EXPECT_EQ(t.url.fragment(), "VR");
+}
+
 TEST(Help, CommandsOpenTheConfiguredPages) {
     auto w = openWindow();
     EXPECT_EQ(w->HelpPageRus, "help/ru.html#VR");
