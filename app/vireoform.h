@@ -30,6 +30,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QUrl;
+class TIniFile;
 
 // Shows the 2D plot's bitmap.
 class PlotImage : public QWidget {
@@ -112,6 +113,9 @@ public:
     void OnlineENG1Click();
     void HelpGuide1Click(); // F1: the page of the current language
     void About1Click();
+    // The [Help] section of the settings: the two help page addresses (empty: the default).
+    void readHelpSettings(const TIniFile& ini);
+    void writeHelpSettings(TIniFile& ini) const;
     // The name of the checked item of the Language menu ("English" when there is none).
     QString currentLanguageName() const;
 

@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "help.h"
+#include "inifile.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,6 +23,20 @@ void TVireoForm::OnlineENG1Click() {
 void TVireoForm::HelpGuide1Click() {
     openHelpPage(helpLanguageFor(currentLanguageName()) == HelpLanguage::Russian ? HelpPageRus
                                                                                  : HelpPageEng);
+}
+
+void TVireoForm::readHelpSettings(const TIniFile& ini) {
+    auto read = [&ini](const char* key, const char* def) {
+        const QString v = QString::fromStdString(ini.ReadString("Help", key, def)).trimmed();
+        return v.isEmpty() ? QString::fromLatin1(def) : v;
+    };
+    HelpPageRus = read("Russian", kDefaultHelpPageRus);
+    HelpPageEng = read("English", kDefaultHelpPageEng);
+}
+
+void TVireoForm::writeHelpSettings(TIniFile& ini) const {
+    ini.WriteString("Help", "Russian", HelpPageRus.toStdString());
+    ini.WriteString("Help", "English", HelpPageEng.toStdString());
 }
 
 QString TVireoForm::currentLanguageName() const {

@@ -3,6 +3,7 @@
 
 #include "glpanel.h"
 #include "help.h"
+#include "inifile.h"
 #include "saveimage.h"
 
 #include <QAction>
@@ -362,8 +363,7 @@ TEST(Help, ShippedPages) {
         for (const char* word : {".vrd", "CSV", "NEC", "--export-image", "--info", "--convert"})
             EXPECT_TRUE(text.contains(word)) << word;
     }
-    const HelpTarget t =
-        resolveHelpAddress(kDefaultHelpPageEng, helpBaseFolders(VIREO_BINARY_DIR));
+    const HelpTarget t = resolveHelpAddress(kDefaultHelpPageEng, helpBaseFolders(VIREO_BINARY_DIR));
     EXPECT_TRUE(t.missing.isEmpty()) << t.missing.toStdString();
     EXPECT_EQ(t.url.fragment(), "VR");
 }
@@ -416,6 +416,25 @@ TEST(Help, CommandsOpenTheConfiguredPages) {
     w->OnlineENG1->trigger();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(w->LastMessage.contains("/nowhere/en.html")) << w->LastMessage.toStdString();
+}
+
+TEST(Help, AddressesAreSettings) {
+    auto w = openWindow();
+    // Missing or empty keys give the shipped pages; other sections are not touched.
+    w->HelpPageRus = w->HelpPageEng = "stale";
+    w->readHelpSettings(TIniFile::fromText("[help]\nenglish=\n[View]\nRussian=x\n"));
+    EXPECT_EQ(w->HelpPageRus, kDefaultHelpPageRus);
+    EXPECT_EQ(w->HelpPageEng, kDefaultHelpPageEng);
+
+    TIniFile ini = TIniFile::fromText("[View]\nRefGrid=1\n");
+    w->HelpPageRus = "https://example.org/ru.html#VR";
+    w->HelpPageEng = "/opt/guide/en.html#VR";
+    w->writeHelpSettings(ini);
+    EXPECT_EQ(ini.ReadString("View", "RefGrid", ""), "1");
+    w->HelpPageRus = w->HelpPageEng = "stale";
+    w->readHelpSettings(ini);
+    EXPECT_EQ(w->HelpPageRus, "https://example.org/ru.html#VR");
+    EXPECT_EQ(w->HelpPageEng, "/opt/guide/en.html#VR");
 }
 
 TEST(Help, AboutBox) {
