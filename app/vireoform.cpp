@@ -368,6 +368,7 @@ void TVireoForm::FormCreate() {
     ZoomFactor = std::pow(1.015, ZoomTB->value() - ZoomTB->maximum() / 2);
     const ViewExtents& v = fieldStore().view;
     Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
+    connectViewMotion();
 }
 
 void TVireoForm::CreateSliceBars() {

@@ -256,6 +256,12 @@ private:
     // Colour dialog preset with `c`; on OK `c` is the chosen colour. False when cancelled.
     bool chooseColor(ColorValue& c);
     void layoutClient();
+    // Reduced frames while the view moves (vireoform_motion.cpp).
+    void connectViewMotion();
+    void beginViewMotion();
+    void endViewMotion();
+    bool sliceListsWhileHeld(TTrackBar2* bar);
+    bool m_fullListsStale = false; // a held Z bar left the full lists for its release
     bool m_closed = false;
     bool m_resizeAttached = true;
     // readout state

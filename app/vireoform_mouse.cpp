@@ -12,10 +12,12 @@ void TVireoForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
     LastMouseX = x;
     LastMouseY = y;
     Dragging = true;
+    beginViewMotion();
 }
 
 void TVireoForm::FormMouseUp() {
     Dragging = false;
+    endViewMotion();
 }
 
 void TVireoForm::FormMouseMove(int x, int y) {

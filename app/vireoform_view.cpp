@@ -117,6 +117,8 @@ void TVireoForm::MastTBChange() {
     if (!ZoomTB)
         return;
     ZoomFactor = std::pow(1.015, ZoomTB->value() - ZoomTB->maximum() / 2);
+    if (ZoomTB->isSliderDown())
+        beginViewMotion(); // the reduced lists follow the zoom
     RedrawView();
 }
 
@@ -142,7 +144,8 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
         s.selectPlane(p);
         s.currentMax = s.currentSet().max;
         UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-        rebuildLists();
+        if (!sliceListsWhileHeld(sender))
+            rebuildLists();
         break;
     default:
         return;
@@ -150,6 +153,8 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
     if (!Mode2D) {
         Engine->BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
         Engine->BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
+        if (sender->isSliderDown())
+            beginViewMotion();
     }
     RedrawView();
 }

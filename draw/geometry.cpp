@@ -160,14 +160,29 @@ std::string digitText(double v) {
 
 // --- surfaces ---
 
-SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
-                             int32_t zSlice) {
+namespace {
+
+// The rows and columns a list is drawn through: all of them, or those of a reduced list.
+struct AllIndices {
+    int32_t n;
+    int32_t count() const { return n; }
+    int32_t operator[](int32_t i) const { return i; }
+};
+struct PickedIndices {
+    const std::vector<int32_t>* v;
+    int32_t count() const { return int32_t(v->size()); }
+    int32_t operator[](int32_t i) const { return (*v)[std::size_t(i)]; }
+};
+
+template <class Rows, class Cols>
+SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
+                         int32_t zSlice, Rows rowsAt, Cols colsAt) {
     SurfaceLists out;
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
     out.span = f.span;
     const ScaleState s = e.scaleState();
     const int32_t nx = std::max(e.NX, 0);
-    const int32_t rows = rowsAvailable(e, points);
+    const int32_t rows = rowsAt.count(), cols = colsAt.count();
     const bool flat = rule == SurfaceRule::Flat;
     const double plane = flatHeight(zSlice, e.NZ);
     const bool below = !flat && e.ViewMode == 1; // "2D Pattern": the pattern lies at -1
@@ -178,30 +193,34 @@ SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
     p.op(e.ViewMode == 2 ? DrawOp::PolygonLine : DrawOp::PolygonFill);
     p.lineWidth(1);
     Primitive& grid = p.prim(PrimKind::QuadStripRows);
-    grid.rowLength = nx;
-    const std::size_t n = std::size_t(nx) * std::size_t(rows);
+    grid.rowLength = cols;
+    const std::size_t n = std::size_t(cols) * std::size_t(rows);
     grid.xyz.resize(3 * n);
     grid.rgb.resize(3 * n);
     const double div = f.divisor();
-    for (std::size_t i = 0; i < n; ++i) {
-        const FieldPoint& pt = points[i];
-        int32_t index;
-        double z;
-        if (flat) {
-            index = flatColorIndex(s, pt.magnitude);
-            z = plane;
-        } else {
-            const ScalePlace place = placeMagnitude(s, pt.magnitude);
-            index = place.colorIndex;
-            z = below ? -1.0 : place.height;
+    std::size_t i = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        const std::size_t rowStart = std::size_t(rowsAt[r]) * std::size_t(nx);
+        for (int32_t c = 0; c < cols; ++c, ++i) {
+            const FieldPoint& pt = points[rowStart + std::size_t(colsAt[c])];
+            int32_t index;
+            double z;
+            if (flat) {
+                index = flatColorIndex(s, pt.magnitude);
+                z = plane;
+            } else {
+                const ScalePlace place = placeMagnitude(s, pt.magnitude);
+                index = place.colorIndex;
+                z = below ? -1.0 : place.height;
+            }
+            const Rgb c3 = e.GetColor(index);
+            grid.xyz[3 * i] = vertexCoord((pt.x - f.cx) / div);
+            grid.xyz[3 * i + 1] = vertexCoord((pt.y - f.cy) / div);
+            grid.xyz[3 * i + 2] = vertexCoord(z);
+            grid.rgb[3 * i] = float(c3.r);
+            grid.rgb[3 * i + 1] = float(c3.g);
+            grid.rgb[3 * i + 2] = float(c3.b);
         }
-        const Rgb c = e.GetColor(index);
-        grid.xyz[3 * i] = vertexCoord((pt.x - f.cx) / div);
-        grid.xyz[3 * i + 1] = vertexCoord((pt.y - f.cy) / div);
-        grid.xyz[3 * i + 2] = vertexCoord(z);
-        grid.rgb[3 * i] = float(c.r);
-        grid.rgb[3 * i + 1] = float(c.g);
-        grid.rgb[3 * i + 2] = float(c.b);
     }
 
     // Reference grid: every NY / 10-th row and NX / 10-th column, at the surface's vertices.
@@ -210,24 +229,52 @@ SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
     g.lineWidth(1);
     g.color(e.RFColor);
     auto at = [&](int32_t r, int32_t c, Primitive& strip) {
-        const std::size_t i = std::size_t(r) * std::size_t(nx) + std::size_t(c);
-        strip.xyz.insert(strip.xyz.end(), &grid.xyz[3 * i], &grid.xyz[3 * i] + 3);
+        const std::size_t k = std::size_t(r) * std::size_t(cols) + std::size_t(c);
+        strip.xyz.insert(strip.xyz.end(), &grid.xyz[3 * k], &grid.xyz[3 * k] + 3);
     };
     const int32_t sr = std::max(1, e.NY / 10);
     const int32_t sc = std::max(1, e.NX / 10);
     if (nx >= 2)
-        for (int32_t r = 0; r < rows; r += sr) {
+        for (int32_t r = 0; r < rows; ++r) {
+            if (rowsAt[r] % sr != 0)
+                continue;
             Primitive& strip = g.prim(PrimKind::LineStrip);
-            for (int32_t c = 0; c < nx; ++c)
+            strip.xyz.reserve(3 * std::size_t(cols));
+            for (int32_t c = 0; c < cols; ++c)
                 at(r, c, strip);
         }
     if (rows >= 2)
-        for (int32_t c = 0; c < nx; c += sc) {
+        for (int32_t c = 0; c < cols; ++c) {
+            if (colsAt[c] % sc != 0)
+                continue;
             Primitive& strip = g.prim(PrimKind::LineStrip);
+            strip.xyz.reserve(3 * std::size_t(rows));
             for (int32_t r = 0; r < rows; ++r)
                 at(r, c, strip);
         }
     return out;
+}
+
+} // namespace
+
+SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
+                             int32_t zSlice) {
+    return surfaceBody(e, points, rule, zSlice, AllIndices{rowsAvailable(e, points)},
+                       AllIndices{std::max(e.NX, 0)});
+}
+
+SurfaceLists reducedSurfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points,
+                                    SurfaceRule rule, int32_t zSlice, const GridPick& pick) {
+    const int32_t rows = rowsAvailable(e, points);
+    std::vector<int32_t> r;
+    for (int32_t v : pick.rows)
+        if (v >= 0 && v < rows)
+            r.push_back(v);
+    std::vector<int32_t> c;
+    for (int32_t v : pick.cols)
+        if (v >= 0 && v < e.NX)
+            c.push_back(v);
+    return surfaceBody(e, points, rule, zSlice, PickedIndices{&r}, PickedIndices{&c});
 }
 
 // --- box, arrows, digits, colour scale ---
@@ -513,8 +560,11 @@ DrawList colScaleGeometry(const TVRDRAW& e) {
 
 // --- slice lines ---
 
-SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
-                             int32_t index, int32_t k) {
+namespace {
+
+template <class Along>
+SliceLists sliceBody(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
+                     int32_t index, int32_t k, Along along) {
     SliceLists out;
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
     const ScaleState s = e.scaleState();
@@ -533,12 +583,15 @@ SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
     const bool valid = alongX ? index < rows : index < nx;
     if (!valid)
         return out; // a slice outside the grid: empty lists
-    const int32_t count = alongX ? nx : rows;
+    const int32_t count = along.count();
     const double wallY = f.sceneY(e.YStart), wallX = f.sceneX(e.XStart);
-    for (int32_t c = 0; c < count; ++c) {
-        const FieldPoint& pt = alongX
-                                   ? points[std::size_t(index) * std::size_t(nx) + std::size_t(c)]
-                                   : points[std::size_t(c) * std::size_t(nx) + std::size_t(index)];
+    line.xyz.reserve(3 * std::size_t(count));
+    if (wall)
+        wall->xyz.reserve(3 * std::size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const std::size_t c = std::size_t(along[i]);
+        const FieldPoint& pt = alongX ? points[std::size_t(index) * std::size_t(nx) + c]
+                                      : points[c * std::size_t(nx) + std::size_t(index)];
         double h;
         if (e.FieldAxis == 1)
             h = e.ViewMode == 1 ? 0.0 : placeMagnitude(s, pt.magnitude).height;
@@ -554,4 +607,50 @@ SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> point
         }
     }
     return out;
+}
+
+} // namespace
+
+SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
+                             int32_t index, int32_t k) {
+    const int32_t count = alongX ? std::max(e.NX, 0) : rowsAvailable(e, points);
+    return sliceBody(e, points, alongX, index, k, AllIndices{count});
+}
+
+SliceLists reducedSliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points,
+                                    bool alongX, int32_t index, int32_t k, const GridPick& pick) {
+    const int32_t count = alongX ? std::max(e.NX, 0) : rowsAvailable(e, points);
+    std::vector<int32_t> along;
+    for (int32_t v : alongX ? pick.cols : pick.rows)
+        if (v >= 0 && v < count)
+            along.push_back(v);
+    return sliceBody(e, points, alongX, index, k, PickedIndices{&along});
+}
+
+GridPick reducedPick(int32_t nx, int32_t ny, int32_t stepX, int32_t stepY, int32_t sliceX,
+                     int32_t sliceY) {
+    auto kept = [](int32_t n, int32_t step, int32_t every, int32_t extra) {
+        std::vector<int32_t> v;
+        step = std::max(step, 1);
+        for (int32_t i = 0; i < n; ++i)
+            if (i % step == 0 || i % every == 0 || i == n - 1 || i == extra)
+                v.push_back(i);
+        return v;
+    };
+    GridPick p;
+    // The reference grid's rows and columns and the slices stay, so that their lines lie on
+    // the reduced surface as they lie on the full one.
+    p.cols = kept(nx, stepX, std::max(1, nx / 10), sliceX);
+    p.rows = kept(ny, stepY, std::max(1, ny / 10), sliceY);
+    return p;
+}
+
+int32_t reductionStep(int32_t count, double maxCells) {
+    if (count <= 2 || !std::isfinite(maxCells))
+        return 1;
+    maxCells = std::max(maxCells, 1.0);
+    const double cells = double(count - 1);
+    if (cells <= maxCells)
+        return 1;
+    return int32_t(std::min(std::ceil(cells / maxCells), double(count - 1)));
 }

@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 class TVRDRAW;
 
@@ -40,6 +41,20 @@ struct SurfaceLists {
 SurfaceLists surfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, SurfaceRule rule,
                              int32_t zSlice);
 
+// The rows and columns of a reduced list (for frames while the view moves), ascending.
+struct GridPick {
+    std::vector<int32_t> rows, cols;
+};
+// Every step-th row and column, the last ones, those of the reference grid (every NX / 10-th
+// and NY / 10-th) and the slices' (sliceX a column, sliceY a row; -1 for none).
+GridPick reducedPick(int32_t nx, int32_t ny, int32_t stepX, int32_t stepY, int32_t sliceX,
+                     int32_t sliceY);
+// The step that leaves at most `maxCells` cells of the `count` points of an axis (1: all).
+int32_t reductionStep(int32_t count, double maxCells);
+// surfaceGeometry through the picked rows and columns only.
+SurfaceLists reducedSurfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points,
+                                    SurfaceRule rule, int32_t zSlice, const GridPick& pick);
+
 // Height of the flat kind's plane for Z slice k: k / (NZ - 1) - 0.5, or -0.5 with one level.
 double flatHeight(int32_t k, int32_t nz);
 
@@ -70,6 +85,10 @@ struct SliceLists {
 // index and valid data; `k` is the Z slice index.
 SliceLists sliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, bool alongX,
                              int32_t index, int32_t k);
+
+// sliceLineGeometry through the picked columns (alongX) or rows only.
+SliceLists reducedSliceLineGeometry(const TVRDRAW& e, std::span<const FieldPoint> points,
+                                    bool alongX, int32_t index, int32_t k, const GridPick& pick);
 
 // Text of a number in the digits: the general number format.
 std::string digitText(double v);

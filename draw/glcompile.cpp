@@ -76,6 +76,79 @@ void emitText(const TextItem& t) {
     glPopMatrix();
 }
 
+void emitOp(const DrawList& list, const DrawOp& op) {
+    switch (op.kind) {
+    case DrawOp::PushMatrix:
+        glPushMatrix();
+        break;
+    case DrawOp::PopMatrix:
+        glPopMatrix();
+        break;
+    case DrawOp::PolygonFill:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    case DrawOp::PolygonLine:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    case DrawOp::LineWidth:
+        glLineWidth(op.a[0]);
+        break;
+    case DrawOp::Color:
+        glColor3f(op.a[0], op.a[1], op.a[2]);
+        break;
+    case DrawOp::Prim:
+        if (op.index < list.prims.size())
+            emitPrim(list.prims[op.index]);
+        break;
+    case DrawOp::Text:
+        if (op.index < list.texts.size())
+            emitText(list.texts[op.index]);
+        break;
+    }
+}
+
+// The strips of QuadStripRows from vertex arrays: one index pattern (row r, row r + 1
+// alternating) serves every strip, with the arrays moved on by a row.
+void drawRowsArrays(const Primitive& p) {
+    const std::size_t n = std::size_t(p.rowLength);
+    const std::size_t strips = p.stripCount();
+    if (strips == 0)
+        return;
+    std::vector<GLuint> order(2 * n);
+    for (std::size_t c = 0; c < n; ++c) {
+        order[2 * c] = GLuint(c);
+        order[2 * c + 1] = GLuint(c + n);
+    }
+    const bool colors = p.rgb.size() == p.xyz.size();
+    for (std::size_t r = 0; r < strips; ++r) {
+        glVertexPointer(3, GL_FLOAT, 0, p.xyz.data() + 3 * r * n);
+        if (colors)
+            glColorPointer(3, GL_FLOAT, 0, p.rgb.data() + 3 * r * n);
+        glDrawElements(GL_QUAD_STRIP, GLsizei(2 * n), GL_UNSIGNED_INT, order.data());
+    }
+}
+
+void drawPrimArrays(const Primitive& p) {
+    const bool colors = p.rgb.size() == p.xyz.size() && !p.rgb.empty();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (colors)
+        glEnableClientState(GL_COLOR_ARRAY);
+    if (p.kind == PrimKind::QuadStripRows) {
+        drawRowsArrays(p);
+    } else if (p.vertexCount() > 0) {
+        glVertexPointer(3, GL_FLOAT, 0, p.xyz.data());
+        if (colors)
+            glColorPointer(3, GL_FLOAT, 0, p.rgb.data());
+        glDrawArrays(glMode(p.kind), 0, GLsizei(p.vertexCount()));
+    }
+    if (colors) {
+        glDisableClientState(GL_COLOR_ARRAY);
+        // As after the display list: the colour of the last vertex is the current one.
+        glColor3fv(p.rgb.data() + p.rgb.size() - 3);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 } // namespace
 
 bool contextUsable(QOpenGLContext* context, bool checkDepth, QString& why) {
@@ -130,34 +203,17 @@ bool currentContextUsable(QString& why) {
 }
 
 void emitDrawList(const DrawList& list) {
+    for (const DrawOp& op : list.ops)
+        emitOp(list, op);
+}
+
+void drawDrawList(const DrawList& list) {
     for (const DrawOp& op : list.ops) {
-        switch (op.kind) {
-        case DrawOp::PushMatrix:
-            glPushMatrix();
-            break;
-        case DrawOp::PopMatrix:
-            glPopMatrix();
-            break;
-        case DrawOp::PolygonFill:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-            break;
-        case DrawOp::PolygonLine:
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            break;
-        case DrawOp::LineWidth:
-            glLineWidth(op.a[0]);
-            break;
-        case DrawOp::Color:
-            glColor3f(op.a[0], op.a[1], op.a[2]);
-            break;
-        case DrawOp::Prim:
+        if (op.kind == DrawOp::Prim) {
             if (op.index < list.prims.size())
-                emitPrim(list.prims[op.index]);
-            break;
-        case DrawOp::Text:
-            if (op.index < list.texts.size())
-                emitText(list.texts[op.index]);
-            break;
+                drawPrimArrays(list.prims[op.index]);
+        } else {
+            emitOp(list, op);
         }
     }
 }

@@ -28,3 +28,7 @@ void compileGlyph(uint32_t name, const GlyphShape& glyph);
 
 // The commands of `list` as they go into a display list (no glNewList/glEndList).
 void emitDrawList(const DrawList& list);
+
+// Draws `list` at once from its arrays (vertex arrays, no display list), as its display list
+// would draw it.
+void drawDrawList(const DrawList& list);

@@ -73,6 +73,7 @@ void GLPanel::paintGL() {
         engine->Busy = true;
         engine->RenderFrame();
         engine->Busy = false;
+        engine->FrameShown();
         return;
     }
     const ColorValue c = engine ? engine->BackGr : 0xFFFFFFu;

@@ -176,13 +176,68 @@ public:
     // The panel is going away: forget it (its context is released by the panel).
     void PanelDestroyed();
 
+    // --- frames while the view moves (see vrdraw_motion.cpp) ---
+    // While the view moves (a mouse drag, the zoom bar or a slice bar held), frames draw the
+    // surface, its reference grid and the slice lines from reduced lists with at most one cell
+    // per pixel of the box's side; the other lists as always. Once it stops the full lists are
+    // drawn again, so a still frame is exactly what it is without this.
+    // Starts the motion, or follows a change while moving (data, slices, zoom): the arguments
+    // of BuildLists and the zoom of the frames. Cheap when nothing changed since the last call.
+    void BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_t iy, int32_t iz,
+                     bool valid, double zoom);
+    void EndMotion();
+    bool Moving() const { return m_moving; }
+    // Whether frames while moving at `zoom` draw reduced lists (the grid has more cells than
+    // pixels to show them).
+    bool MotionReduces(double zoom) const;
+    // The reduced geometry of a scene slot while moving (built = false: the full list is drawn).
+    const DrawList& MotionGeometry(int slot) const { return m_motionGeom[std::size_t(slot)]; }
+    bool ReduceWhileMoving = true;   // false: frames while moving draw the full lists
+    bool ReuseUnchangedFrame = true; // false: every DrawScene draws the panel's frame anew
+
     // --- 2D profile plot ---
     void DrawPlotFrame(double low, double high, double scaleTop, bool alongY, bool isH);
     void RefreshPlotFrame(bool isH);
     void PlotAlongX(QImage* target, std::span<const FieldPoint> slice, int32_t iy, bool isH);
     void PlotAlongY(QImage* target, std::span<const FieldPoint> slice, int32_t ix, bool isH);
 
+    // The panel has drawn a frame (paintGL): what it shows now.
+    void FrameShown();
+
 private:
+    // Everything a frame depends on; equal keys draw equal frames.
+    struct FrameKey {
+        double elevation = 0, azimuth = 0, zoom = 0, distance = 0, width = 0, height = 0;
+        ColorValue backGr = 0, xColor = 0, yColor = 0;
+        int32_t viewMode = 0;
+        uint32_t fontBase = 0;
+        bool colScale = false, pattern = false, refGrid = false, cord = false, digits = false,
+             slices = false, moving = false;
+        uint64_t lists = 0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey frameKey() const;
+    uint64_t m_listGeneration = 1; // changes with every compiled, dropped or reduced list
+    bool m_shownValid = false;     // the panel shows the frame of m_shownKey
+    FrameKey m_shownKey;
+
+    struct MotionKey {
+        const FieldPoint* data = nullptr;
+        std::size_t size = 0;
+        int32_t ix = 0, iy = 0, iz = 0, stepX = 0, stepY = 0;
+        bool valid = false;
+        uint64_t lists = 0;
+        bool operator==(const MotionKey&) const = default;
+    };
+    bool m_moving = false;
+    bool m_motionBuilt = false;
+    MotionKey m_motionKey;
+    uint64_t m_fullGeneration = 0; // changes with every full list built or dropped
+    std::array<DrawList, 14> m_motionGeom;
+    void callScene(int slot) const;
+    void motionSteps(double zoom, int32_t& stepX,
+                     int32_t& stepY) const; // the reduced list while moving, else the display list
+
     QPointer<GLPanel> m_panel;
     QSurface* m_surface = nullptr; // bare-context mode
     bool m_external = false;       // a context made current by the caller, no QOpenGLContext

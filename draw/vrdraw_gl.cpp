@@ -68,6 +68,7 @@ void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
 
 void TVRDRAW::contextReady() {
     GLState = GLStatus::Ready;
+    m_shownValid = false;
     glClearIndex(0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -87,6 +88,7 @@ void TVRDRAW::GLContextLost() {
         releaseGLObjects();
     RC = nullptr;
     FontBase = 0;
+    m_shownValid = false;
     if (GLState == GLStatus::Ready)
         GLState = GLStatus::NoContext;
 }
@@ -227,11 +229,15 @@ void TVRDRAW::compileSlot(int slot) {
 }
 
 void TVRDRAW::storeList(int slot, DrawList&& geometry) {
+    ++m_listGeneration;
+    ++m_fullGeneration;
     SceneGeom[std::size_t(slot)] = std::move(geometry);
     compileSlot(slot);
 }
 
 void TVRDRAW::dropList(int slot) {
+    ++m_listGeneration;
+    ++m_fullGeneration;
     SceneGeom[std::size_t(slot)] = DrawList{};
     compileSlot(slot);
 }
@@ -294,6 +300,7 @@ void TVRDRAW::MakeFontLists() {
 }
 
 void TVRDRAW::compileGlyphs() {
+    ++m_listGeneration;
     if (FontBase != 0 && GlyphCount > 0)
         glDeleteLists(FontBase, GlyphCount);
     FontBase = 0;
@@ -413,8 +420,11 @@ void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
     if (GLReady()) {
         if (m_panel && !m_external) {
             // A QOpenGLWidget shows only what paintGL drew into its framebuffer, composed
-            // by Qt at the next paint: ask for that paint (paintGL calls RenderFrame).
-            m_panel->update();
+            // by Qt at the next paint: ask for that paint (paintGL calls RenderFrame). The
+            // widget keeps that framebuffer, so when nothing changed since the frame it shows
+            // (the repaint timer of an idle window) there is nothing to draw.
+            if (!(ReuseUnchangedFrame && m_shownValid && frameKey() == m_shownKey))
+                m_panel->update();
         } else if (makeCurrent()) {
             RenderFrame();
             if (!m_external && m_surface && m_surface->surfaceClass() == QSurface::Window)
@@ -452,9 +462,9 @@ void TVRDRAW::RenderFrame() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2, 2);
     if (ShowPattern)
-        glCallList(ListPattern);
+        callScene(SlotPattern);
     if (ShowRefGrid && ViewMode != 2)
-        glCallList(ListRefGrid);
+        callScene(SlotRefGrid);
     auto color = [](ColorValue c) { glColor3ub(redOf(c), greenOf(c), blueOf(c)); };
     if (ShowCord) {
         glLineWidth(1);
@@ -464,18 +474,18 @@ void TVRDRAW::RenderFrame() {
         if (ViewMode != 1 && ShowSlices) {
             glLineWidth(2);
             color(XColor);
-            glCallList(ListWallX);
+            callScene(SlotWallX);
             color(YColor);
-            glCallList(ListWallY);
+            callScene(SlotWallY);
         }
     }
     glCallList(ListArrows);
     glLineWidth(2);
     if (ShowSlices) {
         color(XColor);
-        glCallList(ListSliceX);
+        callScene(SlotSliceX);
         color(YColor);
-        glCallList(ListSliceY);
+        callScene(SlotSliceY);
     }
     glPopMatrix();
     glFinish();

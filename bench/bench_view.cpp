@@ -1,0 +1,231 @@
+// The 3D view in the real main window, as a user meets it: turning a big slice with the mouse,
+// a Z slider step, and an idle window that only shows a slice. Each case runs twice in one
+// run: "full" draws every frame from the full lists and draws every repaint anew (the engine
+// as it was), "reduced" is the engine as it is (reduced lists while the view moves, an
+// unchanged frame not drawn again).
+//
+//   LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24"
+//       ./bench/bench_view
+//
+// A frame counts once Qt has composed the window and swapped (QOpenGLWidget::frameSwapped).
+// The idle figure is the CPU of the whole process (all threads, the renderer's too) over
+// three seconds of the event loop, in per cent of one core.
+#include "application.h"
+#include "fieldstore.h"
+#include "glpanel.h"
+#include "grid.h"
+#include "vireoform.h"
+#include "vrdfile.h"
+#include "widgets.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An E set of n x n x nz points on -2 .. 2 x -1.5 .. 1.5 m with a peak and ripples, written
+// once into the temporary folder.
+std::string sampleFile(int n, int nz) {
+    const fs::path p = fs::temp_directory_path() / ("vireo-bench-view-" + std::to_string(n) + "x" +
+                                                    std::to_string(nz) + ".vrd");
+    if (fs::exists(p))
+        return p.string();
+    FieldStore s;
+    GridSpec g;
+    g.fieldKind = 0;
+    g.power = 1;
+    g.xStart = -2;
+    g.xStop = 2;
+    g.yStart = -1.5;
+    g.yStop = 1.5;
+    g.zStart = 0;
+    g.zStop = 1;
+    g.nx = g.ny = n;
+    g.nz = nz;
+    s.e.grid = g;
+    s.e.points = PointArray(std::size_t(g.pointTotal()));
+    std::size_t i = 0;
+    for (int iz = 0; iz < nz; ++iz)
+        for (int iy = 0; iy < n; ++iy)
+            for (int ix = 0; ix < n; ++ix, ++i) {
+                FieldPoint& q = s.e.points[i];
+                q = FieldPoint{};
+                q.x = axisCoord(-2, 2, n, ix);
+                q.y = axisCoord(-1.5, 1.5, n, iy);
+                q.z = axisCoord(0, 1, nz, iz);
+                const double r = std::hypot(q.x, q.y) * (1 + 0.2 * iz);
+                q.magnitude = 0.02 + 2.0 / (1 + 4 * r * r) * (1.2 + std::cos(6 * r)) / 2.2;
+            }
+    const Extremes x = extremesOf(s.e.points.span());
+    s.e.max = x.max;
+    s.e.min = x.min;
+    s.e.loaded = true;
+    s.anyLoaded = true;
+    s.power = 1;
+    saveVrdFile(s, p.string());
+    return p.string();
+}
+
+// The main window with one file open and its first frames drawn.
+struct Window {
+    std::unique_ptr<TVireoForm> w;
+    int frames = 0;
+    explicit Window(const std::string& file, bool reduced) {
+        fieldStore() = FieldStore{};
+        StartupFileName.clear();
+        ResultFileName.clear();
+        w = std::make_unique<TVireoForm>(QStringList{});
+        w->QuietMessages = true;
+        w->Engine->ReduceWhileMoving = reduced;
+        w->Engine->ReuseUnchangedFrame = reduced;
+        QObject::connect(w->VRGLPan, &QOpenGLWidget::frameSwapped, [this] { ++frames; });
+        w->show();
+        (void)QTest::qWaitForWindowExposed(w.get());
+        w->OpenDataFile(QString::fromStdString(file));
+        QTest::qWait(300); // the deferred redraws of the open
+    }
+    ~Window() {
+        w->close();
+        w.reset();
+        fieldStore() = FieldStore{};
+    }
+    // Runs the event loop until the panel has shown one more frame.
+    bool waitFrame(int before) {
+        QElapsedTimer t;
+        t.start();
+        while (frames == before && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return frames != before;
+    }
+    QPoint centre() const { return w->VRGLPan->rect().center(); }
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, w->VRGLPan->mapToGlobal(at), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w->VRGLPan, &e);
+    }
+};
+
+void label(benchmark::State& state, const Window& win, bool reduced) {
+    state.SetLabel(std::string(reduced ? "reduced" : "full") + ", panel " +
+                   std::to_string(win.w->VRGLPan->width()) + "x" +
+                   std::to_string(win.w->VRGLPan->height()));
+}
+
+// One mouse move of a drag in the panel, until its frame is on screen.
+void BM_Drag(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool reduced = state.range(1) != 0;
+    Window win(sampleFile(n, 1), reduced);
+    QPoint at = win.centre();
+    win.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        at += QPoint(++step % 40 < 20 ? 3 : -3, 1);
+        const int before = win.frames;
+        win.mouse(QEvent::MouseMove, at, Qt::LeftButton);
+        if (!win.waitFrame(before)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+    }
+    win.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    label(state, win, reduced);
+}
+
+// A step of the Z slider held with the mouse (one level up or down), until its frame is on
+// screen; "keyboard" is a step without the slider held (the full lists at once).
+void BM_ZStep(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const int mode = int(state.range(1)); // 0 full, 1 reduced, 2 reduced engine, keyboard step
+    Window win(sampleFile(n, 6), mode != 0);
+    TTrackBar2* bar = win.w->ZSliceTB;
+    if (mode != 2)
+        bar->setSliderDown(true);
+    int z = 0;
+    for (auto _ : state) {
+        z = z == 5 ? 0 : z + 1;
+        const int before = win.frames;
+        bar->setValue(z);
+        if (!win.waitFrame(before)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+    }
+    bar->setSliderDown(false);
+    win.waitFrame(win.frames);
+    state.SetLabel(std::string(mode == 0   ? "full"
+                               : mode == 1 ? "reduced"
+                                           : "reduced, keyboard") +
+                   ", panel " + std::to_string(win.w->VRGLPan->width()) + "x" +
+                   std::to_string(win.w->VRGLPan->height()));
+}
+
+double processCpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+// The window only shows the slice: three seconds of the event loop (six repaint ticks).
+void BM_Idle(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool reduced = state.range(1) != 0;
+    Window win(sampleFile(n, 1), reduced);
+    QTest::qWait(600);
+    double share = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const double c0 = processCpuSeconds();
+        QTest::qWait(3000);
+        const double cpu = processCpuSeconds() - c0;
+        const double wall = double(t.nsecsElapsed()) * 1e-9;
+        state.SetIterationTime(wall);
+        share = 100 * cpu / wall;
+    }
+    state.counters["cpu_pct_of_core"] = share;
+    label(state, win, reduced);
+}
+
+BENCHMARK(BM_Drag)
+    ->ArgsProduct({{1001, 2001}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_ZStep)
+    ->ArgsProduct({{501}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_Idle)
+    ->ArgsProduct({{501, 1001}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VireoApplication app(argc, argv);
+    app.quiet = true;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

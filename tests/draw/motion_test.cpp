@@ -1,0 +1,226 @@
+// Frames while the view moves (reduced lists) and frames not drawn again when nothing changed.
+#include "drawfixture.h"
+#include "geometry.h"
+#include "glpanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::vector<int32_t> range(int32_t n) {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < n; ++i)
+        v.push_back(i);
+    return v;
+}
+
+TEST(MotionGeometry, StepsLeaveNoMoreCellsThanAllowed) {
+    struct Case {
+        int32_t count;
+        double maxCells;
+        int32_t step;
+    } cases[] = {
+        {1001, 200, 5}, {1001, 1000, 1}, {1001, 999, 2}, {2001, 214, 10},
+        {2, 0.5, 1},    {101, 0, 100},   {101, NAN, 1},  {5, 1, 4},
+    };
+    for (const Case& c : cases) {
+        const int32_t step = reductionStep(c.count, c.maxCells);
+        EXPECT_EQ(step, c.step) << c.count << " " << c.maxCells;
+        if (std::isfinite(c.maxCells) && c.maxCells >= 1) {
+            EXPECT_LE((c.count - 1 + step - 1) / step, int32_t(std::max(1.0, c.maxCells)));
+        }
+    }
+}
+
+TEST(MotionGeometry, PickKeepsEdgesReferenceLinesAndSlices) {
+    const GridPick p = reducedPick(101, 23, 7, 4, 50, 13);
+    // Columns: multiples of 7, of 10 (the reference grid), the last one and the slice.
+    for (int32_t c : {0, 7, 10, 14, 49, 50, 98, 100})
+        EXPECT_TRUE(std::binary_search(p.cols.begin(), p.cols.end(), c)) << c;
+    for (int32_t c : {1, 51, 99})
+        EXPECT_FALSE(std::binary_search(p.cols.begin(), p.cols.end(), c)) << c;
+    // Rows: multiples of 4 and of 2 (NY / 10), the last, the slice.
+    for (int32_t r : {0, 2, 4, 6, 13, 22})
+        EXPECT_TRUE(std::binary_search(p.rows.begin(), p.rows.end(), r)) << r;
+    EXPECT_FALSE(std::binary_search(p.rows.begin(), p.rows.end(), 21));
+    EXPECT_TRUE(std::is_sorted(p.cols.begin(), p.cols.end()));
+    EXPECT_EQ(std::adjacent_find(p.rows.begin(), p.rows.end()), p.rows.end());
+}
+
+// The reduced surface is the full one through fewer points: its vertices, colours and
+// reference lines are the full list's at the picked rows and columns, for every rule and view.
+TEST(MotionGeometry, ReducedListsAreTheFullOnesThroughThePickedPoints) {
+    TVRDRAW e;
+    setUpEngine(e, -2, 2, 61, -1, 1, 33, 0, 1, 3);
+    e.SetScaleRange(0.01, 2);
+    const std::vector<FieldPoint> pts =
+        makePlane(-2, 2, 61, -1, 1, 33, 0, [](int ix, int iy) { return 0.01 + ix * iy * 0.001; });
+    const GridPick pick = reducedPick(61, 33, 4, 3, 17, 9);
+    for (SurfaceRule rule : {SurfaceRule::Lin, SurfaceRule::Db, SurfaceRule::Flat})
+        for (int mode : {0, 1, 2}) {
+            e.ViewMode = mode;
+            const SurfaceLists full = surfaceGeometry(e, pts, rule, 1);
+            const SurfaceLists red = reducedSurfaceGeometry(e, pts, rule, 1, pick);
+            EXPECT_EQ(red.pattern.ops.size(), full.pattern.ops.size());
+            const Primitive& f = full.pattern.prims[0];
+            const Primitive& r = red.pattern.prims[0];
+            ASSERT_EQ(r.rowLength, int32_t(pick.cols.size()));
+            ASSERT_EQ(r.vertexCount(), pick.rows.size() * pick.cols.size());
+            std::size_t i = 0;
+            for (int32_t row : pick.rows)
+                for (int32_t col : pick.cols) {
+                    const std::size_t k = std::size_t(row) * 61 + std::size_t(col);
+                    for (std::size_t a = 0; a < 3; ++a) {
+                        ASSERT_EQ(r.xyz[3 * i + a], f.xyz[3 * k + a]);
+                        ASSERT_EQ(r.rgb[3 * i + a], f.rgb[3 * k + a]);
+                    }
+                    ++i;
+                }
+            // The same reference lines (11 along X through rows 0, 3, ... 30; 11 along Y),
+            // each from the first to the last point of the full line.
+            const auto fl = full.refGrid.primsOf(PrimKind::LineStrip);
+            const auto rl = red.refGrid.primsOf(PrimKind::LineStrip);
+            ASSERT_EQ(rl.size(), fl.size());
+            for (std::size_t l = 0; l < fl.size(); ++l) {
+                EXPECT_LT(rl[l]->vertexCount(), fl[l]->vertexCount());
+                for (std::size_t a = 0; a < 3; ++a) {
+                    EXPECT_EQ(rl[l]->xyz[a], fl[l]->xyz[a]);
+                    EXPECT_EQ(rl[l]->xyz.end()[-1 - long(a)], fl[l]->xyz.end()[-1 - long(a)]);
+                }
+            }
+        }
+    // The slice lines run through the reduced surface's vertices of their row and column.
+    e.ViewMode = 0;
+    const SurfaceLists red = reducedSurfaceGeometry(e, pts, SurfaceRule::Lin, 0, pick);
+    const SliceLists x = reducedSliceLineGeometry(e, pts, true, 9, 0, pick);
+    const SliceLists y = reducedSliceLineGeometry(e, pts, false, 17, 0, pick);
+    const Primitive& grid = red.pattern.prims[0];
+    const std::size_t row =
+        std::size_t(std::find(pick.rows.begin(), pick.rows.end(), 9) - pick.rows.begin());
+    const std::size_t col =
+        std::size_t(std::find(pick.cols.begin(), pick.cols.end(), 17) - pick.cols.begin());
+    const Primitive& lx = x.line.prims[0];
+    const Primitive& ly = y.line.prims[0];
+    ASSERT_EQ(lx.vertexCount(), pick.cols.size());
+    ASSERT_EQ(ly.vertexCount(), pick.rows.size());
+    for (std::size_t c = 0; c < pick.cols.size(); ++c)
+        EXPECT_NEAR(lx.z(c), grid.z(row * pick.cols.size() + c), 1e-6);
+    for (std::size_t r = 0; r < pick.rows.size(); ++r)
+        EXPECT_NEAR(ly.z(r), grid.z(r * pick.cols.size() + col), 1e-6);
+    ASSERT_TRUE(x.wall.built);
+    EXPECT_EQ(x.wall.prims[0].vertexCount(), pick.cols.size());
+    // All picked: the reduced lists are the full ones.
+    const GridPick all{range(33), range(61)};
+    const SurfaceLists same = reducedSurfaceGeometry(e, pts, SurfaceRule::Lin, 0, all);
+    const SurfaceLists full = surfaceGeometry(e, pts, SurfaceRule::Lin, 0);
+    EXPECT_EQ(same.pattern.prims[0].xyz, full.pattern.prims[0].xyz);
+    EXPECT_EQ(same.refGrid.vertexTotal(), full.refGrid.vertexTotal());
+}
+
+// A real panel under xvfb: a 241 x 181 slice in a 400 x 300 panel, more cells than the box's
+// side covers pixels.
+struct MotionRender : testing::Test {
+    TVRDRAW e;
+    std::unique_ptr<GLPanel> panel;
+    std::vector<FieldPoint> pts;
+    int frames = 0;
+    void SetUp() override {
+        panel = std::make_unique<GLPanel>();
+        panel->resize(400, 300);
+        QObject::connect(panel.get(), &QOpenGLWidget::frameSwapped, [this] { ++frames; });
+        e.ShowCord = e.ShowColScale = e.ShowRefGrid = e.ShowSlices = true;
+        e.UnitText = "V/m";
+        e.LinTop = 1.0;
+        e.DataMax = 1.0;
+        e.FontSize3D = 1.0;
+        e.Font3D = QFont("DejaVu Sans");
+        ASSERT_TRUE(e.InitGL(panel.get()));
+        e.InitFont();
+        e.SetGrid(-2, 2, -1.5, 1.5, 0, 0, 241, 181, 1);
+        pts = makePlane(-2, 2, 241, -1.5, 1.5, 181, 0, [](int ix, int iy) {
+            return 0.05 + 0.5 * (1 + std::sin(ix * 0.21) * std::cos(iy * 0.17));
+        });
+        e.SetScaleRange(0.05, 1.05);
+        e.ScaleMode = 1;
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        e.BuildLists(pts, 120, 90, 0, true);
+    }
+    QImage frame(double de = 0, double da = 0) {
+        e.DrawScene(de, da, 1.3468);
+        return panel->grabFramebuffer();
+    }
+    // Whether a frame reaches the screen within `ms`.
+    bool frameShown(int ms = 400) {
+        const int before = frames;
+        QElapsedTimer t;
+        t.start();
+        while (frames == before && t.elapsed() < ms)
+            QTest::qWait(10);
+        return frames != before;
+    }
+};
+
+TEST_F(MotionRender, StillFrameAfterAMotionIsTheSameToThePixel) {
+    const QImage still = frame(10, 20);
+    e.BeginMotion(pts, 120, 90, 0, true, 1.3468);
+    ASSERT_TRUE(e.Moving());
+    ASSERT_TRUE(e.MotionGeometry(TVRDRAW::SlotPattern).built);
+    ASSERT_TRUE(e.MotionGeometry(TVRDRAW::SlotSliceX).built);
+    EXPECT_LT(e.MotionGeometry(TVRDRAW::SlotPattern).vertexTotal(),
+              e.ListGeometry(e.ListPattern)->vertexTotal() / 3);
+    // Turned away and back while moving: the reduced lists draw, so the picture differs.
+    frame(5, -7);
+    const QImage moving = frame(-5, 7);
+    EXPECT_NE(moving, still);
+    e.EndMotion();
+    const QImage after = frame();
+    EXPECT_EQ(e.Elevation, 75);
+    EXPECT_EQ(e.Azimuth, 250);
+    EXPECT_TRUE(after == still) << "the still frame changed after a motion";
+    // A grid of few points needs no reduced lists: frames while moving are the still ones.
+    e.SetGrid(-2, 2, -1.5, 1.5, 0, 0, 41, 31, 1);
+    const std::vector<FieldPoint> small =
+        makePlane(-2, 2, 41, -1.5, 1.5, 31, 0, [](int ix, int) { return 0.05 + ix * 0.02; });
+    e.BuildLists(small, 20, 15, 0, true);
+    const QImage smallStill = frame();
+    e.BeginMotion(small, 20, 15, 0, true, 1.3468);
+    EXPECT_FALSE(e.MotionReduces(1.3468));
+    EXPECT_FALSE(e.MotionGeometry(TVRDRAW::SlotPattern).built);
+    EXPECT_TRUE(frame() == smallStill);
+    e.EndMotion();
+}
+
+TEST_F(MotionRender, AnUnchangedRepaintDrawsNothing) {
+    frame();
+    frameShown();
+    e.DrawScene(0, 0, 1.3468);
+    EXPECT_FALSE(frameShown()) << "an unchanged frame was drawn again";
+    e.DrawScene(0, 1, 1.3468); // turned
+    EXPECT_TRUE(frameShown());
+    e.DrawScene(0, 0, 1.5); // zoomed
+    EXPECT_TRUE(frameShown());
+    e.ShowColScale = false; // a switch, as the menu handlers set them
+    e.DrawScene(0, 0, 1.5);
+    EXPECT_TRUE(frameShown());
+    e.BuildSliceLineX(pts, 3, 0, true); // a list rebuilt
+    e.DrawScene(0, 0, 1.5);
+    EXPECT_TRUE(frameShown());
+    e.BackGr = 0x102030;
+    e.DrawScene(0, 0, 1.5);
+    EXPECT_TRUE(frameShown());
+    e.DrawScene(0, 0, 1.5);
+    EXPECT_FALSE(frameShown());
+    e.ReuseUnchangedFrame = false;
+    e.DrawScene(0, 0, 1.5);
+    EXPECT_TRUE(frameShown());
+}
+
+} // namespace
