@@ -75,8 +75,10 @@ bool checkRowGrid(std::span<const FieldPoint> rows, const RowGrid& g, std::size_
         if (iz >= nz) {
             // nz counts the whole layers only; the rest cannot complete another one.
             row = r;
-            what = "the last " + std::to_string(n - r) + " rows do not fill a Z layer of the " +
-                   gridText(g) + " grid that the first rows give (X fastest, then Y, then Z)";
+            what = (n - r == 1 ? std::string("the last row does not")
+                               : "the last " + std::to_string(n - r) + " rows do not") +
+                   " fill a Z layer of the " + gridText(g) +
+                   " grid that the first rows give (X fastest, then Y, then Z)";
             return false;
         }
         const char* axis = nullptr;

@@ -303,6 +303,28 @@ TEST(ExportImage, SizeOptionSetsThePicture) {
     }
 }
 
+// The smallest picture and the longest side the command allows.
+TEST(ExportImage, PicturesAtTheSizeBounds) {
+    const auto dir = appTempDir("export-bounds");
+    const struct {
+        const char* view;
+        const char* size;
+        QSize want;
+    } cases[] = {
+        {"3d", "1x1", {1, 1}},
+        {"2d", "1x1", {1, 1}},
+        {"3d", "8192x2", {8192, 2}},
+        {"2d", "2x8192", {2, 8192}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + " " + c.size);
+        const QString out = tempPath(dir, "p.png");
+        const ExportRun r = exportImage({out, kDipole, "--view", c.view, "--size", c.size});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(QImage(out).size(), c.want);
+    }
+}
+
 TEST(ExportImage, BmpHeaderAndPixels) {
     QImage img(3, 2, QImage::Format_RGB32);
     img.setPixel(0, 0, qRgb(255, 0, 0));

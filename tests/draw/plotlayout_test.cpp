@@ -277,6 +277,10 @@ TEST(PlotLayout, CurvePointsAlongEachAxis) {
     EXPECT_EQ(alongY[1], (PlotPoint{280, 339 - 88}));
     EXPECT_EQ(alongY[2], (PlotPoint{510, 339 - 168}));
 
+    // The last column (the last row is index 2 above), then one past the last row and column.
+    const auto lastColumn = curvePoints(s, r, plane, nx, ny, nx - 1, true);
+    ASSERT_EQ(lastColumn.size(), 3u);
+    EXPECT_EQ(lastColumn[2], (PlotPoint{510, 339 - 184}));
     EXPECT_TRUE(curvePoints(s, r, plane, nx, ny, -1, false).empty());
     EXPECT_TRUE(curvePoints(s, r, plane, nx, ny, ny, false).empty()); // no such row
     EXPECT_TRUE(curvePoints(s, r, plane, nx, ny, nx, true).empty());  // no such column

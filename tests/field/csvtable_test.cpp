@@ -80,15 +80,17 @@ TEST(CsvTable, BadTablesNameFileAndLineAndLeaveTheStoreAlone) {
          "line 6: expected 8 fields separated by \",\", found 2"},
         {"blank line inside", heading + point + "1,0,0,,,,1,0\n\n,,,,,,1,0\n",
          "line 6: expected 8 fields separated by \",\", found 1"},
-        {"no column heading", "X,Y,Z,V/m\n" + point, "line 1: not a near-field table"},
+        {"no column heading", "X,Y,Z,V/m\n" + point,
+         "line 1: not a near-field table: the heading lacks X(m),Y(m),Z(m)"},
         {"no unit", "X(m),Y(m),Z(m),a,b,c,Amplitude,Phase\n" + point,
          "line 1: the heading names no unit (V/m or AT/m)"},
-        {"heading only", heading + "0,0,0,,,,1,0\n", "line 2: the table has no point"},
+        {"heading only", heading + "0,0,0,,,,1,0\n",
+         "line 2: the table has no point (three lines a point)"},
         {"empty file", "", "the file is empty"},
         {"off the grid",
          heading + point + "2,0,0,,,,1,0\n,,,,,,1,0\n,,,,,,1,0\n" +
              "1,0,0,,,,1,0\n,,,,,,1,0\n,,,,,,1,0\n",
-         "line 8: X = 1 does not continue"},
+         "line 8: X = 1 does not continue the X values of the rows before it in one direction"},
     };
     ScratchDir dir;
     const std::string path = dir.file("bad.csv");
@@ -99,8 +101,7 @@ TEST(CsvTable, BadTablesNameFileAndLineAndLeaveTheStoreAlone) {
         const StoreImage before(store);
         std::string error;
         EXPECT_FALSE(loadFieldFile(store, path, error)) << c.name;
-        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.name << ": " << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(error, path + ": " + c.message) << c.name;
         EXPECT_TRUE(StoreImage(store) == before) << c.name;
     }
 

@@ -357,7 +357,8 @@ TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
         "line 13: expected 8 fields, found 3");
     add(
         "no units line", [](ReportParts& r) { r.units = "    METERS    METERS    METERS"; },
-        "line 4: the table header has no units line");
+        "line 4: the table header has no units line (VOLTS/M, AMPER/M or AMPS/M) in the ten "
+        "lines after it");
     add(
         "no rows", [](ReportParts& r) { r.rows.clear(); }, "line 9: the table has no rows");
     add(
@@ -365,25 +366,37 @@ TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
         "the report has no power budget and no power is known from an earlier load");
     add(
         "no radiated line", [](ReportParts& r) { r.radiated = "   INPUT POWER= 1.0 WATTS"; },
-        "the power budget at line 1 gives no radiated power");
+        "the power budget at line 1 gives no radiated power and no power is known from an "
+        "earlier load");
     add(
         "power 0", [](ReportParts& r) { r.radiated = "   RADIATED POWER=  0.0000E+00 WATTS"; },
-        "line 2: the radiated power is 0 W");
+        "line 2: the radiated power is 0 W; the fields cannot be scaled to 1.2 W");
     add(
         "power not a number", [](ReportParts& r) { r.radiated = "   RADIATED POWER=  n/a WATTS"; },
         "line 2: the radiated power \"n/a\" is not a number");
     add(
         "off the grid",
         [](ReportParts& r) { r.rows[4].replace(r.rows[4].find("1.0000"), 6, "0.9000"); },
-        "line 13: the point (0, 0.9, 0.5) breaks the 3 x 2 x 1 grid");
+        "line 13: the point (0, 0.9, 0.5) breaks the 3 x 2 x 1 grid that the first rows give (X "
+        "fastest, then Y, then Z); expected (0, 1, 0.5)");
     add(
         "turns back", [](ReportParts& r) { std::swap(r.rows[1], r.rows[2]); },
-        "line 11: X = 0 does not continue");
+        "line 11: X = 0 does not continue the X values of the rows before it in one direction");
+    add(
+        "two extra rows",
+        [](ReportParts& r) {
+            r.rows.push_back(r.rows[0]);
+            r.rows.push_back(r.rows[1]);
+        },
+        "line 15: the last 2 rows do not fill a Z layer of the 3 x 2 x 1 grid that the first rows "
+        "give (X fastest, then Y, then Z)");
     add(
         "extra row", [](ReportParts& r) { r.rows.push_back(r.rows[0]); },
-        "line 15: the last 1 rows do not fill a Z layer of the 3 x 2 x 1 grid");
+        "line 15: the last row does not fill a Z layer of the 3 x 2 x 1 grid that the first rows "
+        "give (X fastest, then Y, then Z)");
     add(
-        "no table", [](ReportParts& r) { r.header = "   NEAR FIELDS"; }, "no near-field table");
+        "no table", [](ReportParts& r) { r.header = "   NEAR FIELDS"; },
+        "no near-field table (no NEAR ELECTRIC FIELDS or NEAR MAGNETIC FIELDS header)");
     cases.push_back({"empty file", "", "the file is empty"});
 
     ScratchDir dir;
@@ -395,9 +408,7 @@ TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
         const StoreImage before(store);
         std::string error;
         EXPECT_FALSE(loadFieldFile(store, path, error)) << c.name;
-        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << c.name << ": " << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+        EXPECT_EQ(error, path + ": " + c.message) << c.name;
         EXPECT_TRUE(StoreImage(store) == before) << c.name;
     }
 

@@ -70,7 +70,7 @@ TEST(RowGrid, TheYWalkStopsAtTheRowsThatCanFillALine) {
     std::string what;
     EXPECT_FALSE(checkRowGrid(rows, g, row, what));
     EXPECT_EQ(row, 4u);
-    EXPECT_NE(what.find("do not fill a Z layer"), std::string::npos) << what;
+    EXPECT_NE(what.find("the last row does not fill a Z layer"), std::string::npos) << what;
 }
 
 TEST(RowGrid, RowsOffTheGridAreFoundAtTheFirstFault) {
@@ -85,7 +85,8 @@ TEST(RowGrid, RowsOffTheGridAreFoundAtTheFirstFault) {
         {"x turns back", rowsOf({{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}), 2, "X = 1 does not continue"},
         {"z changes in a layer", rowsOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}), 3, "breaks"},
         {"z turns back", gridRows({0}, {0}, {0, 1, 0.5}), 2, "Z = 0.5 does not continue"},
-        {"missing row", rowsOf({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), 2, "do not fill a Z layer"},
+        {"missing row", rowsOf({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}), 2,
+         "the last row does not fill a Z layer"},
     };
     for (const Case& c : cases) {
         const RowGrid g = deriveRowGrid(c.rows);
