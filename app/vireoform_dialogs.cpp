@@ -147,6 +147,8 @@ void TVireoForm::Save1Click() {
         const SaveResult r = saveVrdFile(fieldStore(), dlg.selectedFiles().first().toStdString());
         if (r.status == SaveStatus::Failed)
             showMessage("Can not save file " + QString::fromStdString(r.error));
+        else if (!r.warning.empty())
+            showMessage(QString::fromStdString(r.warning));
     }
     DrawTimer->start();
 }

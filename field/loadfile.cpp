@@ -1,14 +1,16 @@
 #include "loadfile.h"
 
 #include "csvtable.h"
+#include "filename.h"
 #include "necreport.h"
 #include "vrdfile.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cctype>
+#include <new>
 
 FileFormat formatForName(const std::string& name) {
-    std::string ext = std::filesystem::path(name).extension().string();
+    std::string ext(extensionOf(name));
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".vrd")
@@ -21,16 +23,21 @@ FileFormat formatForName(const std::string& name) {
 }
 
 bool loadFieldFile(FieldStore& store, const std::string& name, std::string& error) {
-    switch (formatForName(name)) {
-    case FileFormat::Vrd:
-        return loadVrdFile(store, name, error);
-    case FileFormat::Wzk:
-        error = name + ": an antenna model file holds no field data";
-        return false;
-    case FileFormat::Csv:
-        return importCsvFile(store, name, error);
-    case FileFormat::NecReport:
-        return importNecReport(store, name, error);
+    try {
+        switch (formatForName(name)) {
+        case FileFormat::Vrd:
+            return loadVrdFile(store, name, error);
+        case FileFormat::Wzk:
+            error = name + ": an antenna model file holds no field data";
+            return false;
+        case FileFormat::Csv:
+            return importCsvFile(store, name, error);
+        case FileFormat::NecReport:
+            return importNecReport(store, name, error);
+        }
+    } catch (const std::bad_alloc&) {
+        // The importers parse into new arrays and install only at the end: the store is as it was.
+        error = name + ": not enough memory to load the file";
     }
     return false;
 }

@@ -35,11 +35,15 @@ struct GridSpec {
     double zStart = 0, zStop = 0;
     int32_t nz = 0;
 
-    // NX * NY * NZ without overflow; 0 when a count is not positive.
+    // NX * NY * NZ; 0 when a count is not positive, INT64_MAX when the product does not fit
+    // (three counts of 31 bits may need 93).
     int64_t pointTotal() const {
         if (nx <= 0 || ny <= 0 || nz <= 0)
             return 0;
-        return int64_t{nx} * ny * nz;
+        const int64_t plane = int64_t{nx} * ny; // below 2^62
+        if (plane > INT64_MAX / nz)
+            return INT64_MAX;
+        return plane * nz;
     }
     // Same counts and same start and stop on every axis (kind and power are not compared).
     bool sameSampling(const GridSpec& o) const {

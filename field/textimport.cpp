@@ -1,13 +1,17 @@
 #include "textimport.h"
 
+#include "memory.h"
 #include "parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -52,10 +56,14 @@ ssize_t readAt(int fd, char* buf, std::size_t n, std::size_t offset) {
 // fresh pages are most of the time a read takes.
 constexpr std::size_t kSliceBytes = 8u << 20;
 
+// A stream that sends nothing for this long is given up.
+constexpr int kStreamIdleMs = 30000;
+
 } // namespace
 
 bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
-    FdCloser f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Not blocking on open: a FIFO without a writer reads as empty instead of waiting.
+    FdCloser f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -69,10 +77,24 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
         error = std::strerror(EISDIR);
         return false;
     }
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
+    auto noMemory = [&error](uint64_t bytes) {
+        error = "not enough memory for its " + byteCountText(bytes);
+        return false;
+    };
     if (S_ISREG(st.st_mode)) {
         // The size it had when opened; a file that shrinks meanwhile is read to its new end.
         const std::size_t size = std::size_t(st.st_size);
-        auto buf = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+        if (!memoryFits(size))
+            return noMemory(size);
+        std::unique_ptr<char[]> buf;
+        try {
+            buf = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+        } catch (const std::bad_alloc&) {
+            return noMemory(size);
+        }
         const std::size_t slices = (size + kSliceBytes - 1) / kSliceBytes;
         std::vector<ssize_t> got(slices);
         std::vector<int> err(slices);
@@ -96,21 +118,42 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
         out.size = total;
         return true;
     }
-    // Anything else grows as it is read.
+    // A pipe, a socket or a device grows as it is read, up to a bound.
+    const std::size_t limit = streamReadLimit();
     std::size_t capacity = 0, size = 0;
     std::unique_ptr<char[]> buf;
     for (;;) {
         if (size == capacity) {
-            const std::size_t grown = std::max<std::size_t>(capacity * 2, 1 << 16);
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+            if (capacity >= limit) {
+                error = "it does not end within " + byteCountText(limit) +
+                        ", the most that is read from a file that is not a regular file";
+                return false;
+            }
+            const std::size_t grown = std::min(limit, std::max<std::size_t>(capacity * 2, 1 << 16));
+            if (!memoryFits(grown))
+                return noMemory(grown);
+            std::unique_ptr<char[]> bigger;
+            try {
+                bigger = std::make_unique_for_overwrite<char[]>(grown);
+            } catch (const std::bad_alloc&) {
+                return noMemory(grown);
+            }
             if (size)
                 std::memcpy(bigger.get(), buf.get(), size);
             buf = std::move(bigger);
             capacity = grown;
         }
+        pollfd p{f.fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kStreamIdleMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            error = "nothing arrived for " + std::to_string(kStreamIdleMs / 1000) + " seconds";
+            return false;
+        }
         const ssize_t r = ::read(f.fd, buf.get() + size, capacity - size);
         if (r < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN)
                 continue;
             error = std::strerror(errno);
             return false;
@@ -122,6 +165,20 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
     out.data = std::move(buf);
     out.size = size;
     return true;
+}
+
+namespace {
+
+std::atomic<std::size_t> g_streamLimit{kDefaultStreamReadLimit};
+
+} // namespace
+
+std::size_t streamReadLimit() {
+    return g_streamLimit.load();
+}
+
+void setStreamReadLimit(std::size_t bytes) {
+    g_streamLimit = bytes ? bytes : kDefaultStreamReadLimit;
 }
 
 std::size_t LineReader::find(Search& k, char c, std::size_t pos, std::size_t upTo) const {

@@ -19,8 +19,14 @@ struct TextFile {
     std::string_view view() const { return {data.get(), size}; }
 };
 
-// Reads the whole of `path`. On failure sets `error` to the system's reason (no file name).
+// Reads the whole of `path`. On failure sets `error` to the reason (no file name): the system's,
+// or that the file needs more memory than there is. A file that is not a regular file (a pipe,
+// a device) is read up to streamReadLimit() bytes; one that goes on beyond is refused.
 bool readTextFile(const std::string& path, TextFile& out, std::string& error);
+
+inline constexpr std::size_t kDefaultStreamReadLimit = std::size_t(1) << 30;
+std::size_t streamReadLimit();
+void setStreamReadLimit(std::size_t bytes); // 0: the default (tests)
 
 // Lines of a text; a line ends at CR, LF or CR LF and does not include its end. A final line
 // end does not start another line.

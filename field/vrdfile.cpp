@@ -1,13 +1,20 @@
 #include "vrdfile.h"
 
+#include "filename.h"
+#include "memory.h"
 #include "safefile.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,18 +56,30 @@ bool readRecords(std::FILE* f, PointArray& arr, Extremes& ext, const std::string
 } // namespace
 
 bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
+    // Not blocking on open: a FIFO without a writer is refused below, not waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         error = path + ": cannot open the file (" + errnoText(errno) + ")";
         return false;
     }
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = path + ": cannot read the file size (" + ec.message() + ")";
+    FilePtr f(::fdopen(fd, "rb"));
+    if (!f) {
+        error = path + ": cannot open the file (" + errnoText(errno) + ")";
+        ::close(fd);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = path + ": cannot read the file size (" + errnoText(errno) + ")";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": cannot open the file (" +
+                (S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file")) + ")";
+        return false;
+    }
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    const auto fileSize = std::uintmax_t(st.st_size);
     VrdHeader h;
     if (fileSize < sizeof(VrdHeader) || std::fread(&h, sizeof h, 1, f.get()) != 1) {
         error = path + ": the file is shorter than the 240-byte header";
@@ -76,6 +95,15 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
                 " x " + std::to_string(g.nz) + " are not all positive";
         return false;
     }
+    const std::pair<const char*, double> values[] = {
+        {"X start", g.xStart}, {"X stop", g.xStop}, {"Y start", g.yStart}, {"Y stop", g.yStop},
+        {"Z start", g.zStart}, {"Z stop", g.zStop}, {"power", h.power},
+    };
+    for (const auto& [what, v] : values)
+        if (!std::isfinite(v)) {
+            error = path + ": the header's " + what + " is not a finite number";
+            return false;
+        }
     if (h.pointCount <= 0) {
         error = path + ": the point count " + std::to_string(h.pointCount) + " is not positive";
         return false;
@@ -88,22 +116,36 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
     }
     const std::size_t n = std::size_t(h.pointCount);
     const std::size_t sets = h.kind == 3 ? 2 : 1;
-    const std::uintmax_t need = sizeof(VrdHeader) + sets * n * sizeof(FieldPoint);
+    const std::uintmax_t recordBytes = sets * n * sizeof(FieldPoint);
+    const std::uintmax_t need = sizeof(VrdHeader) + recordBytes;
     if (fileSize < need) {
         error = path + ": the file holds " + std::to_string(fileSize) +
                 " bytes but its header announces " + std::to_string(need);
         return false;
     }
+    const std::string noMemory = path + ": not enough memory for " + std::to_string(n) +
+                                 " points (" + byteCountText(recordBytes) + ")";
+    if (!memoryFits(recordBytes)) {
+        error = noMemory;
+        return false;
+    }
 
     VrdData d;
     d.header = h;
+    try {
+        if (h.kind == 1 || h.kind == 3)
+            d.e = PointArray(n);
+        if (h.kind == 2 || h.kind == 3)
+            d.h = PointArray(n);
+    } catch (const std::bad_alloc&) {
+        error = noMemory;
+        return false;
+    }
     if (h.kind == 1 || h.kind == 3) {
-        d.e = PointArray(n);
         if (!readRecords(f.get(), d.e, d.eExt, path, 0, error))
             return false;
     }
     if (h.kind == 2 || h.kind == 3) {
-        d.h = PointArray(n);
         if (!readRecords(f.get(), d.h, d.hExt, path, h.kind == 3 ? n : 0, error))
             return false;
     }
@@ -123,16 +165,19 @@ void installVrd(FieldStore& s, VrdData&& d) {
 
 bool loadVrdFile(FieldStore& store, const std::string& path, std::string& error) {
     VrdData d;
-    if (!readVrdFile(path, d, error))
+    try {
+        if (!readVrdFile(path, d, error))
+            return false;
+    } catch (const std::bad_alloc&) {
+        error = path + ": not enough memory to load the file";
         return false;
+    }
     installVrd(store, std::move(d));
     return true;
 }
 
 std::string vrdTargetName(const std::string& name) {
-    std::filesystem::path p(name);
-    p.replace_extension(".vrd");
-    return p.string();
+    return name.substr(0, name.size() - extensionOf(name).size()) + ".vrd";
 }
 
 int32_t vrdSaveKind(const FieldStore& s) {
