@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "exportcsvcmd.h"
 #include "exportimage.h"
 #include "loadfile.h"
 #include "vrdfile.h"
@@ -145,6 +146,7 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--info", "FILE", infoHelp, runInfo},
         {"--convert", "IN OUT.vrd", convertHelp, runConvert},
         {"--export-image", "OUT FILE [options]", exportHelp, runExport},
+        {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

@@ -235,6 +235,13 @@ public:
     std::optional<std::pair<int32_t, int32_t>> gridPointAt(QPointF panelPos) const;
     // Mouse, wheel and key events of the panels that the features above take; true: consumed.
     bool everydayFilter(QObject* watched, QEvent* e);
+    // File > "Export profile..." and "Export slice..." (vireoform_export.cpp): the line of the
+    // current projection, or the whole current Z plane, as CSV.
+    QAction *ExportProfile1 = nullptr, *ExportSlice1 = nullptr;
+    void ExportProfile1Click();
+    void ExportSlice1Click();
+    // Writes the export to `path`; false (and a message) when it cannot.
+    bool exportCsvTo(bool profile, const QString& path);
 
 protected:
     void showEvent(QShowEvent* e) override;

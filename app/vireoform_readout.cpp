@@ -43,6 +43,18 @@ void TVireoForm::buildEveryday() {
     connect(ResetView1, &QAction::triggered, this, &TVireoForm::ResetView1Click);
     Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+    // File: the exports before the separator above Exit.
+    QAction* beforeExit = FileMenu->actions().value(FileMenu->actions().indexOf(Close1) - 1);
+    ExportProfile1 = new QAction("Export profile...", this);
+    ExportProfile1->setObjectName("ExportProfile1");
+    ExportProfile1->setStatusTip("Writes the profile of the current slice line as CSV");
+    ExportSlice1 = new QAction("Export slice...", this);
+    ExportSlice1->setObjectName("ExportSlice1");
+    ExportSlice1->setStatusTip("Writes the whole current Z slice as CSV");
+    FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
+    connect(ExportProfile1, &QAction::triggered, this, &TVireoForm::ExportProfile1Click);
+    connect(ExportSlice1, &QAction::triggered, this, &TVireoForm::ExportSlice1Click);
+
     // The view takes the keyboard focus (at the start and when clicked), so that Home resets it
     // unless a slider was chosen for the keys.
     VRGLPan->setFocusPolicy(Qt::ClickFocus);

@@ -1,0 +1,73 @@
+// Main window: File > "Export profile..." and "Export slice...", the shown data as CSV.
+#include "vireoform.h"
+
+#include "csvexport.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+// The export of the current set at the current slices.
+CsvExport currentExport(const TVireoForm& w, bool profile) {
+    const FieldStore& s = fieldStore();
+    CsvExport r;
+    r.isH = s.currentIsH;
+    r.ix = s.slice.x;
+    r.iy = s.slice.y;
+    r.iz = s.slice.z;
+    r.along = !profile ? CsvAlong::Plane : w.SliceXRB->isChecked() ? CsvAlong::X : CsvAlong::Y;
+    r.dataMax = w.Engine ? w.Engine->DataMax : s.currentMax;
+    return r;
+}
+
+} // namespace
+
+bool TVireoForm::exportCsvTo(bool profile, const QString& path) {
+    const FieldStore& s = fieldStore();
+    if (!s.anyLoaded) {
+        showMessage("No field data to export");
+        return false;
+    }
+    std::string error;
+    if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error)) {
+        showMessage("Can not export " + QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void runExport(TVireoForm& w, bool profile) {
+    if (!fieldStore().anyLoaded) {
+        w.showMessage("No field data to export");
+        return;
+    }
+    QFileDialog dlg(&w, profile ? "Export profile" : "Export slice");
+    dlg.setObjectName(profile ? "ExportProfileDialog" : "ExportSliceDialog");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters({"CSV files (*.csv)", "All files (*)"});
+    dlg.setDefaultSuffix("csv");
+    const QFileInfo data(w.RememberedFileName);
+    if (!w.RememberedFileName.isEmpty()) {
+        dlg.setDirectory(data.absolutePath());
+        dlg.selectFile(data.completeBaseName() + (profile ? "-profile.csv" : "-slice.csv"));
+    }
+    const bool ok = w.ExecDialog ? w.ExecDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    if (ok && !dlg.selectedFiles().isEmpty())
+        w.exportCsvTo(profile, dlg.selectedFiles().first());
+}
+
+} // namespace
+
+void TVireoForm::ExportProfile1Click() {
+    runExport(*this, true);
+}
+
+void TVireoForm::ExportSlice1Click() {
+    runExport(*this, false);
+}

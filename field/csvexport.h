@@ -1,0 +1,37 @@
+#pragma once
+// Field data as CSV for other programs: the profile along one grid line of a Z plane, or the
+// whole plane. One header line, "," between fields, "." in numbers, every number in its
+// shortest form that reads back to the same double.
+
+#include "fieldstore.h"
+
+#include <cstdint>
+#include <string>
+
+enum class CsvAlong { X, Y, Plane };
+
+struct CsvExport {
+    bool isH = false;             // the set written
+    CsvAlong along = CsvAlong::X; // X: the row through iy; Y: the column through ix
+    int32_t ix = 0, iy = 0, iz = 0;
+    double dataMax = 0; // the maximum the profile's dB column refers to
+};
+
+// An empty text when the request fits the store, else the one-line reason (the set is not
+// loaded, an index lies outside its grid).
+std::string csvExportProblem(const FieldStore& store, const CsvExport& request);
+
+// The CSV text of a request that csvExportProblem accepts.
+//   profile: position (m),x (m),y (m),z (m),|E| (V/m),dB
+//   plane:   x (m),y (m),z (m),|E| (V/m),Ex amplitude,Ex phase,Ey amplitude,... Ez phase
+// The position is the grid coordinate along the line; dB is 20 log10(|E| / dataMax), "-inf"
+// for a magnitude of 0 and empty when dataMax is not positive.
+std::string csvExportText(const FieldStore& store, const CsvExport& request);
+
+// Checks the request and writes the text to `path` through a safe save. False with a one-line
+// reason; on failure an existing file is left as it was.
+bool writeCsvExport(const FieldStore& store, const CsvExport& request, const std::string& path,
+                    std::string& error);
+
+// The default slice of a grid: the middle of X and Y, Z level 0.
+void defaultCsvSlice(const GridSpec& grid, CsvExport& request);

@@ -1,0 +1,173 @@
+// vireo --export-csv, and File > "Export profile..." / "Export slice..." in the window.
+#include "everyday_fixture.h"
+
+#include "csvexport.h"
+#include "loadfile.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QProcess>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CsvRun {
+    int code;
+    std::string err;
+};
+
+CsvRun vireo(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(v); // the mode needs no display
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+    if (!p.waitForFinished(60000))
+        return {-1, "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST(ExportCsv, CommandLineWritesWhatTheExporterGives) {
+    const auto dir = appTempDir("csv-cli");
+    const std::string data = (dir / "grid.vrd").string();
+    writeEverydayVrd(data, /*withH=*/true);
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, data, error)) << error;
+    auto want = [&](bool isH, CsvAlong along, int ix, int iy, int iz) {
+        CsvExport r{isH, along, ix, iy, iz, (isH ? store.h : store.e).max};
+        return csvExportText(store, r);
+    };
+    struct Case {
+        QStringList options;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, want(false, CsvAlong::X, 2, 1, 0)}, // the default slices
+        {{"--along", "y", "--slice", "4,3,1"}, want(false, CsvAlong::Y, 4, 3, 1)},
+        {{"--field", "h", "--along", "plane", "--slice", "0,0,1"},
+         want(true, CsvAlong::Plane, 0, 0, 1)},
+        {{"--slice", "0,3,1", "--field", "e"}, want(false, CsvAlong::X, 0, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const fs::path out = dir / "out.csv";
+        fs::remove(out);
+        QStringList args{"--export-csv", QString::fromStdString(out.string()),
+                         QString::fromStdString(data)};
+        args += c.options;
+        const CsvRun r = vireo(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(readFile(out), c.text);
+    }
+}
+
+TEST(ExportCsv, CommandLineErrorsExitOneWithTheReason) {
+    const auto dir = appTempDir("csv-cli-bad");
+    const std::string data = (dir / "e.vrd").string();
+    writeEverydayVrd(data);
+    const QString d = QString::fromStdString(data);
+    const QString out = QString::fromStdString((dir / "out.csv").string());
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{out, d, "--field", "h"}, data + ": has no H field"},
+        {{out, d, "--slice", "5,0,0", "--along", "y"},
+         data + ": slice 5,0,0 lies outside the grid of 5 x 4 x 2 points"},
+        {{out, d, "--slice", "0,0,2", "--along", "plane"},
+         data + ": slice 0,0,2 lies outside the grid of 5 x 4 x 2 points"},
+        {{out, d, "--slice", "1,2"}, "vireo --export-csv: --slice must be IX,IY,IZ, not \"1,2\""},
+        {{out, d, "--along", "z"}, "vireo --export-csv: --along must be x, y or plane, not \"z\""},
+        {{out, d, "--field"}, "vireo --export-csv: --field needs a value"},
+        {{out, d, "--step", "2"}, "vireo --export-csv: unknown option --step (see vireo --help)"},
+        {{out}, "vireo --export-csv: expected OUT.csv and FILE (see vireo --help)"},
+        {{d, d}, "vireo --export-csv: OUT is the input file " + data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QStringList args{"--export-csv"};
+        args += c.args;
+        const CsvRun r = vireo(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    }
+    // A folder that cannot take the file: the system's reason, nothing written.
+    const std::string missing = (dir / "none" / "out.csv").string();
+    const CsvRun r = vireo({"--export-csv", QString::fromStdString(missing), d});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(missing));
+    // "--" ends the options: a file named like one.
+    EXPECT_NE(vireo({"--export-csv", out, "--", "--slice"}).err.find("--slice"), std::string::npos);
+}
+
+TEST(ExportCsv, FileMenuExportsTheShownLineAndPlane) {
+    const auto dir = appTempDir("csv-menu");
+    const std::string data = (dir / "grid.vrd").string();
+    writeEverydayVrd(data);
+    auto w = openWindow();
+    w->FileOpen1Accept(QString::fromStdString(data));
+    ASSERT_TRUE(fieldStore().anyLoaded);
+    w->ZSliceTB->setValue(1);
+    w->XSliceTB->setValue(3);
+    QString offered;
+    QString answer;
+    w->ExecDialog = [&](QDialog& dlg) {
+        auto& fd = static_cast<QFileDialog&>(dlg);
+        offered = fd.selectedFiles().value(0);
+        fd.selectFile(answer);
+        return true;
+    };
+    const FieldStore& s = fieldStore();
+    auto want = [&](CsvAlong along) {
+        return csvExportText(s, {false, along, 3, 1, 1, w->Engine->DataMax});
+    };
+
+    answer = QString::fromStdString((dir / "profile.csv").string());
+    w->ExportProfile1->trigger();
+    EXPECT_EQ(fs::path(offered.toStdString()).filename(), "grid-profile.csv");
+    EXPECT_EQ(readFile(dir / "profile.csv"), want(CsvAlong::X));
+    w->SliceYRB->setChecked(true); // the projection chooses the line
+    w->ExportProfile1->trigger();
+    EXPECT_EQ(readFile(dir / "profile.csv"), want(CsvAlong::Y));
+    answer = QString::fromStdString((dir / "slice.csv").string());
+    w->ExportSlice1->trigger();
+    EXPECT_EQ(fs::path(offered.toStdString()).filename(), "grid-slice.csv");
+    EXPECT_EQ(readFile(dir / "slice.csv"), want(CsvAlong::Plane));
+
+    // A folder that cannot be written: a message with the reason, the old file untouched.
+    fs::create_directories(dir / "taken.csv");
+    answer = QString::fromStdString((dir / "taken.csv").string());
+    w->LastMessage.clear();
+    w->ExportSlice1->trigger();
+    EXPECT_TRUE(w->LastMessage.startsWith("Can not export ")) << w->LastMessage.toStdString();
+    EXPECT_TRUE(w->LastMessage.contains("taken.csv")) << w->LastMessage.toStdString();
+    EXPECT_TRUE(fs::is_directory(dir / "taken.csv"));
+}
+
+TEST(ExportCsv, NothingLoadedSaysSo) {
+    auto w = openWindow();
+    bool asked = false;
+    w->ExecDialog = [&](QDialog&) { return asked = true; };
+    w->ExportProfile1->trigger();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(w->LastMessage, "No field data to export");
+}
