@@ -14,11 +14,26 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
+// A fresh empty folder for one test, removed when the test program ends. The name carries the
+// process id: test programs of other builds may run at the same time on the same machine.
 inline std::filesystem::path appTempDir(const std::string& name) {
-    auto d = std::filesystem::temp_directory_path() / ("vireo-app-" + name);
+    struct Folders {
+        std::vector<std::filesystem::path> made;
+        ~Folders() {
+            std::error_code ec;
+            for (const auto& d : made)
+                std::filesystem::remove_all(d, ec);
+        }
+    };
+    static Folders folders;
+    auto d = std::filesystem::temp_directory_path() /
+             ("vireo-app-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
+    folders.made.push_back(d);
     return d;
 }
 

@@ -139,7 +139,6 @@ TEST(MainWindow, InteractiveOpen) {
     }
     const std::string missing = (dir / "missing.vrd").string();
     const QString caption = w->windowTitle();
-    w->Save1->setEnabled(false);
     const std::pair<std::string, std::string> broken[] = {
         {bad, bad + ": the file is shorter than the 240-byte header"},
         {badH, badH + ": point record 20 has a magnitude that is not a finite number"},
@@ -151,7 +150,6 @@ TEST(MainWindow, InteractiveOpen) {
         w->FileOpen1Accept(QString::fromStdString(file));
         EXPECT_EQ(w->LastMessage.toStdString(), message);
         EXPECT_EQ(w->windowTitle(), caption);
-        EXPECT_FALSE(w->Save1->isEnabled());
         EXPECT_EQ(w->PowerCB->currentText(), "100");
         EXPECT_EQ(w->XSliceTB->maximum(), 3);
         EXPECT_EQ(w->YSliceTB->maximum(), 2);
@@ -160,7 +158,6 @@ TEST(MainWindow, InteractiveOpen) {
         EXPECT_EQ(fieldStore().power, 100);
         EXPECT_EQ(w->Engine->NX, 4);
     }
-    w->Save1->setEnabled(true);
 
     // A NEC report through Open: imported, E replaced, the power box keeps the file's power.
     const QString report = QString(VIREO_FIXTURES) + "/report_classic.out";

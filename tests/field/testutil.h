@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 inline GridSpec makeGrid(int nx, int ny, int nz, double x0 = -1, double x1 = 1, double y0 = -1,
                          double y1 = 1, double z0 = 0, double z1 = 1) {
@@ -37,10 +39,22 @@ inline void fillSet(FieldSet& s, const GridSpec& g, double base) {
     s.loaded = true;
 }
 
-// A fresh empty directory under the system temp dir.
+// A fresh empty directory under the system temp dir, removed when the test program ends. The
+// name carries the process id: test programs of other builds may run at the same time.
 inline std::filesystem::path tempDir(const std::string& name) {
-    auto d = std::filesystem::temp_directory_path() / ("vireo-test-" + name);
+    struct Folders {
+        std::vector<std::filesystem::path> made;
+        ~Folders() {
+            std::error_code ec;
+            for (const auto& d : made)
+                std::filesystem::remove_all(d, ec);
+        }
+    };
+    static Folders folders;
+    auto d = std::filesystem::temp_directory_path() /
+             ("vireo-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
+    folders.made.push_back(d);
     return d;
 }
