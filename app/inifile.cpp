@@ -252,11 +252,13 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    const IniLine probe = parseIniLine("[" + std::string(section) + "]");
+    const std::string sectionLine = "[" + std::string(section) + "]"; // the probe views it
+    const IniLine probe = parseIniLine(sectionLine);
     if (section.empty() || hasLineBreak(section) || trim(section) != section ||
         probe.name != section)
         return false;
-    const IniLine keyProbe = parseIniLine(std::string(key) + "=");
+    const std::string keyLine = std::string(key) + "=";
+    const IniLine keyProbe = parseIniLine(keyLine);
     if (key.empty() || hasLineBreak(key) || keyProbe.kind != IniLine::Kind::Key ||
         keyProbe.name != key)
         return false;
