@@ -10,11 +10,14 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 class GLPanel;
 class QAbstractButton;
@@ -242,6 +245,14 @@ public:
     void ExportSlice1Click();
     // Writes the export to `path`; false (and a message) when it cannot.
     bool exportCsvTo(bool profile, const QString& path);
+    // File > "Recent files" and drag and drop (vireoform_recent.cpp).
+    QMenu* RecentMenu = nullptr;
+    std::vector<std::string> RecentFiles;     // newest first, absolute paths
+    void noteRecentFile(const QString& name); // after a successful open
+    void rebuildRecentMenu();
+    void openRecentFile(const QString& name); // a file that is gone leaves the list
+    // Opens the first local file of a drop as File > Open would; false when there is none.
+    bool openDroppedFiles(const QList<QUrl>& urls);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -251,6 +262,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -47,7 +47,8 @@ void TVireoForm::OpenStartupFile(const QString& name) {
     const FileFormat f = formatForName(name.toStdString());
     if (f == FileFormat::NecReport)
         return; // no argument, or a report named on the command line
-    OpenDataFile(name);
+    if (OpenDataFile(name))
+        noteRecentFile(name);
     setWindowTitle("Near field  " + RememberedFileName);
 }
 
@@ -178,6 +179,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     StartupFileName = fileName;
     ResultFileName = programTempVrd();
     if (OpenDataFile(RememberedFileName)) {
+        noteRecentFile(fileName);
         Save1->setEnabled(fieldStore().anyLoaded);
         setWindowTitle("Near field  " + RememberedFileName);
     }

@@ -52,6 +52,11 @@ void TVireoForm::buildEveryday() {
     ExportSlice1->setObjectName("ExportSlice1");
     ExportSlice1->setStatusTip("Writes the whole current Z slice as CSV");
     FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
+    RecentMenu = new QMenu("Recent files", this);
+    RecentMenu->setObjectName("RecentMenu");
+    FileMenu->insertMenu(beforeExit, RecentMenu);
+    rebuildRecentMenu();
+    setAcceptDrops(true);
     connect(ExportProfile1, &QAction::triggered, this, &TVireoForm::ExportProfile1Click);
     connect(ExportSlice1, &QAction::triggered, this, &TVireoForm::ExportSlice1Click);
 

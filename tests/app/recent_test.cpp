@@ -1,0 +1,129 @@
+// Drag and drop onto the window, and File > "Recent files".
+#include "everyday_fixture.h"
+
+#include "glpanel.h"
+#include "inifile.h"
+#include "recentfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Drags `urls` over `on` and drops them there, as the window system would deliver it.
+bool dropOn(QWidget* on, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at(on->width() / 2, on->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(on, &drop);
+    return drop.isAccepted();
+}
+
+QStringList recentCaptions(const TVireoForm& w) {
+    QStringList names;
+    for (const QAction* a : w.RecentMenu->actions())
+        names << a->text();
+    return names;
+}
+
+} // namespace
+
+TEST(RecentFiles, ListOrderLimitAndSettingsSection) {
+    std::vector<std::string> list;
+    for (const char* f : {"/a", "/b", "/c", "/a", ""})
+        addRecentFile(list, f);
+    EXPECT_EQ(list, (std::vector<std::string>{"/a", "/c", "/b"}));
+    for (int i = 0; i < 10; ++i)
+        addRecentFile(list, "/f" + std::to_string(i));
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.front(), "/f9");
+    EXPECT_EQ(list.back(), "/f2");
+    EXPECT_TRUE(removeRecentFile(list, "/f5"));
+    EXPECT_FALSE(removeRecentFile(list, "/f5"));
+    EXPECT_EQ(list.size(), 7u);
+
+    TIniFile ini = TIniFile::fromText("[Other]\nKey=1\n[RecentFiles]\nFile8=/old\n");
+    writeRecentFiles(ini, list);
+    EXPECT_EQ(readRecentFiles(ini), list);
+    EXPECT_EQ(ini.ReadString("Other", "Key", ""), "1");
+    EXPECT_EQ(ini.ReadString("RecentFiles", "File8", "x"), ""); // the old eighth entry is gone
+    // Gaps and repeats written by hand are skipped.
+    const TIniFile hand =
+        TIniFile::fromText("[recentfiles]\nfile1=/x\nFile2=\nFile3=/y\nFile4=/x\nFile9=/z\n");
+    EXPECT_EQ(readRecentFiles(hand), (std::vector<std::string>{"/x", "/y"}));
+}
+
+TEST(RecentFiles, DropOpensAFileAndABadOneChangesNothing) {
+    const auto dir = appTempDir("drop");
+    const std::string good = (dir / "grid.vrd").string();
+    writeEverydayVrd(good);
+    const std::string bad = (dir / "broken.vrd").string();
+    std::ofstream(bad) << "not a data file";
+
+    auto w = openWindow();
+    ASSERT_TRUE(w->acceptDrops());
+    // Dropped on the 3D view, taken by the window; only local files count.
+    EXPECT_FALSE(dropOn(w->VRGLPan, {QUrl("https://example.org/grid.vrd")}));
+    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_TRUE(dropOn(w->VRGLPan, {QUrl::fromLocalFile(QString::fromStdString(good))}));
+    ASSERT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
+    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(good));
+    EXPECT_EQ(fieldStore().e.grid.nx, 5);
+
+    w->LastMessage.clear();
+    EXPECT_TRUE(dropOn(w.get(), {QUrl::fromLocalFile(QString::fromStdString(bad))}));
+    EXPECT_TRUE(w->LastMessage.contains("broken.vrd")) << w->LastMessage.toStdString();
+    EXPECT_EQ(fieldStore().e.grid.nx, 5); // the view as it was
+    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(good));
+    EXPECT_EQ(recentCaptions(*w), QStringList{"&1 grid.vrd"}); // a failed open is not listed
+}
+
+TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
+    const auto dir = appTempDir("recent");
+    auto w = openWindow();
+    EXPECT_FALSE(w->RecentMenu->isEnabled());
+    std::vector<std::string> files;
+    for (int i = 0; i < 9; ++i) {
+        files.push_back((dir / ("f" + std::to_string(i) + ".vrd")).string());
+        writeEverydayVrd(files.back());
+        w->FileOpen1Accept(QString::fromStdString(files.back()));
+    }
+    QStringList want;
+    for (int i = 8; i >= 1; --i)
+        want << QString("&%1 f%2.vrd").arg(9 - i).arg(i);
+    EXPECT_EQ(recentCaptions(*w), want);
+    EXPECT_TRUE(w->RecentMenu->isEnabled());
+
+    // Choosing an entry opens it and brings it to the front.
+    w->RecentMenu->actions().at(3)->trigger(); // f5
+    EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
+    EXPECT_EQ(recentCaptions(*w).first(), "&1 f5.vrd");
+    EXPECT_EQ(w->RecentFiles.front(), fs::absolute(files[5]).string());
+
+    // A file that is gone: a message, and it leaves the list; the data shown stay.
+    fs::remove(files[7]);
+    QAction* gone = nullptr;
+    for (QAction* a : w->RecentMenu->actions())
+        if (a->text().endsWith("f7.vrd"))
+            gone = a;
+    ASSERT_NE(gone, nullptr);
+    gone->trigger();
+    EXPECT_TRUE(w->LastMessage.contains("f7.vrd")) << w->LastMessage.toStdString();
+    EXPECT_EQ(w->RecentMenu->actions().size(), 7);
+    EXPECT_FALSE(recentCaptions(*w).join(' ').contains("f7.vrd"));
+    EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
+}
