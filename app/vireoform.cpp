@@ -3,6 +3,7 @@
 
 #include "glpanel.h"
 #include "grid.h"
+#include "setdataform.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -69,6 +70,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildEveryday();
+    createCalcSetup();
 }
 
 TVireoForm::~TVireoForm() {
@@ -446,6 +448,7 @@ void TVireoForm::FormResize() {
 void TVireoForm::FormClose() {
     if (m_closed)
         return;
+    closeCalcSetup();
     m_closed = true;
     m_resizeAttached = false;
     ResizeTimer->stop();

@@ -34,6 +34,7 @@ class QRadioButton;
 class QTimer;
 class QUrl;
 class TIniFile;
+class TSetDataForm;
 
 // Shows the 2D plot's bitmap.
 class PlotImage : public QWidget {
@@ -73,6 +74,11 @@ public:
     void FileOpen1Execute(); // the interactive open: dialog, then accept
     bool LoadDataFile(const QString& name);
     void Set1Click();
+    // The ".wzk" row of OpenDataFile: reads the model and runs the calculation setup; false when
+    // no such file exists or the model does not fit.
+    bool OpenModelFile(const QString& name);
+    // SetIt, its item and CalcBtn on or off.
+    void enableCalculate(bool on);
 
     // --- drawing and timers ---
     void RedrawView();
@@ -163,6 +169,9 @@ public:
     // Shows the colour scale editor modally on working copies of the ramp and the background.
     // Empty: no editor, the copies come back unchanged.
     std::function<void(ColorRamp& colors, ColorValue& background)> ColorEditor;
+
+    // The calculation setup dialog, created once with the window.
+    std::unique_ptr<TSetDataForm> SetDataForm;
 
     // --- controls (object names as the handlers know them) ---
     QWidget* Central = nullptr;
@@ -268,6 +277,9 @@ protected:
 
 private:
     void buildControls();
+    void createCalcSetup();
+    void closeCalcSetup(); // ends a running solver and closes the dialog
+
     void buildMenus();
     void connectViewHandlers();
     void buildImageAndHelp(); // "Save image...", SaveTimer and the Help menu
@@ -293,6 +305,9 @@ private:
     std::size_t m_maxSize = 0;
     std::optional<std::size_t> m_maxIndex;
 };
+
+// The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.
+QString solverProgramFor(const QString& model);
 
 // The program-wide pointer to the main window, null outside its lifetime.
 extern TVireoForm* VireoForm;

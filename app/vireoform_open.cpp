@@ -55,8 +55,13 @@ void TVireoForm::OpenStartupFile(const QString& name) {
 bool TVireoForm::OpenDataFile(const QString& name) {
     const std::string file = name.toStdString();
     const FileFormat f = formatForName(file);
-    if (f == FileFormat::Vrd)
-        return LoadDataFile(name);
+    if (f == FileFormat::Vrd) {
+        const bool loaded = LoadDataFile(name);
+        enableCalculate(false);
+        return loaded;
+    }
+    if (f == FileFormat::Wzk)
+        return OpenModelFile(name);
     std::string error;
     const bool ok = loadFieldFile(fieldStore(), file, error);
     if (ok)
@@ -64,8 +69,7 @@ bool TVireoForm::OpenDataFile(const QString& name) {
     else
         showMessage(QString::fromStdString(error));
     if (f == FileFormat::Csv) {
-        SetIt->menuAction()->setEnabled(false);
-        CalcBtn->setEnabled(false);
+        enableCalculate(false);
     }
     return ok;
 }
@@ -77,8 +81,6 @@ bool TVireoForm::LoadDataFile(const QString& name) {
         return false;
     }
     afterLoad(true);
-    SetIt->menuAction()->setEnabled(false);
-    CalcBtn->setEnabled(false);
     return true;
 }
 
@@ -185,13 +187,6 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     }
     QApplication::restoreOverrideCursor();
     DrawTimer->start();
-}
-
-void TVireoForm::Set1Click() {
-    // The calculation itself is run by the setup dialog; afterwards its result is loaded.
-    const QString name = ResultFileName.isEmpty() ? programTempVrd() : ResultFileName;
-    if (QFileInfo::exists(name))
-        LoadDataFile(name);
 }
 
 void TVireoForm::RedrawView() {

@@ -404,16 +404,3 @@ TEST(MainWindow, OpenDialogPresets) {
         }
     }
 }
-
-TEST(MainWindow, CalculationResultIsReadAsVrdWhateverItsName) {
-    const auto dir = appTempDir("result");
-    writeVrd((dir / "result.vrd").string(), 3, 2, 1, 42);
-    std::filesystem::rename(dir / "result.vrd", dir / "result.dat");
-    auto w = openWindow();
-    ResultFileName = QString::fromStdString((dir / "result.dat").string());
-    w->Set1Click();
-    EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
-    EXPECT_TRUE(fieldStore().e.loaded);
-    EXPECT_EQ(fieldStore().e.points.size(), 6u);
-    EXPECT_EQ(w->PowerCB->currentText(), "42");
-}

@@ -1,0 +1,129 @@
+#pragma once
+// The calculation setup dialog: the sampling grid per axis, the field to compute, and the run of
+// the solver on OK.
+
+#include "fieldstore.h"
+#include "widgets.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// An edit box with a tag, a key filter and a mouse-down hook (run after the caret has moved).
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    int Tag = 0;
+    // Returns the character to insert for a typed one, or 0 to refuse it.
+    std::function<char(TEdit*, char)> KeyPress;
+    std::function<void(TEdit*)> MouseDown;
+    QRect caretRect() const { return cursorRect(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// What the dialog asks of the main window while it is shown: set by the caller before the
+// show, forgotten when the dialog closes.
+struct SetDataHost {
+    std::function<void(const ViewExtents&)> setGrid;
+    std::function<void()> redrawView;
+    std::function<void()> startDrawTimer;
+    std::function<void()> fielRGClick;
+};
+
+class TSetDataForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetDataForm(QWidget* parent = nullptr);
+
+    // The lines of the dialog's language section; applied at every show (empty: built-in texts).
+    void setLanguageLines(const QStringList& lines);
+    const QStringList& languageLines() const { return m_languageLines; }
+
+    // --- set by the caller before each show ---
+    SetDataHost Host;
+    bool Ground = false;   // the model has a ground
+    QString ModelFile;     // the startup file name
+    QString ResultFile;    // the result file name
+    QString SolverProgram; // the solver to start
+    QString ProgramDir;    // where "temp.vrd" and the closing request go
+    // Shows a message (tests record it instead).
+    std::function<void(const QString&)> MessageHook;
+    QString LastMessage;
+
+    // --- handlers ---
+    void FormCreate();
+    void FormShow();
+    void FormClose(int& result);
+    void StartXEdKeyPress(TEdit* sender, char& key);
+    void StartXEdMouseDown(TEdit* sender);
+    void StartXUDChangingEx(TUpDown* sender, bool* allowChange, TUpDown::Direction d);
+    void StepsXUDChangingEx(TUpDown* sender, bool* allowChange, TUpDown::Direction d);
+    void StartXEdChange(TEdit* sender);
+    void FielRGClick();
+    void CalcBtnClick();
+    void CancelBtnClick();
+
+    // Re-evaluates whether OK is allowed.
+    void reevaluateOk();
+    // Takes the boxes as the view extents (first step of OK and Cancel).
+    void applyGrid();
+    // Writes the request and runs the solver; true when a result was written by this run.
+    bool runStep();
+
+    bool busy() const { return m_busy; }
+    double step(int tag) const { return m_step[std::size_t(tag - 1)]; }
+    bool lastRunSucceeded() const { return m_lastRunOk; }
+
+    // --- controls ---
+    QWidget* SetCoordPan = nullptr;
+    QLabel *StartLb = nullptr, *StopLb = nullptr, *StepsLb = nullptr;
+    QLabel *Xlb = nullptr, *YLb = nullptr, *ZLb = nullptr;
+    TEdit *StartXEd = nullptr, *StartYEd = nullptr, *StartZEd = nullptr;
+    TEdit *StopXEd = nullptr, *StopYEd = nullptr, *StopZEd = nullptr;
+    TEdit *StepsXEd = nullptr, *StepsYEd = nullptr, *StepsZEd = nullptr;
+    TUpDown *StartXUD = nullptr, *StartYUD = nullptr, *StartZUD = nullptr;
+    TUpDown *StopXUD = nullptr, *StopYUD = nullptr, *StopZUD = nullptr;
+    TUpDown *StepsXUD = nullptr, *StepsYUD = nullptr, *StepsZUD = nullptr;
+    TRadioGroup* FielRG = nullptr;
+    QPushButton* CalcBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+
+    // The box of a tag (1 to 9).
+    TEdit* box(int tag) const { return m_boxes[std::size_t(tag - 1)]; }
+
+    void done(int r) override;
+    // Escape and the window's close button mean Cancel.
+    void reject() override { CancelBtnClick(); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void applyLanguage();
+    void showMessage(const QString& text);
+    // Reads one box; false (and the conversion message) when it does not read as a number.
+    bool readBox(int tag, double& out);
+    bool readAxis(int axis, double& start, double& stop, int& count);
+    bool readAll(ViewExtents& v);
+
+    std::array<TEdit*, 9> m_boxes{};
+    std::array<double, 6> m_step{1, 1, 1, 1, 1, 1};
+    bool m_suppress = true;
+    bool m_eOnRequest = false, m_hOnRequest = false;
+    bool m_busy = false;
+    bool m_calcIsCancel = false; // CalcBtn's click sets the cancel flag while the solver runs
+    bool m_lastRunOk = false;
+    QString m_okCaption = "OK";
+    QStringList m_languageLines;
+};

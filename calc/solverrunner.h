@@ -1,0 +1,43 @@
+#pragma once
+// Runs an external solver: one process at a time, no shell, polled every 200 ms while the
+// event loop keeps the windows responsive; a cancel ends it (terminate, then kill).
+
+#include "calcrequest.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct SolverRun {
+    enum class Status { Finished, StartFailed, Cancelled, Busy };
+    Status status = Status::StartFailed;
+    int exitCode = 0;
+    bool crashed = false;
+    QString error;     // for StartFailed: names the program and the system's reason
+    QByteArray stdErr; // the last 64 KiB the solver wrote to its standard error
+};
+
+// Starts `cmd` and waits for it. Every 200 ms (and on every event in between) `cancel` is
+// looked at; once it is true the solver is asked to end and killed when it has not ended within
+// the grace period. Returns Busy when a run is already going on.
+SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel);
+
+// True while a solver runs.
+bool solverRunning();
+
+// Ends a running solver and waits until it has ended (the main window's close). Sets the
+// program-wide cancel flag so the run counts as cancelled.
+void cancelSolverAndWait();
+
+// The grace between the polite terminate and the kill, in ms.
+inline constexpr int kTerminateGraceMs = 1500;
+
+// A whole run as the setup and --calculate do it: the stale "temp.vrd" in the program's folder
+// is deleted, the solver runs, and the run succeeds only when a file lies at `result` that this
+// run wrote. `message` says why it failed (empty for a cancel).
+struct CalcOutcome {
+    bool ok = false;
+    bool cancelled = false;
+    QString message;
+};
+CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
+                           const std::string& programTempVrd, const bool& cancel);

@@ -1,0 +1,383 @@
+// The setup dialog with real input events: keys, caret clicks, up-down presses, the OK rules,
+// the language lines and the run from OK and Cancel.
+#include "calctest.h"
+#include "fieldstore.h"
+#include "setdataform.h"
+#include "solverrunner.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+GridSpec squareGrid() {
+    return GridSpec{.xStart = -2,
+                    .xStop = 2,
+                    .nx = 101,
+                    .yStart = -2,
+                    .yStop = 2,
+                    .ny = 101,
+                    .zStart = 1.2,
+                    .zStop = 1.2,
+                    .nz = 1};
+}
+
+// A store whose view extents and current grid are `g`, with the sets marked as asked.
+void storeOn(const GridSpec& g, bool e, bool h) {
+    FieldStore& s = fieldStore();
+    s = FieldStore{};
+    s.view = {g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop, g.nx, g.ny, g.nz};
+    s.currentGrid = g;
+    s.e.loaded = e;
+    s.h.loaded = h;
+    s.anyLoaded = e || h;
+}
+
+struct Dialog {
+    explicit Dialog(const GridSpec& g = squareGrid(), bool e = false, bool h = false,
+                    bool ground = false) {
+        storeOn(g, e, h);
+        d = std::make_unique<TSetDataForm>();
+        d->MessageHook = [this](const QString& t) { messages << t; };
+        d->Ground = ground;
+        d->ProgramDir = QString::fromStdString(calcTempDir("progdir").string());
+    }
+    void show() {
+        d->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    }
+    std::unique_ptr<TSetDataForm> d;
+    QStringList messages;
+};
+
+void press(TUpDown* ud, bool up) {
+    QTest::mouseClick(ud->findChild<QToolButton*>(up ? "up" : "down"), Qt::LeftButton);
+}
+
+// Clicks the box so that the caret lands at `pos`.
+void clickBefore(TEdit* ed, int pos) {
+    ed->setCursorPosition(pos);
+    const QPoint at = ed->caretRect().center();
+    ed->setCursorPosition(0);
+    QTest::mouseClick(ed, Qt::LeftButton, {}, at);
+}
+
+void retype(TEdit* ed, const QString& keys) {
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    QTest::keyClicks(ed, keys);
+}
+
+// A click on the button's indicator (its middle may lie beyond its text).
+void clickRadio(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
+}
+
+bool isRed(TEdit* ed) {
+    return ed->palette().color(QPalette::Text) == QColor(Qt::red);
+}
+
+} // namespace
+
+TEST(SetupDialog, CreatedFromTheViewExtentsWithItsControls) {
+    Dialog t(GridSpec{});
+    // Nothing loaded yet: zeros and -1 steps.
+    EXPECT_EQ(t.d->StartXEd->text(), "0");
+    EXPECT_EQ(t.d->StepsZEd->text(), "-1");
+    Dialog g;
+    EXPECT_EQ(g.d->StartXEd->text(), "-2");
+    EXPECT_EQ(g.d->StopYEd->text(), "2");
+    EXPECT_EQ(g.d->StartZEd->text(), "1.2");
+    EXPECT_EQ(g.d->StepsXEd->text(), "100");
+    EXPECT_EQ(g.d->StepsZEd->text(), "0");
+    EXPECT_TRUE(g.d->StepsXEd->isReadOnly());
+    EXPECT_FALSE(g.d->StartXEd->isReadOnly());
+    for (int tag = 1; tag <= 9; ++tag)
+        EXPECT_EQ(g.d->box(tag)->Tag, tag);
+    EXPECT_EQ(g.d->StepsXUD->maximum(), 200);
+    EXPECT_EQ(g.d->StepsZUD->minimum(), 1);
+    EXPECT_EQ(g.d->StartXUD->position(), 50);
+    EXPECT_EQ(g.d->FielRG->itemIndex(), 0);
+    EXPECT_EQ(g.d->FielRG->count(), 3);
+    EXPECT_EQ(g.d->windowTitle(), "Calculation setup");
+    EXPECT_EQ(g.d->size(), QSize(251, 170));
+    EXPECT_TRUE(g.d->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(SetupDialog, KeyFilterWithRealKeys) {
+    Dialog t;
+    t.show();
+    TEdit* ed = t.d->StartXEd;
+    retype(ed, "1,5,.a -");
+    EXPECT_EQ(ed->text(), "1.5-");
+    // Text that does not read as a number: the message, and OK stays off.
+    ASSERT_FALSE(t.messages.isEmpty());
+    EXPECT_EQ(t.messages.last(), "'1.5-' is not a valid floating point value");
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+    QTest::keyClick(ed, Qt::Key_Backspace);
+    EXPECT_EQ(ed->text(), "1.5");
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    retype(ed, "-,25");
+    EXPECT_EQ(ed->text(), "-.25");
+}
+
+TEST(SetupDialog, CaretChoosesTheStepOfTheUpDown) {
+    Dialog t;
+    t.show();
+    TEdit* ed = t.d->StartXEd;
+    ed->setText("1.2345");
+    clickBefore(ed, 0);
+    ASSERT_EQ(ed->cursorPosition(), 0);
+    EXPECT_EQ(t.d->step(1), 1.0);
+    press(t.d->StartXUD, true);
+    EXPECT_EQ(ed->text(), "2.2345");
+    EXPECT_EQ(t.d->StartXUD->position(), 50);
+    clickBefore(ed, 4); // before the 4
+    EXPECT_DOUBLE_EQ(t.d->step(1), 0.001);
+    press(t.d->StartXUD, true);
+    EXPECT_EQ(ed->text(), "2.2355");
+    press(t.d->StartXUD, false);
+    press(t.d->StartXUD, false);
+    EXPECT_EQ(ed->text(), "2.2335");
+}
+
+TEST(SetupDialog, StepUpDownsWalkTheirRange) {
+    Dialog t;
+    t.show();
+    QStringList xs;
+    for (int i = 0; i < 48; ++i) {
+        press(t.d->StepsXUD, false);
+        xs << t.d->StepsXEd->text();
+    }
+    EXPECT_EQ(xs.first(), "98");
+    EXPECT_EQ(xs[44], "10");
+    EXPECT_EQ(xs.last(), "10");
+    for (int i = 0; i < 3; ++i)
+        press(t.d->StepsXUD, true);
+    EXPECT_EQ(t.d->StepsXEd->text(), "16");
+    t.d->StartZEd->setText("0");
+    t.d->StopZEd->setText("1");
+    press(t.d->StepsZUD, true);
+    EXPECT_EQ(t.d->StepsZEd->text(), "2");
+    press(t.d->StepsZUD, false);
+    press(t.d->StepsZUD, false);
+    EXPECT_EQ(t.d->StepsZEd->text(), "0");
+    for (int i = 0; i < 60; ++i)
+        press(t.d->StepsYUD, true);
+    EXPECT_EQ(t.d->StepsYEd->text(), "100");
+}
+
+TEST(SetupDialog, WrongAxesTurnRedAndSwitchOkOff) {
+    Dialog t;
+    t.show();
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    // Z 1.2 .. 1.2 with 0 steps is a plane; 2 steps on it are wrong.
+    press(t.d->StepsZUD, true);
+    EXPECT_TRUE(isRed(t.d->StartZEd));
+    EXPECT_TRUE(isRed(t.d->StepsZEd));
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+    press(t.d->StepsZUD, false);
+    EXPECT_FALSE(isRed(t.d->StartZEd));
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    retype(t.d->StopXEd, "-2");
+    EXPECT_TRUE(isRed(t.d->StartXEd));
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+}
+
+TEST(SetupDialog, UnderGroundHintOverGround) {
+    Dialog t(squareGrid(), false, false, true);
+    t.show();
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    retype(t.d->StartZEd, "0");
+    EXPECT_EQ(t.d->StartZEd->toolTip(), "Under ground");
+    EXPECT_EQ(t.d->StopZEd->toolTip(), "");
+    EXPECT_TRUE(isRed(t.d->StartZEd));
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+    // The same Z in free space is only a wrong plane until the stop follows.
+    retype(t.d->StopZEd, "0");
+    EXPECT_EQ(t.d->StopZEd->toolTip(), "Under ground");
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+    retype(t.d->StartZEd, "0.5");
+    retype(t.d->StopZEd, "0.5");
+    EXPECT_EQ(t.d->StartZEd->toolTip(), "");
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+}
+
+TEST(SetupDialog, OkRulesWithLoadedSets) {
+    {
+        Dialog t(squareGrid(), true, false);
+        t.show();
+        EXPECT_FALSE(t.d->CalcBtn->isEnabled()); // E is loaded on this grid
+        clickRadio(t.d->FielRG->button(2));
+        EXPECT_EQ(t.d->FielRG->itemIndex(), 1); // E + H with E done: H
+        EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+        clickRadio(t.d->FielRG->button(0));
+        EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+        press(t.d->StepsXUD, false); // another grid: E can be computed again
+        EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    }
+    {
+        Dialog t(squareGrid(), true, true);
+        t.show();
+        clickRadio(t.d->FielRG->button(2));
+        EXPECT_EQ(t.d->FielRG->itemIndex(), 2);
+        EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+    }
+}
+
+TEST(SetupDialog, LanguageLinesAreAppliedAtEveryShow) {
+    Dialog t;
+    t.d->setLanguageLines({"0 Berechnung einrichten", "1 Rechnen", "2 Abbruch", "3 Anfang ",
+                           "4 Ende ", "5 Schritte", "6 Feld", "7 ignored"});
+    t.show();
+    EXPECT_EQ(t.d->windowTitle(), "Berechnung einrichten");
+    EXPECT_EQ(t.d->CalcBtn->text(), "Rechnen");
+    EXPECT_EQ(t.d->CancelBtn->text(), "Abbruch");
+    EXPECT_EQ(t.d->StartLb->text(), "Anfang (m)");
+    EXPECT_EQ(t.d->StopLb->text(), "Ende (m)");
+    EXPECT_EQ(t.d->StepsLb->text(), "Schritte");
+    EXPECT_EQ(t.d->FielRG->title(), "Feld");
+    t.d->hide();
+    t.d->setLanguageLines({"0 Nur"});
+    t.show();
+    EXPECT_EQ(t.d->windowTitle(), "Nur");
+    EXPECT_EQ(t.d->CalcBtn->text(), "OK");
+    t.d->hide();
+    t.d->setLanguageLines({});
+    t.show();
+    EXPECT_EQ(t.d->windowTitle(), "Calculation setup");
+    EXPECT_EQ(t.d->StartLb->text(), "Start (m)");
+}
+
+namespace {
+
+struct RunSetup {
+    explicit RunSetup(const std::string& name) : dir(calcTempDir(name)) {
+        model = dir / "model one.wzk";
+        writeBytes(model, modelBytes({}));
+        result = dir / "result.vrd";
+        log = dir / "solver.log";
+        t.d->ModelFile = QString::fromStdString(model.string());
+        t.d->ResultFile = QString::fromStdString(result.string());
+        t.d->SolverProgram = VIREO_TEST_SOLVER;
+        t.d->ProgramDir = QString::fromStdString(dir.string());
+        t.d->Host.setGrid = [this](const ViewExtents&) { ++gridsSet; };
+    }
+    int exec(std::function<void()> whileShown) {
+        QTimer::singleShot(0, [this, whileShown] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(t.d.get()));
+            whileShown();
+        });
+        return t.d->exec();
+    }
+    std::filesystem::path dir, model, result, log;
+    Dialog t;
+    int gridsSet = 0;
+};
+
+} // namespace
+
+TEST(SetupDialog, OkWritesTheRequestRunsTheSolverAndCloses) {
+    RunSetup r("dialogok");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+    const int rc = r.exec([&] {
+        press(r.t.d->StepsXUD, false); // 98 steps on X
+        clickRadio(r.t.d->FielRG->button(2));
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    EXPECT_TRUE(r.t.d->lastRunSucceeded());
+    EXPECT_TRUE(r.t.messages.isEmpty()) << r.t.messages.join("\n").toStdString();
+    EXPECT_GT(r.gridsSet, 0);
+    GridSpec req;
+    std::string error;
+    ASSERT_TRUE(readRequest((r.dir / "temp.vrdt").string(), req, error)) << error;
+    EXPECT_EQ(req.fieldKind, 2);
+    EXPECT_EQ(req.nx, 99);
+    EXPECT_EQ(req.ny, 101);
+    EXPECT_EQ(req.nz, 1);
+    EXPECT_EQ(req.zStart, 1.2);
+    VrdData data;
+    ASSERT_TRUE(readVrdFile(r.result.string(), data, error)) << error;
+    EXPECT_EQ(data.header.kind, 3);
+    EXPECT_EQ(data.header.grid.nx, 99);
+    // The new grid became the view extents; the old sets no longer count as loaded.
+    EXPECT_EQ(fieldStore().view.nx, 99);
+    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_EQ(r.t.d->CalcBtn->text(), "OK");
+}
+
+TEST(SetupDialog, CancelDuringTheRunEndsTheSolver) {
+    RunSetup r("dialogcancel");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}, {"VIREO_TESTSOLVER_DELAY_MS", "30000"}};
+    QElapsedTimer t;
+    t.start();
+    bool offDuringRun = false, busyDuringRun = false;
+    const int rc = r.exec([&] {
+        QTimer::singleShot(400, [&] {
+            offDuringRun = !r.t.d->CalcBtn->isEnabled();
+            busyDuringRun = r.t.d->busy() && r.t.d->isVisible();
+            // Trying to close while it runs is refused (and asks the run to end).
+            QTest::mouseClick(r.t.d->CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(rc, QDialog::Rejected);
+    EXPECT_TRUE(offDuringRun);
+    EXPECT_TRUE(busyDuringRun);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(processGone(loggedPid(r.log)));
+    EXPECT_FALSE(std::filesystem::exists(r.result));
+    EXPECT_TRUE(r.t.messages.isEmpty());
+}
+
+TEST(SetupDialog, FailuresCloseAsCancelledWithTheReason) {
+    {
+        // The request cannot be written: the solver is not started.
+        RunSetup r("dialognoreq");
+        SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+        const auto missing = r.dir / "gone" / "m.wzk";
+        r.t.d->ModelFile = QString::fromStdString(missing.string());
+        const int rc = r.exec([&] { QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton); });
+        EXPECT_EQ(rc, QDialog::Rejected);
+        ASSERT_EQ(r.t.messages.size(), 1);
+        EXPECT_NE(r.t.messages[0].indexOf((r.dir / "gone" / "temp.vrdt").c_str()), -1);
+        EXPECT_NE(r.t.messages[0].indexOf("No such file or directory"), -1);
+        EXPECT_FALSE(std::filesystem::exists(r.log));
+    }
+    {
+        // The solver cannot be started.
+        RunSetup r("dialognostart");
+        r.t.d->SolverProgram = QString::fromStdString((r.dir / "VRSolver32.exe").string());
+        const int rc = r.exec([&] { QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton); });
+        EXPECT_EQ(rc, QDialog::Rejected);
+        ASSERT_EQ(r.t.messages.size(), 1);
+        EXPECT_NE(r.t.messages[0].indexOf("VRSolver32.exe"), -1);
+        EXPECT_EQ(r.t.d->CalcBtn->text(), "OK");
+        EXPECT_FALSE(r.t.d->CalcBtn->isEnabled());
+    }
+    {
+        // A wrong grid keeps the dialog open: OK is off and nothing runs.
+        RunSetup r("dialogwrong");
+        SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+        bool stillShown = false;
+        const int rc = r.exec([&] {
+            r.t.d->StopXEd->setText("-2");
+            r.t.d->CalcBtn->setEnabled(true); // as a stale state would leave it
+            QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+            stillShown = r.t.d->isVisible();
+            QTest::mouseClick(r.t.d->CancelBtn, Qt::LeftButton);
+        });
+        EXPECT_TRUE(stillShown);
+        EXPECT_EQ(rc, QDialog::Rejected);
+        EXPECT_FALSE(std::filesystem::exists(r.log));
+    }
+}

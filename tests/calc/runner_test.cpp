@@ -1,0 +1,128 @@
+// The solver run: the real test solver through the real process, with a real event loop.
+#include "calctest.h"
+#include "solverrunner.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+struct RunDir {
+    explicit RunDir(const std::string& name) : dir(calcTempDir(name)) {
+        model = (dir / "my model.wzk").string();
+        writeBytes(model, modelBytes({}));
+        std::string error;
+        EXPECT_TRUE(writeRequest(requestPathBeside(model), planeRequest(2), error)) << error;
+        log = dir / "solver.log";
+    }
+    std::filesystem::path dir, log;
+    std::string model;
+};
+
+CalcOutcome run(const std::string& model, const std::string& result, const std::string& temp,
+                bool& cancel, const std::string& program = VIREO_TEST_SOLVER) {
+    return runCalculation(solverCommand(program, model, result), result, temp, cancel);
+}
+
+} // namespace
+
+TEST(SolverRun, NamesWithSpacesArriveAsOneArgumentEachAndTheResultLoads) {
+    RunDir d("spaces");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", d.log.c_str()}};
+    const std::string result = (d.dir / "the result.vrd").string();
+    bool cancel = false;
+    const CalcOutcome out = run(d.model, result, (d.dir / "temp.vrd").string(), cancel);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    const auto lines = loggedLines(d.log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "argc 3");
+    EXPECT_EQ(lines[2], d.model);
+    EXPECT_EQ(lines[3], result);
+    VrdData data;
+    std::string error;
+    ASSERT_TRUE(readVrdFile(result, data, error)) << error;
+    EXPECT_EQ(data.header.kind, 3);
+    EXPECT_TRUE(data.header.grid.sameSampling(planeRequest()));
+    EXPECT_EQ(data.e.size(), 15u);
+}
+
+TEST(SolverRun, WithoutANewResultTheRunFails) {
+    RunDir d("noresult");
+    bool cancel = false;
+    // An empty result name: the second argument is empty and nothing can be found.
+    CalcOutcome out = run(d.model, "", (d.dir / "temp.vrd").string(), cancel);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.message.indexOf("no result file name"), -1) << out.message.toStdString();
+
+    // An old result at the result name is not taken for a new one, nor deleted.
+    const std::string old = (d.dir / "old.vrd").string();
+    writeBytes(old, {1, 2, 3});
+    SolverEnv env{{"VIREO_TESTSOLVER_NOWRITE", "1"}};
+    out = run(d.model, old, (d.dir / "temp.vrd").string(), cancel);
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(std::filesystem::exists(old));
+    EXPECT_NE(out.message.indexOf("exit code 3"), -1) << out.message.toStdString();
+    EXPECT_NE(out.message.indexOf("told not to write"), -1) << out.message.toStdString();
+
+    // A stale temp.vrd in the program's folder is deleted before the run.
+    const std::string temp = (d.dir / "temp.vrd").string();
+    writeBytes(temp, {1, 2, 3});
+    out = run(d.model, temp, temp, cancel);
+    EXPECT_FALSE(out.ok);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+TEST(SolverRun, ASolverThatCannotStartIsNamedWithTheReason) {
+    RunDir d("nostart");
+    bool cancel = false;
+    const std::string missing = (d.dir / "VRSolver32.exe").string();
+    CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel, missing);
+    EXPECT_FALSE(out.ok);
+    EXPECT_FALSE(out.cancelled);
+    EXPECT_NE(out.message.indexOf(QString::fromStdString(missing)), -1);
+    EXPECT_NE(out.message.indexOf("No such file or directory"), -1) << out.message.toStdString();
+}
+
+TEST(SolverRun, TheWindowStaysResponsiveAndASecondRunIsRefused) {
+    RunDir d("responsive");
+    SolverEnv env{{"VIREO_TESTSOLVER_DELAY_MS", "600"}};
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    SolverRun second;
+    QTimer::singleShot(100, [&] {
+        EXPECT_TRUE(solverRunning());
+        bool c = false;
+        second = runSolverProcess(solverCommand(VIREO_TEST_SOLVER, d.model, ""), c);
+    });
+    bool cancel = false;
+    const CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel);
+    EXPECT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_GT(ticks, 15); // events ran all the time, not only every 200 ms
+    EXPECT_EQ(second.status, SolverRun::Status::Busy);
+    EXPECT_FALSE(solverRunning());
+}
+
+TEST(SolverRun, CancelEndsASlowSolverAndOneThatIgnoresTerminate) {
+    for (const bool ignoreTerm : {false, true}) {
+        RunDir d(ignoreTerm ? "cancelkill" : "cancelterm");
+        SolverEnv env{{"VIREO_TESTSOLVER_DELAY_MS", "30000"},
+                      {"VIREO_TESTSOLVER_LOG", d.log.c_str()},
+                      {"VIREO_TESTSOLVER_IGNORE_TERM", ignoreTerm ? "1" : "0"}};
+        bool cancel = false;
+        QTimer::singleShot(300, [&] { cancel = true; });
+        QElapsedTimer t;
+        t.start();
+        const CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.cancelled);
+        EXPECT_TRUE(out.message.isEmpty());
+        EXPECT_LT(t.elapsed(), 300 + kTerminateGraceMs + 2000);
+        if (ignoreTerm) {
+            EXPECT_GE(t.elapsed(), 300 + kTerminateGraceMs);
+        }
+        EXPECT_TRUE(processGone(loggedPid(d.log)));
+        EXPECT_FALSE(std::filesystem::exists(d.dir / "r.vrd"));
+    }
+}

@@ -1,0 +1,112 @@
+// A solver for the tests that keeps the solver's contract: `testsolver MODEL RESULT` reads the
+// request "temp.vrdt" beside MODEL and writes a .vrd file of kind 1, 2 or 3 on the requested grid
+// at RESULT, with a field computed from the grid. Its environment can make it misbehave:
+//   VIREO_TESTSOLVER_LOG=FILE        append its pid and arguments (one per line) to FILE
+//   VIREO_TESTSOLVER_DELAY_MS=N      take N ms before writing
+//   VIREO_TESTSOLVER_IGNORE_TERM=1   ignore a polite terminate
+//   VIREO_TESTSOLVER_NOWRITE=1       end without writing
+#include "calcrequest.h"
+#include "fieldstore.h"
+#include "vrdfile.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
+// A short dipole along Z at the origin: the magnitude falls off with the distance.
+void fill(FieldSet& set, const GridSpec& g, bool isH) {
+    set.grid = g;
+    set.points = PointArray(std::size_t(g.pointTotal()));
+    auto at = [](double a, double b, int n, int i) {
+        return n <= 1 ? a : a + (b - a) * double(i) / double(n - 1);
+    };
+    const double scale = std::sqrt(g.power > 0 ? g.power : 100.0) * (isH ? 1.0 / 376.73 : 1.0);
+    std::size_t k = 0;
+    for (int iz = 0; iz < g.nz; ++iz)
+        for (int iy = 0; iy < g.ny; ++iy)
+            for (int ix = 0; ix < g.nx; ++ix) {
+                FieldPoint p{};
+                p.x = at(g.xStart, g.xStop, g.nx, ix);
+                p.y = at(g.yStart, g.yStop, g.ny, iy);
+                p.z = at(g.zStart, g.zStop, g.nz, iz);
+                const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+                p.ampZ = scale / (0.1 + r);
+                p.phaseZ = -360.0 * r;
+                p.magnitude = p.ampZ;
+                set.points[k++] = p;
+            }
+    const Extremes x = extremesOf(set.points.span());
+    set.max = x.max;
+    set.min = x.min;
+    set.loaded = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const char* log = std::getenv("VIREO_TESTSOLVER_LOG")) {
+        if (std::FILE* f = std::fopen(log, "a")) {
+            std::fprintf(f, "pid %ld\nargc %d\n", long(::getpid()), argc);
+            for (int i = 1; i < argc; ++i)
+                std::fprintf(f, "%s\n", argv[i]);
+            std::fclose(f);
+        }
+    }
+    if (envSet("VIREO_TESTSOLVER_IGNORE_TERM"))
+        std::signal(SIGTERM, SIG_IGN);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: testsolver MODEL RESULT\n");
+        return 2;
+    }
+    if (const char* d = std::getenv("VIREO_TESTSOLVER_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(d)));
+    if (envSet("VIREO_TESTSOLVER_NOWRITE")) {
+        std::fprintf(stderr, "testsolver: told not to write\n");
+        return 3;
+    }
+    GridSpec g;
+    std::string error;
+    if (!readRequest(requestPathBeside(argv[1]), g, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 4;
+    }
+    if (g.pointTotal() <= 0 || g.fieldKind < 0 || g.fieldKind > 2) {
+        std::fprintf(stderr, "testsolver: a request without points\n");
+        return 5;
+    }
+    FieldStore s;
+    if (g.fieldKind != 1)
+        fill(s.e, g, false);
+    if (g.fieldKind != 0)
+        fill(s.h, g, true);
+    s.anyLoaded = true;
+    s.power = g.power;
+    const std::string result = argv[2];
+    const std::string part = result + ".part.vrd";
+    const SaveResult r = saveVrdFile(s, part);
+    if (r.status != SaveStatus::Saved) {
+        std::fprintf(stderr, "%s\n", r.error.c_str());
+        return 6;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, result, ec);
+    if (ec) {
+        std::fprintf(stderr, "testsolver: %s\n", ec.message().c_str());
+        return 7;
+    }
+    return 0;
+}

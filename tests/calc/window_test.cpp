@@ -1,0 +1,219 @@
+// The main window's side of a calculation: a model named on the command line or opened, the
+// setup dialog placed beside the window, the result loaded, and the window's close during a run.
+#include "antdef.h"
+#include "calctest.h"
+#include "setdataform.h"
+#include "solverrunner.h"
+#include "vireoform.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TVireoForm> window(const QStringList& args = {}) {
+    fieldStore() = FieldStore{};
+    StartupFileName.clear();
+    ResultFileName.clear();
+    auto w = std::make_unique<TVireoForm>(args);
+    w->QuietMessages = true;
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+}
+
+bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return cond();
+}
+
+// Runs `fn` once the dialog is shown: inside its modal loop.
+void whenShown(TSetDataForm* d, std::function<void()> fn) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, d, fn] {
+        if (!d->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        fn();
+    });
+    poll->start(20);
+}
+
+// A .vrd file of E on 3 x 2 x 1 points.
+void writeSmallVrd(const std::string& path) {
+    FieldStore s;
+    GridSpec g{.xStart = -1, .xStop = 1, .nx = 3, .yStart = -1, .yStop = 1, .ny = 2, .nz = 1};
+    s.e.grid = g;
+    s.e.points = PointArray(6);
+    for (std::size_t i = 0; i < 6; ++i)
+        s.e.points[i] = FieldPoint{.magnitude = double(i + 1)};
+    s.e.max = 6;
+    s.e.min = 1;
+    s.e.loaded = s.anyLoaded = true;
+    s.power = 10;
+    ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+}
+
+struct SolverFor {
+    SolverFor() : env{{"VIREO_SOLVER", VIREO_TEST_SOLVER}} {}
+    SolverEnv env;
+};
+
+} // namespace
+
+TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
+    SolverFor solver;
+    const auto dir = calcTempDir("winstart");
+    const auto model = dir / "my model.wzk";
+    writeBytes(model, modelBytes({}));
+    // The result is read as a .vrd file whatever its name.
+    const auto result = dir / "result.dat";
+    auto w =
+        window({QString::fromStdString(model.string()), QString::fromStdString(result.string())});
+    TSetDataForm* d = w->SetDataForm.get();
+    QPoint at, expected;
+    bool enabledDuring = false;
+    whenShown(d, [&] {
+        at = d->pos();
+        expected = QPoint(w->x() + 12, w->y() + w->height() - d->height() - 12);
+        enabledDuring = w->CalcBtn->isEnabled() && w->SetIt->isEnabled();
+        // The grid before anything was loaded is all zeros: make it a 11 x 5 plane.
+        d->StartXEd->setText("-1");
+        d->StopXEd->setText("1");
+        d->StepsXEd->setText("10");
+        d->StartYEd->setText("-0.5");
+        d->StopYEd->setText("0.5");
+        d->StepsYEd->setText("4");
+        d->StartZEd->setText("1");
+        d->StopZEd->setText("1");
+        d->StepsZEd->setText("0");
+        QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(waitUntil([] { return fieldStore().e.loaded; })) << w->LastMessage.toStdString();
+    EXPECT_EQ(at, expected);
+    EXPECT_TRUE(enabledDuring);
+    EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
+    EXPECT_EQ(fieldStore().e.points.size(), 55u);
+    EXPECT_EQ(fieldStore().e.grid.nx, 11);
+    EXPECT_EQ(fieldStore().power, 100); // from the power box
+    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(model.string()));
+    // Loading a calculation's result keeps the command available.
+    EXPECT_TRUE(w->CalcBtn->isEnabled());
+    EXPECT_TRUE(w->SetIt->isEnabled());
+    GridSpec req;
+    std::string error;
+    ASSERT_TRUE(readRequest((dir / "temp.vrdt").string(), req, error)) << error;
+    EXPECT_EQ(req.ny, 5);
+}
+
+TEST(CalcWindow, ModelOpenThenCancelLeavesNothingLoadedAndVrdSwitchesTheCommandOff) {
+    SolverFor solver;
+    const auto dir = calcTempDir("wincancel");
+    const auto data = dir / "a.vrd";
+    writeSmallVrd(data.string());
+    const auto model = dir / "m.wzk";
+    writeBytes(model, modelBytes({.ground = 1}));
+    auto w = window();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+    ASSERT_TRUE(fieldStore().e.loaded);
+    bool ground = false;
+    whenShown(w->SetDataForm.get(), [&] {
+        ground = w->SetDataForm->Ground;
+        QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(w->OpenDataFile(QString::fromStdString(model.string())));
+    EXPECT_TRUE(ground);
+    EXPECT_FALSE(w->SetDataForm->isVisible());
+    EXPECT_FALSE(fieldStore().e.loaded);
+    EXPECT_FALSE(fieldStore().h.loaded);
+    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_TRUE(w->CalcBtn->isEnabled());
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+    EXPECT_FALSE(w->CalcBtn->isEnabled());
+    EXPECT_FALSE(w->SetIt->isEnabled());
+    // A model name that does not exist: false, no message, no dialog.
+    w->LastMessage.clear();
+    EXPECT_FALSE(w->OpenDataFile(QString::fromStdString((dir / "none.wzk").string())));
+    EXPECT_TRUE(w->LastMessage.isEmpty());
+}
+
+TEST(CalcWindow, AModelBeyondTheCapacitiesIsRefused) {
+    const auto dir = calcTempDir("winrefuse");
+    const auto data = dir / "a.vrd";
+    writeSmallVrd(data.string());
+    const auto good = dir / "good.wzk";
+    writeBytes(good, modelBytes({.ground = 1}));
+    const auto big = dir / "big.wzk";
+    writeBytes(big, modelBytes({.w = 20000}));
+    auto w = window();
+    whenShown(w->SetDataForm.get(),
+              [&] { QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton); });
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(good.string())));
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+    int shown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->SetDataForm->isVisible()) {
+            ++shown;
+            w->SetDataForm->reject();
+        }
+    });
+    watch.start(10);
+    EXPECT_FALSE(w->OpenDataFile(QString::fromStdString(big.string())));
+    QTest::qWait(50);
+    EXPECT_EQ(shown, 0);
+    EXPECT_NE(w->LastMessage.indexOf(QString::fromStdString(big.string())), -1);
+    EXPECT_NE(w->LastMessage.indexOf("wire count 20000"), -1) << w->LastMessage.toStdString();
+    EXPECT_TRUE(fieldStore().e.loaded);
+    EXPECT_EQ(modelGlobals().groundFlag, 1);
+}
+
+TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
+    SolverFor solver;
+    const auto dir = calcTempDir("winclose");
+    const auto log = dir / "solver.log";
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", log.c_str()},
+                  {"VIREO_TESTSOLVER_DELAY_MS", "30000"},
+                  {"VIREO_TESTSOLVER_IGNORE_TERM", "1"}};
+    const auto model = dir / "m.wzk";
+    writeBytes(model, modelBytes({}));
+    auto w = window(
+        {QString::fromStdString(model.string()), QString::fromStdString((dir / "r.vrd").string())});
+    TSetDataForm* d = w->SetDataForm.get();
+    long pid = 0;
+    bool closedWhileRunning = false;
+    whenShown(d, [&] {
+        d->StepsXEd->setText("10");
+        d->StopXEd->setText("1");
+        d->StepsYEd->setText("10");
+        d->StopYEd->setText("1");
+        d->StepsZEd->setText("0");
+        auto* poll = new QTimer(d);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            pid = loggedPid(log);
+            if (pid == 0)
+                return;
+            poll->stop();
+            closedWhileRunning = solverRunning();
+            w->close();
+        });
+        poll->start(20);
+        QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(waitUntil([&] { return pid != 0 && !d->isVisible(); }));
+    EXPECT_TRUE(closedWhileRunning);
+    EXPECT_FALSE(solverRunning());
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_FALSE(fieldStore().anyLoaded);
+}
