@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include <vector>
 
 inline std::filesystem::path calcTempDir(const std::string& name) {
-    auto d = std::filesystem::temp_directory_path() / ("vireo-calc-" + name);
+    // One folder per process: other checkouts run the same tests at the same time.
+    auto d = std::filesystem::temp_directory_path() /
+             ("vireo-calc-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     return d;
