@@ -273,6 +273,7 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
     if (!gl.create(o.width, o.height, error))
         return {};
     form.Engine->SetViewport(o.width, o.height);
+    form.Engine->CompileLists = false; // one frame: drawn from the arrays
     if (!form.Engine->AttachCurrentContext()) {
         error = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
         return {};

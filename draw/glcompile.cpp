@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -120,7 +121,12 @@ void drawRowsArrays(const Primitive& p) {
         order[2 * c + 1] = GLuint(c + n);
     }
     const bool colors = p.rgb.size() == p.xyz.size();
+    // The renderer holds what it was given until it draws it: handing it over in pieces
+    // keeps that memory small (the picture is the same).
+    const std::size_t stripsPerFlush = std::max<std::size_t>(1, (std::size_t(1) << 17) / (2 * n));
     for (std::size_t r = 0; r < strips; ++r) {
+        if (r > 0 && r % stripsPerFlush == 0)
+            glFlush();
         glVertexPointer(3, GL_FLOAT, 0, p.xyz.data() + 3 * r * n);
         if (colors)
             glColorPointer(3, GL_FLOAT, 0, p.rgb.data() + 3 * r * n);

@@ -194,6 +194,11 @@ public:
     const DrawList& MotionGeometry(int slot) const { return m_motionGeom[std::size_t(slot)]; }
     bool ReduceWhileMoving = true;   // false: frames while moving draw the full lists
     bool ReuseUnchangedFrame = true; // false: every DrawScene draws the panel's frame anew
+    // False: the scene lists are not compiled; frames draw their geometry straight from the
+    // arrays, to the same picture. For a context that draws a frame or two (the headless
+    // export), where compiling a big surface would cost more memory and time than drawing
+    // it. Set before the context is attached.
+    bool CompileLists = true;
 
     // --- 2D profile plot ---
     void DrawPlotFrame(double low, double high, double scaleTop, bool alongY, bool isH);

@@ -223,7 +223,7 @@ const DrawList* TVRDRAW::ListGeometry(uint32_t name) const {
 }
 
 void TVRDRAW::compileSlot(int slot) {
-    if (!GLReady() || !makeCurrent())
+    if (!CompileLists || !GLReady() || !makeCurrent())
         return;
     compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
 }
@@ -454,7 +454,7 @@ void TVRDRAW::RenderFrame() {
         // In projection coordinates: fixed near the left edge whatever the camera does.
         glPushMatrix();
         glTranslated(-1.25 * aspectOf(ViewWidth, ViewHeight), 0, 0);
-        glCallList(ListColScale);
+        callScene(SlotColScale);
         glPopMatrix();
     }
     SetCamera(Distance, 0, Elevation, Azimuth, LastZoom);
@@ -468,9 +468,9 @@ void TVRDRAW::RenderFrame() {
     auto color = [](ColorValue c) { glColor3ub(redOf(c), greenOf(c), blueOf(c)); };
     if (ShowCord) {
         glLineWidth(1);
-        glCallList(ListCord);
+        callScene(SlotCord);
         if (ShowDigits)
-            glCallList(ListDigits);
+            callScene(SlotDigits);
         if (ViewMode != 1 && ShowSlices) {
             glLineWidth(2);
             color(XColor);
@@ -479,7 +479,7 @@ void TVRDRAW::RenderFrame() {
             callScene(SlotWallY);
         }
     }
-    glCallList(ListArrows);
+    callScene(SlotArrows);
     glLineWidth(2);
     if (ShowSlices) {
         color(XColor);

@@ -102,7 +102,9 @@ void TVRDRAW::EndMotion() {
 
 void TVRDRAW::callScene(int slot) const {
     const DrawList& reduced = m_motionGeom[std::size_t(slot)];
-    if (m_moving && reduced.built)
+    if (!CompileLists)
+        drawDrawList(SceneGeom[std::size_t(slot)]);
+    else if (m_moving && reduced.built)
         drawDrawList(reduced);
     else
         glCallList(slotName(slot));

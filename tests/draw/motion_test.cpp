@@ -2,12 +2,15 @@
 #include "drawfixture.h"
 #include "geometry.h"
 #include "glpanel.h"
+#include "surfacelessgl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <memory>
@@ -221,6 +224,49 @@ TEST_F(MotionRender, AnUnchangedRepaintDrawsNothing) {
     e.ReuseUnchangedFrame = false;
     e.DrawScene(0, 0, 1.5);
     EXPECT_TRUE(frameShown());
+}
+
+// Frames drawn straight from the arrays (no display lists, as the headless export draws) are
+// the display lists' frames to the pixel, in every view mode and kind, with a surface big
+// enough to be handed over in pieces.
+TEST(DirectFrames, SamePixelsAsTheDisplayLists) {
+    constexpr int kW = 320, kH = 240;
+    const std::vector<FieldPoint> pts =
+        makePlane(-2, 2, 181, -1.5, 1.5, 401, 0, [](int ix, int iy) {
+            return 0.05 + 0.5 * (1 + std::sin(ix * 0.13) * std::cos(iy * 0.11));
+        });
+    struct Case {
+        int viewMode, scaleMode, fieldAxis;
+    } cases[] = {{0, 1, 1}, {0, 0, 1}, {2, 1, 1}, {1, 1, 1}, {0, 1, 0}};
+    for (const Case& c : cases) {
+        QImage frames[2];
+        for (int direct = 0; direct < 2; ++direct) {
+            TVRDRAW e;
+            setUpEngine(e, -2, 2, 181, -1.5, 1.5, 401, 0, 1, 3);
+            e.ShowCord = e.ShowColScale = e.ShowRefGrid = e.ShowSlices = true;
+            e.UnitText = "V/m";
+            e.ViewMode = c.viewMode;
+            e.ScaleMode = c.scaleMode;
+            e.FieldAxis = c.fieldAxis;
+            if (c.viewMode == 1)
+                e.Elevation = e.Azimuth = 0;
+            e.SetScaleRange(0.05, 1.05);
+            e.SetViewport(kW, kH);
+            e.BuildLists(pts, 90, 200, 1, true);
+            SurfacelessGL gl;
+            std::string error;
+            ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+            e.CompileLists = direct == 0;
+            ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
+            e.DrawScene(10, 15, 1.3468);
+            frames[direct] = gl.readPixels();
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            e.DetachContext();
+        }
+        EXPECT_TRUE(frames[0] == frames[1])
+            << "view " << c.viewMode << " scale " << c.scaleMode << " axis " << c.fieldAxis;
+        EXPECT_NE(frames[0].pixel(kW / 2, kH / 2), frames[0].pixel(1, 1)); // something drawn
+    }
 }
 
 } // namespace

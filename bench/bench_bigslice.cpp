@@ -1,0 +1,177 @@
+// Memory of a big slice: one `vireo --export-image` (3D view) of a 1001 x 1001 slice, the whole
+// process as a user runs it (no display), with its peak resident memory from wait4(). The
+// figure that matters is what the picture costs beyond the data:
+//
+//   bytes a point beyond the data = (peak - peak of the same export of a 5 x 5 file
+//                                    - the file's point data) / points
+//
+// so the program's own size (Qt, the renderer) is left out. With VIREO_BASELINE set to another
+// build's vireo (say, one built from an older commit), the same cases run with it too, side by
+// side in one run.
+
+#include "grid.h"
+#include "vrdfile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An E set of n x n points (one level) on -2 .. 2 x -1.5 .. 1.5 m with a peak and ripples.
+std::string sliceFile(int n) {
+    const fs::path p =
+        fs::temp_directory_path() / ("vireo-bench-slice-" + std::to_string(n) + ".vrd");
+    if (fs::exists(p))
+        return p.string();
+    FieldStore s;
+    GridSpec g;
+    g.fieldKind = 0;
+    g.power = 1;
+    g.xStart = -2;
+    g.xStop = 2;
+    g.yStart = -1.5;
+    g.yStop = 1.5;
+    g.nx = g.ny = n;
+    g.nz = 1;
+    s.e.grid = g;
+    s.e.points = PointArray(std::size_t(g.pointTotal()));
+    for (int iy = 0, i = 0; iy < n; ++iy)
+        for (int ix = 0; ix < n; ++ix, ++i) {
+            FieldPoint q{};
+            q.x = axisCoord(-2, 2, n, ix);
+            q.y = axisCoord(-1.5, 1.5, n, iy);
+            const double r = std::hypot(q.x, q.y);
+            q.magnitude = 0.02 + 2.0 / (1 + 4 * r * r) * (1.2 + std::cos(6 * r)) / 2.2;
+            s.e.points[std::size_t(i)] = q;
+        }
+    const Extremes x = extremesOf(s.e.points.span());
+    s.e.max = x.max;
+    s.e.min = x.min;
+    s.e.loaded = true;
+    s.anyLoaded = true;
+    s.power = 1;
+    saveVrdFile(s, p.string());
+    return p.string();
+}
+
+std::string thisBuildsVireo() {
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vireo").string();
+}
+
+std::vector<char*> headlessEnvironment() {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v = *e;
+        if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") ||
+            v.starts_with("QT_QPA_PLATFORM="))
+            continue;
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+struct Run {
+    bool ok = false;
+    double wall = 0, cpu = 0, peakMB = 0;
+};
+
+Run runOnce(const std::string& exe, std::vector<std::string> args) {
+    Run r;
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> env = headlessEnvironment();
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
+        return r;
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.peakMB = double(ru.ru_maxrss) / 1024.0;
+    return r;
+}
+
+// Peak of the export of a 5 x 5 slice with this binary: the program's own size.
+double basePeak(const std::string& exe) {
+    static std::map<std::string, double> cache;
+    auto it = cache.find(exe);
+    if (it != cache.end())
+        return it->second;
+    const std::string out = (fs::temp_directory_path() / "vireo-bench-slice-5.png").string();
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const Run r = runOnce(exe, {"--export-image", out, sliceFile(5)});
+        if (r.ok)
+            best = std::min(best, r.peakMB);
+    }
+    return cache[exe] = best;
+}
+
+void BM_Export3D(benchmark::State& state, bool baseline) {
+    const char* other = std::getenv("VIREO_BASELINE");
+    if (baseline && (!other || !*other)) {
+        state.SkipWithError("VIREO_BASELINE is not set");
+        return;
+    }
+    const std::string exe = baseline ? std::string(other) : thisBuildsVireo();
+    const int n = int(state.range(0));
+    const std::string file = sliceFile(n);
+    const std::string out = (fs::temp_directory_path() / "vireo-bench-slice.png").string();
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        const Run r = runOnce(exe, {"--export-image", out, file});
+        if (!r.ok) {
+            state.SkipWithError("vireo --export-image failed");
+            break;
+        }
+        state.SetIterationTime(r.wall);
+        cpu += r.cpu;
+        peak = std::max(peak, r.peakMB);
+    }
+    const double points = double(n) * double(n);
+    const double dataMB = points * double(sizeof(FieldPoint)) / (1024.0 * 1024.0);
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["peak_MB"] = peak;
+    state.counters["base_MB"] = basePeak(exe);
+    state.counters["B_per_point_beyond_data"] =
+        (peak - basePeak(exe) - dataMB) * 1024.0 * 1024.0 / points;
+    state.SetLabel(baseline ? "baseline" : "this build");
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Export3D, this_build, false)
+    ->Arg(1001)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Export3D, baseline, true)
+    ->Arg(1001)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_MAIN();
