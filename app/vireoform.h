@@ -262,6 +262,12 @@ public:
     void openRecentFile(const QString& name); // a file that is gone leaves the list
     // Opens the first local file of a drop as File > Open would; false when there is none.
     bool openDroppedFiles(const QList<QUrl>& urls);
+    // Scale > "dB range..." (vireoform_dbrange.cpp): the bottom of the dB scales, fixed below
+    // the maximum or the data's own.
+    QAction* DbRange1 = nullptr;
+    void DbRange1Click();
+    // 0: the data's own range; else the dB scales reach `range` dB below the maximum.
+    void setDbRange(double range);
 
 protected:
     void showEvent(QShowEvent* e) override;

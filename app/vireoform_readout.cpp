@@ -57,6 +57,14 @@ void TVireoForm::buildEveryday() {
     FileMenu->insertMenu(beforeExit, RecentMenu);
     rebuildRecentMenu();
     setAcceptDrops(true);
+
+    // Scale: the dB range after the scale items.
+    DbRange1 = new QAction("dB range...", this);
+    DbRange1->setObjectName("DbRange1");
+    DbRange1->setStatusTip("Fixes the bottom of the dB scales below the maximum");
+    ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
+                            DbRange1);
+    connect(DbRange1, &QAction::triggered, this, &TVireoForm::DbRange1Click);
     connect(ExportProfile1, &QAction::triggered, this, &TVireoForm::ExportProfile1Click);
     connect(ExportSlice1, &QAction::triggered, this, &TVireoForm::ExportSlice1Click);
 

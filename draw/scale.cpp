@@ -17,6 +17,8 @@ int32_t roundIndex(double x) {
 
 // Colour index and height of a logarithmic position p (0 at the top, -1 at the bottom).
 ScalePlace logPlace(const ScaleState& s, double p) {
+    if (s.clipBelow && p < -1)
+        p = -1;
     const int32_t n = s.colorCount;
     const int32_t idx = std::min(n - 1, n - roundIndex(std::fabs(p) * n));
     return {idx, p + 0.5, p + 1.0};
@@ -59,8 +61,23 @@ std::vector<ColorValue> makeColorTable(const ColorRamp& ramp) {
     return t;
 }
 
-ScaleEnds computeScaleEnds(double min, double max) {
+ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange) {
     ScaleEnds e;
+    if (fixedDbRange > 0 && std::isfinite(fixedDbRange) && max > 0 && std::isfinite(max)) {
+        // The rule below with a span of exactly fixedDbRange.
+        e.dataMin = min;
+        e.dataMax = max;
+        e.dbTop = 0;
+        e.dbBottom = -fixedDbRange;
+        const double u = 20.0 * std::log10(max * 1000000.0);
+        double b = std::ceil(u) + e.dbBottom;
+        while (u - fixedDbRange < b)
+            b -= 1;
+        e.dbuvFrac = u - std::ceil(u);
+        e.dbuvTop = std::ceil(u);
+        e.dbuvBottom = std::floor(b);
+        return e;
+    }
     e.dataMin = min;
     e.dataMax = max;
     if (min == 0 || !(min > 0) || !(max > 0)) {

@@ -40,8 +40,10 @@ struct ScaleEnds {
     double dbuvBottom = 0, dbuvTop = 0, dbuvFrac = 0;
 };
 
-// The ends of the dB and dBuV scales for data extremes min <= max.
-ScaleEnds computeScaleEnds(double min, double max);
+// The ends of the dB and dBuV scales for data extremes min <= max. A `fixedDbRange` > 0 puts
+// the bottom that many dB below max, as if the data reached down there (the user's choice in
+// place of the data's own minimum); dataMin stays min.
+ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange = 0);
 
 // Rounded top of the linear scale; 0 (or a non-positive max) is returned as it is.
 double NiceTop(double max);
@@ -52,6 +54,7 @@ struct ScaleState {
     int32_t colorCount = 100;
     double linTop = 1.0;
     ScaleEnds ends;
+    bool clipBelow = false; // logarithmic values below the bottom sit at the bottom
 };
 
 struct ScalePlace {

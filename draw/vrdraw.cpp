@@ -41,7 +41,7 @@ Rgb TVRDRAW::GetColor(int32_t index) const {
 }
 
 void TVRDRAW::SetScaleRange(double min, double max) {
-    const ScaleEnds e = computeScaleEnds(min, max);
+    const ScaleEnds e = computeScaleEnds(min, max, DbRange);
     DataMin = e.dataMin;
     DataMax = e.dataMax;
     DbBottom = e.dbBottom;
@@ -57,5 +57,6 @@ ScaleState TVRDRAW::scaleState() const {
     s.colorCount = ColorCount > 0 ? ColorCount : 100;
     s.linTop = LinTop;
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
+    s.clipBelow = DbRange > 0;
     return s;
 }

@@ -71,6 +71,7 @@ public:
     double Span = 0;
     double DataMin = 0, DataMax = 1.0, DbBottom = -40.0, DbTop = 0, DbuvBottom = 0, DbuvTop = 0,
            DbuvFrac = 0;
+    double DbRange = 0; // > 0: the dB scales reach this far below the maximum (Scale > dB range)
     QOpenGLContext* RC = nullptr; // the 3D panel's context (owned by the panel)
     QOpenGLWidget* DC = nullptr;  // the 3D panel
     int32_t NX = 20, NY = 20, NZ = 1;

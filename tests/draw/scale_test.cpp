@@ -227,3 +227,45 @@ TEST(Engine, UpdateScaleExtremes) {
     EXPECT_EQ(UpdateScaleExtremes(s, e, true), 3.3);
     EXPECT_EQ(s.currentMin, 2.0);
 }
+
+TEST(ScaleRange, FixedDbRangeSetsTheBottomBelowTheMaximum) {
+    struct Case {
+        double min, max, range;
+        double dbBottom, dbuvTop, dbuvBottom;
+    };
+    const Case cases[] = {
+        {0.01, 2.5, 40, -40, 128, 87}, // the data span 48 dB: the range cuts it
+        {0.5, 3.0, 40, -40, 130, 89},  // the data span 16 dB: the scale reaches further down
+        {0, 1.0, 30, -30, 120, 90},    // a zero minimum does not matter
+        {0.01, 2.5, 0, -50, 128, 78},  // 0: the data's own range, as before
+    };
+    for (const Case& c : cases) {
+        const ScaleEnds e = computeScaleEnds(c.min, c.max, c.range);
+        EXPECT_EQ(e.dbBottom, c.dbBottom) << c.min << " " << c.range;
+        EXPECT_EQ(e.dbTop, 0);
+        EXPECT_EQ(e.dbuvTop, c.dbuvTop) << c.min << " " << c.range;
+        EXPECT_EQ(e.dbuvBottom, c.dbuvBottom) << c.min << " " << c.range;
+        EXPECT_EQ(e.dataMin, c.min);
+    }
+    // With no data maximum the rule for an empty scale holds.
+    EXPECT_EQ(computeScaleEnds(0, 0, 30).dbBottom, -40);
+}
+
+TEST(ScaleRange, ValuesBelowAFixedBottomSitAtTheBottom) {
+    ScaleState s;
+    s.mode = int32_t(ScaleKind::Db);
+    s.ends = computeScaleEnds(0.001, 1.0, 20);
+    s.clipBelow = true;
+    const ScalePlace below = placeMagnitude(s, 0.001); // 60 dB down
+    EXPECT_EQ(below.height, -0.5);
+    EXPECT_EQ(below.colorIndex, 0);
+    const ScalePlace mid = placeMagnitude(s, 0.1); // 20 dB down: the bottom itself
+    EXPECT_NEAR(mid.height, -0.5, 1e-12);
+    EXPECT_NEAR(placeMagnitude(s, std::sqrt(0.1)).height, 0, 1e-12);
+    s.mode = int32_t(ScaleKind::DbuvE);
+    EXPECT_EQ(placeMagnitude(s, 1e-6).height, -0.5);
+    // Without the clip (the data's own range) the rule leaves values unclipped.
+    s.clipBelow = false;
+    s.mode = int32_t(ScaleKind::Db);
+    EXPECT_NEAR(placeMagnitude(s, 0.001).height, -2.5, 1e-12);
+}
