@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +30,7 @@ constexpr double kClickSlop = 3;
 } // namespace
 
 void TVireoForm::buildEveryday() {
+    setWindowIcon(QIcon(":/vireo.svg"));
     ReadoutLb = new QLabel(this);
     ReadoutLb->setObjectName("ReadoutLb");
     ReadoutLb->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -206,6 +206,14 @@ TEST(Readout, WheelZoomResetViewAndQuit) {
     QTest::keyClick(w->ZSliceTB, Qt::Key_Home);
     EXPECT_EQ(w->ZSliceTB->value(), 0);
 
+    // Our own icon, drawn from its SVG.
+    const QImage icon = w->windowIcon().pixmap(32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // a rounded corner
+    const QColor plate = icon.pixelColor(4, 16); // the dark plate left of the field
+    EXPECT_NEAR(plate.red(), 0x1d, 2);
+    EXPECT_NEAR(plate.green(), 0x2b, 2);
+    EXPECT_NEAR(plate.blue(), 0x44, 2);
     EXPECT_FALSE(w->VRGLPan->toolTip().isEmpty());
     EXPECT_FALSE(w->ZoomTB->toolTip().isEmpty());
     QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);

@@ -1,0 +1,53 @@
+#!/bin/bash
+# The install tree: cmake --install into a fresh prefix puts the program, the help pages and the
+# desktop files in place; the menu entry validates, the file type maps *.vrd, and the installed
+# program runs from there.
+set -u
+build=${1:?usage: install_test.sh BUILD_DIR}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failed=0
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+cmake --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 || {
+    cat "$prefix.log"
+    rm -f "$prefix.log"
+    echo "FAIL: cmake --install"
+    exit 1
+}
+rm -f "$prefix.log"
+
+for f in bin/vireo share/vireo/help/en.html share/vireo/help/ru.html \
+    share/applications/vireo.desktop share/icons/hicolor/scalable/apps/vireo.svg \
+    share/icons/hicolor/scalable/mimetypes/application-x-vireo-data.svg \
+    share/mime/packages/vireo.xml; do
+    [ -f "$prefix/$f" ] || fail "missing $f"
+done
+[ -x "$prefix/bin/vireo" ] || fail "bin/vireo is not executable"
+
+desktop="$prefix/share/applications/vireo.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+grep -qx 'Exec=vireo %f' "$desktop" || fail "Exec is not 'vireo %f'"
+grep -qx 'Icon=vireo' "$desktop" || fail "Icon is not the installed vireo.svg"
+grep -qx 'MimeType=application/x-vireo-data;' "$desktop" || fail "no MimeType for .vrd"
+
+python3 - "$prefix/share/icons/hicolor/scalable/apps/vireo.svg" "$prefix/share/mime/packages/vireo.xml" <<'PY' || fail "the icon or the MIME package is not well-formed XML"
+import sys, xml.etree.ElementTree as ET
+for f in sys.argv[1:]:
+    ET.parse(f)
+PY
+
+# The MIME database built from the package knows *.vrd.
+update-mime-database "$prefix/share/mime" > /dev/null || fail "update-mime-database"
+grep -q '^50:application/x-vireo-data:\*\.vrd$' "$prefix/share/mime/globs2" ||
+    fail "globs2 does not map *.vrd: $(cat "$prefix/share/mime/globs2" 2>/dev/null)"
+
+# The installed program runs from its prefix, without a display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/vireo" --version) || fail "bin/vireo --version"
+[[ "$version" == "vireo "* ]] || fail "bin/vireo --version said '$version'"
+
+[ "$failed" = 0 ] && echo "install tree OK"
+exit "$failed"
