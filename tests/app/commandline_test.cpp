@@ -68,29 +68,38 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
     fs::copy_file(in, dir / "pic.png");
     fs::create_directories(dir / "folder.vrd");
     const QByteArray data = bytesOf(in);
+    const QString help = " (see vireo --help)";
     const struct {
         QStringList args;
-        const char* says;
+        QString says; // the whole line
     } cases[] = {
-        {{"-x"}, "vireo: unknown option -x"},
-        {{q(in), "--bogus"}, "vireo: unknown option --bogus"},
-        {{q(in), "--info"}, "--info must be the first argument"},
-        {{"--info", "-q", q(in)}, "vireo --info: unknown option -q"},
-        {{"--version", "x"}, "unexpected argument x"},
-        {{"--convert", q(in), q(dir / "out.png")}, "OUT must end in .vrd"},
-        {{"--convert", q(in), q(dir) + "/"}, "OUT must end in .vrd"},
-        {{"--convert", q(in), q(dir / "folder.vrd")}, "folder.vrd is a folder"},
-        {{"--export-image", q(in), q(in)}, "OUT must end in .png or .bmp"},
-        {{"--export-image", q(dir / "out.jpg"), q(in)}, "OUT must end in .png or .bmp"},
-        {{"--export-image", q(dir / "pic.png"), q(dir / "pic.png")}, "is the input file"},
-        {{"--export-image", q(dir / "pic.png"), q(dir / "." / "pic.png")}, "is the input file"},
+        {{"-x"}, "vireo: unknown option -x" + help},
+        {{q(in), "--bogus"}, "vireo: unknown option --bogus" + help},
+        {{q(in), "--info"}, "vireo: --info must be the first argument" + help},
+        {{"--info", "-q", q(in)}, "vireo --info: unknown option -q" + help},
+        {{"--version", "x"}, "vireo --version: unexpected argument x"},
+        {{"--convert", q(in), q(dir / "out.png")},
+         "vireo --convert: OUT must end in .vrd, not \"" + q(dir / "out.png") + "\""},
+        {{"--convert", q(in), q(dir) + "/"},
+         "vireo --convert: OUT must end in .vrd, not \"" + q(dir) + "/\""},
+        {{"--convert", q(in), q(dir / "folder.vrd")},
+         "vireo --convert: " + q(dir / "folder.vrd") + " is a folder"},
+        {{"--export-image", q(in), q(in)},
+         "vireo --export-image: OUT must end in .png or .bmp, not \"" + q(in) + "\"" + help},
+        {{"--export-image", q(dir / "out.jpg"), q(in)},
+         "vireo --export-image: OUT must end in .png or .bmp, not \"" + q(dir / "out.jpg") + "\"" +
+             help},
+        {{"--export-image", q(dir / "pic.png"), q(dir / "pic.png")},
+         "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
+        {{"--export-image", q(dir / "pic.png"), q(dir / "." / "pic.png")},
+         "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const VireoRun r = vireo(c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), (c.says + "\n").toStdString());
+        EXPECT_EQ(r.out.toStdString(), "");
     }
     EXPECT_EQ(bytesOf(in), data);
     EXPECT_EQ(bytesOf(dir / "pic.png"), data);
