@@ -26,5 +26,7 @@ if [[ ${1:-} == --sanitize ]]; then
     build=build-asan
     flags+=(-DVIREO_SANITIZE=ON -DVIREO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
+# Warnings are errors for CI and developers (VIREO_WERROR=ON in the environment), not for users.
+[[ -n ${VIREO_WERROR:-} ]] && flags+=(-DVIREO_WERROR="$VIREO_WERROR")
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"

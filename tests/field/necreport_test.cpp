@@ -25,7 +25,7 @@ Printed readPrinted(const std::string& text, const std::string& title) {
     std::string line;
     bool inTable = false, inRows = false;
     while (std::getline(in, line)) {
-        if (!p.power && line.find("RADIATED POWER=") != std::string::npos) {
+        if (p.power == 0 && line.find("RADIATED POWER=") != std::string::npos) {
             std::istringstream v(line.substr(line.find('=') + 1));
             v.imbue(std::locale::classic());
             v >> p.power;
