@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -134,7 +135,9 @@ TEST(SaveImage, Bmp24HeaderAndPixels) {
 }
 
 TEST(SaveImage, DialogPresetsAndCancel) {
-    const auto dir = appTempDir("image-cancel");
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
     SaveRig rig;
     rig.w->SaveBild->trigger();
     ASSERT_EQ(rig.dialogs, 1);
@@ -154,7 +157,9 @@ TEST(SaveImage, DialogPresetsAndCancel) {
 }
 
 TEST(SaveImage, PlotIsThePanelIn16Bits) {
-    const auto dir = appTempDir("image-2d");
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
     SaveRig rig;
     TVireoForm& w = *rig.w;
     w.resize(760, 530);
@@ -184,7 +189,9 @@ TEST(SaveImage, PlotIsThePanelIn16Bits) {
 
 // The 3D picture is our window as shown, whatever is active and whatever the mouse does.
 TEST(SaveImage, WindowIn24BitsAfterTheTimer) {
-    const auto dir = appTempDir("image-3d");
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
     SaveRig rig;
     TVireoForm& w = *rig.w;
     QGuiApplication::clipboard()->setText("the user's text");
@@ -234,7 +241,9 @@ TEST(SaveImage, WindowIn24BitsAfterTheTimer) {
 }
 
 TEST(SaveImage, ReplacingAndFailures) {
-    const auto dir = appTempDir("image-fail");
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
     SaveRig rig;
     TVireoForm& w = *rig.w;
     w.SliceCB->click();
@@ -298,7 +307,9 @@ TEST(Help, PageByLanguage) {
 }
 
 TEST(Help, AddressesResolve) {
-    const auto dir = appTempDir("help-resolve");
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
     std::filesystem::create_directories(dir / "share" / "help");
     QFile(inDir(dir, "share/help/en.html")).open(QIODevice::WriteOnly);
     const QStringList folders = {inDir(dir, "bin"), inDir(dir, "share")};
