@@ -270,6 +270,8 @@ TEST_F(BoxTest, FlatKindTitlesTheSlice) {
     e.ZSlice = 2;
     EXPECT_EQ(verticalTexts(), (Strings{"0.9", "1.3", "1.7", "2.1", "2.5"}));
     EXPECT_NE(digits().findText("Z (Slice 1.500 m)"), nullptr);
+    e.ZSlice = 4; // the last level
+    EXPECT_NE(digits().findText("Z (Slice 2.500 m)"), nullptr);
     e.ZSlice = -1;
     EXPECT_NE(digits().findText("m"), nullptr);
     // One Z level: the title shows that level's Z.

@@ -210,6 +210,7 @@ TEST_F(SurfaceTest, FlatPlaneSitsAtItsSliceHeightInEveryViewMode) {
     }
     EXPECT_DOUBLE_EQ(flatHeight(0, 5), -0.5);
     EXPECT_DOUBLE_EQ(flatHeight(4, 5), 0.5);
+    EXPECT_DOUBLE_EQ(flatHeight(5, 5), 0.5); // one past the last level stays on the top
     EXPECT_DOUBLE_EQ(flatHeight(0, 1), -0.5);
     EXPECT_DOUBLE_EQ(flatHeight(3, 1), -0.5);
 }
