@@ -3,6 +3,7 @@
 #include "application.h"
 #include "fieldstore.h"
 #include "imagefile.h"
+#include "settings.h"
 #include "surfacelessgl.h"
 #include "vireoform.h"
 
@@ -194,7 +195,8 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
 
 QImage renderExportImage(const ExportOptions& o, std::string& error) {
     fieldStore() = FieldStore{};
-    TVireoForm form; // never shown: its GL panel gets no context
+    NoSettingsFile = true; // a default window: the user's settings are neither read nor written
+    TVireoForm form;       // never shown: its GL panel gets no context
     form.QuietMessages = true;
     form.FormShow(); // the first show, with no file on the command line
 

@@ -357,10 +357,7 @@ void TVireoForm::FormCreate() {
     ZoomTB->show();
     connect(ZoomTB, &QSlider::valueChanged, this, &TVireoForm::MastTBChange);
 
-    // Settings restore the view flags here; until they exist the menu's design states hold.
-    Engine->ShowCord = Vg1->isChecked();
-    Engine->ShowColScale = ViewColSc->isChecked();
-    Engine->ShowRefGrid = VRgrid->isChecked();
+    ReadSettings();
 
     Engine->InitGL(VRGLPan);
     Engine->InitFont();
@@ -452,6 +449,8 @@ void TVireoForm::FormClose() {
     m_closed = true;
     m_resizeAttached = false;
     ResizeTimer->stop();
+    if (Engine)
+        WriteSettings();
     ImportList.clear();
     if (Engine) {
         VRGLPan->engine = nullptr;

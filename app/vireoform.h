@@ -65,6 +65,10 @@ public:
     void FormResize();
     void FormClose();
 
+    // --- settings file (vireoform_settings.cpp) ---
+    void ReadSettings();
+    void WriteSettings();
+
     // --- opening files ---
     void StartTimerTimer();
     void OpenStartupFile(const QString& name);
@@ -143,6 +147,8 @@ public:
 
     // --- state ---
     QString RememberedFileName;
+    QString SettingsFile;      // the settings file of this run, chosen by ReadSettings
+    int32_t LanguageIndex = 0; // index of the chosen language in the language list
     bool Mode2D = false;
     bool FirstShowPending = true;
     double ZoomFactor = 0.9;
