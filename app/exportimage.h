@@ -20,7 +20,7 @@
 
 // Size of the 3D panel (VRGLPan) in a main window of the default size, above the status bar.
 inline constexpr int kDefaultExportWidth = 553;
-inline constexpr int kDefaultExportHeight = 392;
+inline constexpr int kDefaultExportHeight = 380;
 // Largest side of an exported picture.
 inline constexpr int kMaxExportSide = 8192;
 

@@ -97,9 +97,9 @@ void TVireoForm::buildControls() {
     GroupBox2 = named(new QGroupBox("Max. of the scale", SlicePan), "GroupBox2");
     GroupBox2->setGeometry(2, 2, 103, 58);
     NormalCB = named(new QCheckBox("Normal./Auto", GroupBox2), "NormalCB");
-    NormalCB->setGeometry(6, 18, 95, 18);
+    NormalCB->setGeometry(4, 18, 98, 18);
     SliceDataCB = named(new QCheckBox("Selected slice", GroupBox2), "SliceDataCB");
-    SliceDataCB->setGeometry(6, 36, 95, 18);
+    SliceDataCB->setGeometry(4, 36, 98, 18);
     GroupBox1 = named(new QGroupBox("Plot", SlicePan), "GroupBox1");
     GroupBox1->setGeometry(2, 62, 103, 40);
     FlatCB = named(new QCheckBox("Flat", GroupBox1), "FlatCB");
@@ -157,10 +157,12 @@ void TVireoForm::buildControls() {
     PowerCB->setEnabled(false);
     Label1 = label(BedinPan, "Label1", "W", 84, 16);
     FielRG = named(new TRadioGroup("Field", {"E", "H"}, 1, BedinPan), "FielRG");
-    FielRG->resize(46, 48);
+    // At least the classic size, and as large as the captions need at the font in use.
+    FielRG->resize(FielRG->sizeHint().expandedTo(QSize(46, 48)));
     FielRG->setItemIndex(0);
     ScaleRG = named(new TRadioGroup("Scale", {"Lin", "dB", "dBuV"}, 2, BedinPan), "ScaleRG");
-    ScaleRG->resize(104, 48);
+    ScaleRG->resize(ScaleRG->sizeHint().expandedTo(QSize(104, 48)));
+    BedinPan->setFixedHeight(std::max({48, FielRG->height(), ScaleRG->height()}));
     {
         QSignalBlocker b(ScaleRG);
         ScaleRG->setItemIndex(1);
@@ -323,8 +325,8 @@ void TVireoForm::layoutClient() {
     // The field, scale and view switches keep to the right edge, clear of the centred zoom bar.
     SliceCB->move(w - 64, 4);
     SliceRegCB->move(w - 64, 24);
-    ScaleRG->move(w - 64 - 108, 0);
-    FielRG->move(ScaleRG->x() - 50, 0);
+    ScaleRG->move(w - 64 - ScaleRG->width() - 4, 0);
+    FielRG->move(ScaleRG->x() - FielRG->width() - 4, 0);
     CalcBtn->move(FielRG->x() - 88, 12);
     const int left = SlicePan->isVisible() ? SlicePan->width() : 0;
     SlicePan->setGeometry(0, 0, SlicePan->width(), h - bottom);

@@ -140,6 +140,8 @@ public:
     // Post-load steps shared by every loader: scale ends, slice controls, grid, plot frame,
     // display lists. `showPower`: the file's power goes to the power box (.vrd files only).
     void afterLoad(bool showPower = false);
+    // Slice indices, bars, labels and the engine's grid at the defaults of the current grid.
+    void applySliceSetup();
     // Rebuilds all display lists from the current state.
     void rebuildLists();
     // Shows a message box (or records it when message boxes are suppressed for tests).

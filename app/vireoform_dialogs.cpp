@@ -141,7 +141,7 @@ void TVireoForm::Save1Click() {
     QFileDialog dlg(this, "Save");
     dlg.setObjectName("SaveDialog1");
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilter("(*.vrd) (*.vrd)");
+    dlg.setNameFilter("(*.vrd)");
     dlg.setDefaultSuffix("vrd");
     if (runDialog(dlg) && !dlg.selectedFiles().isEmpty()) {
         const SaveResult r = saveVrdFile(fieldStore(), dlg.selectedFiles().first().toStdString());

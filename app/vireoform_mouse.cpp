@@ -36,7 +36,12 @@ void TVireoForm::FormMouseMove(int x, int y) {
 }
 
 void TVireoForm::mousePressEvent(QMouseEvent* e) {
-    FormMouseDown(e->button(), e->position().toPoint().x(), e->position().toPoint().y());
+    // Only the window's own client area starts a drag; a press that a panel or another control
+    // let through to the window does not.
+    const QPoint at = e->position().toPoint();
+    QWidget* under = childAt(at);
+    if (!under || under == Central)
+        FormMouseDown(e->button(), at.x(), at.y());
     QMainWindow::mousePressEvent(e);
 }
 

@@ -100,6 +100,13 @@ void TVireoForm::afterLoad(bool showPower) {
         FielRG->setItemIndex(s.currentIsH ? 1 : 0);
     }
     Engine->UnitText = CurrentUnitText();
+    applySliceSetup();
+    Engine->RefreshPlotFrame(s.currentIsH);
+    rebuildLists();
+}
+
+void TVireoForm::applySliceSetup() {
+    FieldStore& s = fieldStore();
     const SliceControlsSetup setup = computeSliceControls(s.currentGrid);
     QLabel* titles[3] = {SlXLb, SlYLb, SlZLb};
     QLabel* mins[3] = {XSlMinLb, YSlMinLb, ZSlMinLb};
@@ -143,8 +150,6 @@ void TVireoForm::afterLoad(bool showPower) {
     }
     const ViewExtents& v = s.view;
     Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
-    Engine->RefreshPlotFrame(s.currentIsH);
-    rebuildLists();
 }
 
 void TVireoForm::rebuildLists() {
@@ -153,7 +158,7 @@ void TVireoForm::rebuildLists() {
 }
 
 void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {
-    dlg.setNameFilters({"(*.vrd) (*.vrd)", "All files (*)"});
+    dlg.setNameFilters({"(*.vrd)", "All files (*)"});
     const QFileInfo remembered(RememberedFileName);
     if (RememberedFileName.isEmpty())
         return;

@@ -72,6 +72,13 @@ void TVireoForm::FielRGClick() {
     FieldSet& other = wantH ? s.e : s.h;
     if (want.loaded) {
         s.currentIsH = wantH;
+        // Sets from different files may lie on different grids: the view follows the grid of
+        // the set it shows.
+        if (!want.grid.sameSampling(s.currentGrid)) {
+            s.currentGrid = want.grid;
+            s.copyViewFromCurrentGrid();
+            applySliceSetup();
+        }
         s.selectPlane(s.slice.z);
         s.currentMax = want.max;
         s.currentMin = want.min;

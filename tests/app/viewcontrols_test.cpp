@@ -79,8 +79,16 @@ TEST(ViewControls, DragTurnsTheView) {
         {"left 66 px", w->VRGLPan, {100, 100}, {-66, 0}, Qt::LeftButton, 0, 90},
         {"down 48 px", w->VRGLPan, {100, 100}, {0, 48}, Qt::LeftButton, 90, 0},
         {"right button", w->VRGLPan, {100, 100}, {66, 48}, Qt::RightButton, 0, 0},
-        // On the window outside the panel (an empty spot of the bottom panel).
-        {"window, up-left", w.get(), {620, 450}, {-33, -24}, Qt::LeftButton, -45, 45},
+        // A press that a panel lets through to the window (an empty spot of the bottom or the
+        // left panel) starts no drag.
+        {"bottom panel", w.get(), {620, 450}, {-33, -24}, Qt::LeftButton, 0, 0},
+        {"left panel",
+         w->SlicePan,
+         {50, w->SlicePan->height() - 4},
+         {33, -24},
+         Qt::LeftButton,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         const double el = e.Elevation, az = e.Azimuth;
@@ -545,7 +553,7 @@ TEST(ViewControls, SaveCommand) {
         EXPECT_NE(seen, nullptr);
         EXPECT_EQ(seen->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_FALSE(seen->testOption(QFileDialog::DontConfirmOverwrite));
-        EXPECT_EQ(seen->nameFilters(), QStringList{"(*.vrd) (*.vrd)"});
+        EXPECT_EQ(seen->nameFilters(), QStringList{"(*.vrd)"});
         if (answer)
             seen->selectFile(*answer);
         return answer.has_value();
