@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "calculatecmd.h"
 #include "exportcsvcmd.h"
 #include "exportimage.h"
 #include "loadfile.h"
@@ -147,6 +148,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--convert", "IN OUT.vrd", convertHelp, runConvert},
         {"--export-image", "OUT FILE [options]", exportHelp, runExport},
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
+        {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
+         runCalculate},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

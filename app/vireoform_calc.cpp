@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdlib>
-
 namespace {
 
 QString programTempVrd() {
@@ -25,9 +23,8 @@ QString programTempVrd() {
 } // namespace
 
 QString solverProgramFor(const QString& model) {
-    (void)model;
-    return QString::fromStdString(makerSolverPath(
-        QCoreApplication::applicationDirPath().toStdString(), std::getenv("VIREO_SOLVER")));
+    return QString::fromStdString(
+        solverFor(model.toStdString(), QCoreApplication::applicationDirPath().toStdString()));
 }
 
 void TVireoForm::createCalcSetup() {

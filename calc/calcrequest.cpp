@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -53,6 +54,11 @@ std::string makerSolverPath(const std::string& programDir, const char* envSolver
     if (envSolver && *envSolver)
         return envSolver;
     return (std::filesystem::path(programDir) / "VRSolver32.exe").string();
+}
+
+std::string solverFor(const std::string& model, const std::string& programDir) {
+    (void)model;
+    return makerSolverPath(programDir, std::getenv("VIREO_SOLVER"));
 }
 
 SolverCommand solverCommand(const std::string& program, const std::string& model,

@@ -1,0 +1,168 @@
+#include "calculatecmd.h"
+
+#include "antdef.h"
+#include "calcrequest.h"
+#include "commands.h"
+#include "loadfile.h"
+#include "numfmt.h"
+#include "setupcheck.h"
+#include "solverrunner.h"
+#include "vrdfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+const std::string kMode = "vireo --calculate: ";
+
+// "START,STOP,STEPS": two numbers and a whole number of steps.
+bool parseAxis(const std::string& text, AxisInput& a) {
+    const auto c1 = text.find(',');
+    const auto c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
+    if (c2 == std::string::npos)
+        return false;
+    double start = 0, stop = 0;
+    if (!parseDouble(std::string_view(text).substr(0, c1), start) ||
+        !parseDouble(std::string_view(text).substr(c1 + 1, c2 - c1 - 1), stop))
+        return false;
+    const std::string steps = text.substr(c2 + 1);
+    int n = 0;
+    const auto r = std::from_chars(steps.data(), steps.data() + steps.size(), n);
+    if (steps.empty() || r.ec != std::errc() || r.ptr != steps.data() + steps.size())
+        return false;
+    a = {start, stop, n + 1};
+    return true;
+}
+
+} // namespace
+
+std::string calculateHelp() {
+    return "          compute the near field of MODEL (.wzk) with the solver on the grid\n"
+           "          given, as OK in the calculation setup does, and write RESULT.vrd\n"
+           "  --x|--y|--z START,STOP,STEPS  the axis in metres; STEPS 0 to 100, the points\n"
+           "                     are STEPS + 1 (required, all three)\n"
+           "  --field e|h|eh     the field to compute (default e)\n"
+           "  --power W          the transmitter power (default 100)\n"
+           "          The solver is VRSolver32.exe beside vireo, or VIREO_SOLVER.\n";
+}
+
+int runCalculate(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    std::optional<AxisInput> axes[3];
+    int field = 0;
+    double power = 100;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options || !isOption(a)) {
+            names.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        const int axis = a == "--x" ? 0 : a == "--y" ? 1 : a == "--z" ? 2 : -1;
+        if (axis < 0 && a != "--field" && a != "--power")
+            return failWith(kMode + "unknown option " + a + " (see vireo --help)");
+        if (i + 1 >= args.size())
+            return failWith(kMode + a + " needs a value");
+        const std::string& v = args[++i];
+        if (axis >= 0) {
+            AxisInput in;
+            if (!parseAxis(v, in))
+                return failWith(kMode + a + " must be START,STOP,STEPS, not \"" + v + "\"");
+            if (in.count < 1 || in.count > 101)
+                return failWith(kMode + a + ": STEPS must be 0 to 100, not " +
+                                std::to_string(in.count - 1));
+            axes[axis] = in;
+        } else if (a == "--field") {
+            if (v == "e" || v == "E")
+                field = 0;
+            else if (v == "h" || v == "H")
+                field = 1;
+            else if (v == "eh" || v == "EH")
+                field = 2;
+            else
+                return failWith(kMode + std::string("--field must be e, h or eh, not \"") + v +
+                                "\"");
+        } else {
+            if (!parseDouble(v, power) || power <= 0)
+                return failWith(kMode + std::string("--power must be a number above 0, not \"") +
+                                v + "\"");
+        }
+    }
+    if (names.size() != 2)
+        return failWith(kMode + "expected MODEL and RESULT.vrd (see vireo --help)");
+    const std::string& model = names[0];
+    const std::string& result = names[1];
+    if (result.empty())
+        return failWith(kMode + "RESULT must not be empty");
+    const char* axisName[3] = {"--x", "--y", "--z"};
+    for (int k = 0; k < 3; ++k)
+        if (!axes[k])
+            return failWith(kMode + std::string(axisName[k]) + " START,STOP,STEPS is required");
+
+    // The model as the open reads it: its ground flag.
+    if (formatForName(model) != FileFormat::Wzk)
+        return failWith(kMode + model + ": not an antenna model (.wzk)");
+    std::string error;
+    ModelGlobals globals;
+    switch (openModel(model, antdef(), globals, error)) {
+    case ModelOpen::Missing:
+        return failWith(kMode + model + ": no such file");
+    case ModelOpen::Refused:
+        return failWith(error);
+    case ModelOpen::Opened:
+        break;
+    }
+    const bool ground = globals.groundFlag != 0;
+
+    // The dialog's checks.
+    for (int k = 0; k < 3; ++k) {
+        const AxisInput& a = *axes[k];
+        if (k == 2 && underGround(a, ground).under)
+            return failWith(kMode + "--z: under ground: the model has a ground, so Z START and "
+                                    "STOP must be above 0");
+        if (axisWrong(a, k == 2, ground))
+            return failWith(kMode + axisName[k] +
+                            (a.count == 1 ? ": 0 steps need START equal to STOP"
+                                          : ": START equals STOP, so STEPS must be 0"));
+    }
+
+    GridSpec req;
+    req.fieldKind = field;
+    req.power = power;
+    req.xStart = axes[0]->start, req.xStop = axes[0]->stop, req.nx = axes[0]->count;
+    req.yStart = axes[1]->start, req.yStop = axes[1]->stop, req.ny = axes[1]->count;
+    req.zStart = axes[2]->start, req.zStop = axes[2]->stop, req.nz = axes[2]->count;
+    if (!writeRequest(requestPathBeside(model), req, error))
+        return failWith(error);
+
+    int argc = 1;
+    char name[] = "vireo";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    bool cancel = false;
+    const CalcOutcome out =
+        runCalculation(solverCommand(solverFor(model, programDir.toStdString()), model, result),
+                       result, QDir(programDir).filePath("temp.vrd").toStdString(), cancel);
+    if (!out.ok)
+        return failWith(kMode + out.message.toStdString());
+    VrdData data;
+    if (!readVrdFile(result, data, error))
+        return failWith(kMode + "the solver's result does not load: " + error);
+    const GridSpec& g = data.header.grid;
+    std::cout << result << ": "
+              << (data.header.kind == 1   ? "E"
+                  : data.header.kind == 2 ? "H"
+                                          : "E and H")
+              << " on " << g.nx << " x " << g.ny << " x " << g.nz << " points\n";
+    return 0;
+}

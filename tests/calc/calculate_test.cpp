@@ -1,0 +1,114 @@
+// vireo --calculate: the real program, without a display, with the test solver.
+#include "calctest.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+CliRun vireo(const QStringList& args, const QStringList& extraEnv = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("VIREO_SOLVER", VIREO_TEST_SOLVER);
+    for (const QString& kv : extraEnv)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.start(VIREO_BINARY_DIR "/vireo", args);
+    CliRun r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.code = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QString q(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+} // namespace
+
+TEST(CalculateCommand, ComputesWithoutADisplayAsTheDialogWould) {
+    const auto dir = calcTempDir("cli");
+    const auto model = dir / "a model.wzk";
+    writeBytes(model, modelBytes({}));
+    const auto result = dir / "out.vrd";
+    CliRun r = vireo({"--calculate", q(model), q(result), "--x", "-1,1,10", "--y", "-0.5,0.5,4",
+                      "--z", "1.5,1.5,0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("E on 11 x 5 x 1 points"), std::string::npos) << r.out;
+    GridSpec req;
+    std::string error;
+    ASSERT_TRUE(readRequest((dir / "temp.vrdt").string(), req, error)) << error;
+    EXPECT_EQ(req.fieldKind, 0);
+    EXPECT_EQ(req.power, 100);
+    EXPECT_EQ(req.nx, 11);
+    EXPECT_EQ(req.yStart, -0.5);
+    EXPECT_EQ(req.zStop, 1.5);
+    VrdData data;
+    ASSERT_TRUE(readVrdFile(result.string(), data, error)) << error;
+    EXPECT_EQ(data.header.kind, 1);
+    EXPECT_EQ(data.header.power, 100);
+
+    r = vireo({"--calculate", q(model), q(result), "--field", "eh", "--power", "10", "--x",
+               "-1,1,10", "--y", "-1,1,10", "--z", "0,1,2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(readVrdFile(result.string(), data, error)) << error;
+    EXPECT_EQ(data.header.kind, 3);
+    EXPECT_EQ(data.header.power, 10);
+    EXPECT_EQ(data.header.grid.nz, 3);
+}
+
+TEST(CalculateCommand, RefusesWhatTheDialogRefusesAndFailsWithoutANewResult) {
+    const auto dir = calcTempDir("clifail");
+    const auto model = dir / "m.wzk";
+    writeBytes(model, modelBytes({.ground = 1}));
+    const auto result = dir / "out.vrd";
+    struct Case {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"--x", "1,1,10", "--y", "-1,1,10", "--z", "1,2,2"}, "--x: START equals STOP"},
+        {{"--x", "-1,1,0", "--y", "-1,1,10", "--z", "1,2,2"}, "--x: 0 steps need START"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "0,1,2"}, "under ground"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,-1,2"}, "under ground"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10"}, "--z START,STOP,STEPS is required"},
+        {{"--x", "-1,1,101", "--y", "-1,1,10", "--z", "1,2,2"}, "STEPS must be 0 to 100"},
+        {{"--x", "-1;1;10", "--y", "-1,1,10", "--z", "1,2,2"}, "must be START,STOP,STEPS"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,2,2", "--field", "b"}, "--field"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,2,2", "--power", "-5"}, "--power"},
+        {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,2,2", "--grid", "1"}, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = vireo(QStringList{"--calculate", q(model), q(result)} + c.args);
+        EXPECT_EQ(r.code, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt")) << c.says;
+    }
+    const QStringList grid{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,2,2"};
+    CliRun r = vireo(QStringList{"--calculate", q(dir / "none.wzk"), q(result)} + grid);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no such file"), std::string::npos) << r.err;
+    // An old result that the solver did not rewrite is no success.
+    writeBytes(result, {1, 2, 3});
+    r = vireo(QStringList{"--calculate", q(model), q(result)} + grid,
+              {"VIREO_TESTSOLVER_NOWRITE=1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("wrote no result"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(result));
+    r = vireo(QStringList{"--calculate", q(model), q(result)} + grid,
+              {"VIREO_SOLVER=" + q(dir / "VRSolver32.exe")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("VRSolver32.exe"), std::string::npos) << r.err;
+    r = vireo({"--help"});
+    EXPECT_NE(r.out.find("--calculate MODEL RESULT.vrd"), std::string::npos);
+}
