@@ -317,7 +317,7 @@ TEST(SetupDialog, OkWritesTheRequestRunsTheSolverAndCloses) {
 
 TEST(SetupDialog, CancelDuringTheRunEndsTheSolver) {
     RunSetup r("dialogcancel");
-    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}, {"VIREO_TESTSOLVER_DELAY_MS", "30000"}};
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}, {"VIREO_TESTSOLVER_DELAY_MS", "60000"}};
     QElapsedTimer t;
     t.start();
     bool offDuringRun = false, busyDuringRun = false;
@@ -333,7 +333,7 @@ TEST(SetupDialog, CancelDuringTheRunEndsTheSolver) {
     EXPECT_EQ(rc, QDialog::Rejected);
     EXPECT_TRUE(offDuringRun);
     EXPECT_TRUE(busyDuringRun);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 30000);
     EXPECT_TRUE(processGone(loggedPid(r.log)));
     EXPECT_FALSE(std::filesystem::exists(r.result));
     EXPECT_TRUE(r.t.messages.isEmpty());

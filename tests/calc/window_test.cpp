@@ -184,7 +184,7 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
     const auto dir = calcTempDir("winclose");
     const auto log = dir / "solver.log";
     SolverEnv env{{"VIREO_TESTSOLVER_LOG", log.c_str()},
-                  {"VIREO_TESTSOLVER_DELAY_MS", "30000"},
+                  {"VIREO_TESTSOLVER_DELAY_MS", "60000"},
                   {"VIREO_TESTSOLVER_IGNORE_TERM", "1"}};
     const auto model = dir / "m.wzk";
     writeBytes(model, modelBytes({}));
