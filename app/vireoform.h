@@ -32,6 +32,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class TIniFile;
 class QUrl;
 class TIniFile;
 class TSetDataForm;
@@ -276,6 +277,10 @@ public:
     void DbRange1Click();
     // 0: the data's own range; else the dB scales reach `range` dB below the maximum.
     void setDbRange(double range);
+    // The settings of the features above, in sections of their own ("RecentFiles", "DbRange";
+    // vireoform_everyday_settings.cpp), called at the end of ReadSettings and WriteSettings.
+    void readEverydaySettings(const TIniFile& ini);
+    void writeEverydaySettings(TIniFile& ini);
 
 protected:
     void showEvent(QShowEvent* e) override;

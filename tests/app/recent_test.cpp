@@ -127,3 +127,28 @@ TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
     EXPECT_FALSE(recentCaptions(*w).join(' ').contains("f7.vrd"));
     EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
 }
+
+TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
+    auto w = openWindow();
+    TIniFile ini = TIniFile::fromText("[Other]\nA=1\n");
+    w->RecentFiles = {"/data/b.vrd", "/data/a.csv"};
+    w->Engine->DbRange = 30;
+    w->writeEverydaySettings(ini);
+    EXPECT_EQ(ini.ReadString("RecentFiles", "File1", ""), "/data/b.vrd");
+    EXPECT_EQ(ini.ReadString("RecentFiles", "File2", ""), "/data/a.csv");
+    EXPECT_EQ(ini.ReadFloat("DbRange", "Bottom", 0), -30);
+    EXPECT_EQ(ini.ReadString("Other", "A", ""), "1");
+
+    auto v = openWindow();
+    v->readEverydaySettings(ini);
+    EXPECT_EQ(v->RecentFiles, w->RecentFiles);
+    EXPECT_EQ(recentCaptions(*v), (QStringList{"&1 b.vrd", "&2 a.csv"}));
+    EXPECT_EQ(v->Engine->DbRange, 30);
+    // Defaults: no sections, or a bottom that makes no sense, give the data's own range.
+    for (const char* text : {"", "[DbRange]\nBottom=12\n", "[DbRange]\nBottom=x\n"}) {
+        v->Engine->DbRange = 50;
+        v->readEverydaySettings(TIniFile::fromText(text));
+        EXPECT_EQ(v->Engine->DbRange, 0) << text;
+        EXPECT_TRUE(v->RecentFiles.empty());
+    }
+}
