@@ -40,6 +40,8 @@ std::vector<std::string> readRecentFiles(const TIniFile& ini) {
 }
 
 void writeRecentFiles(TIniFile& ini, const std::vector<std::string>& list) {
+    if (list.empty() && !ini.SectionExists(kSection))
+        return; // a settings file that never had recent files stays without the section
     for (std::size_t i = 0; i < kRecentFilesMax; ++i) {
         const std::string p = i < list.size() ? list[i] : std::string();
         // A name with a line break cannot be stored; its key stays empty.

@@ -18,6 +18,7 @@ void addRecentFile(std::vector<std::string>& list, const std::string& path,
 bool removeRecentFile(std::vector<std::string>& list, const std::string& path);
 
 // Section "RecentFiles", keys "File1" (newest) .. "File8". Reading skips empty and repeated
-// entries and keeps at most eight; writing replaces what the section held.
+// entries and keeps at most eight; writing replaces what the section held (and adds no section
+// for an empty list).
 std::vector<std::string> readRecentFiles(const TIniFile& ini);
 void writeRecentFiles(TIniFile& ini, const std::vector<std::string>& list);

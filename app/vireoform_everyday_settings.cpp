@@ -25,5 +25,8 @@ void TVireoForm::readEverydaySettings(const TIniFile& ini) {
 
 void TVireoForm::writeEverydaySettings(TIniFile& ini) {
     writeRecentFiles(ini, RecentFiles);
-    ini.WriteFloat(kDbRange, "Bottom", Engine && Engine->DbRange > 0 ? -Engine->DbRange : 0.0);
+    // The data's own range is the default: it adds no section to a file without one.
+    const double range = Engine ? Engine->DbRange : 0;
+    if (range > 0 || ini.SectionExists(kDbRange))
+        ini.WriteFloat(kDbRange, "Bottom", range > 0 ? -range : 0.0);
 }

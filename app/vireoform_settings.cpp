@@ -156,6 +156,7 @@ void TVireoForm::ReadSettings() {
         fileName(ini.ReadString("Files", "Directori", fileBytes(RememberedFileName)));
 
     // Sections of features of their own, one line each:
+    readEverydaySettings(ini);
 }
 
 void TVireoForm::WriteSettings() {
@@ -199,6 +200,7 @@ void TVireoForm::WriteSettings() {
     ini.WriteInteger("Language", "Ind", LanguageIndex);
 
     // Sections of features of their own, one line each:
+    writeEverydaySettings(ini);
 
     makeParentFolders(ini.FileName());
     std::string error;

@@ -4,6 +4,7 @@
 #include "glpanel.h"
 #include "inifile.h"
 #include "recentfiles.h"
+#include "settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +57,9 @@ TEST(RecentFiles, ListOrderLimitAndSettingsSection) {
     EXPECT_FALSE(removeRecentFile(list, "/f5"));
     EXPECT_EQ(list.size(), 7u);
 
+    TIniFile none = TIniFile::fromText("[Other]\nKey=1\n");
+    writeRecentFiles(none, {});
+    EXPECT_FALSE(none.SectionExists("RecentFiles")); // no list, no section
     TIniFile ini = TIniFile::fromText("[Other]\nKey=1\n[RecentFiles]\nFile8=/old\n");
     writeRecentFiles(ini, list);
     EXPECT_EQ(readRecentFiles(ini), list);
@@ -144,6 +148,10 @@ TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
     EXPECT_EQ(v->RecentFiles, w->RecentFiles);
     EXPECT_EQ(recentCaptions(*v), (QStringList{"&1 b.vrd", "&2 a.csv"}));
     EXPECT_EQ(v->Engine->DbRange, 30);
+    // Back to the data's own range: the section says so.
+    v->setDbRange(0);
+    v->writeEverydaySettings(ini);
+    EXPECT_EQ(ini.ReadFloat("DbRange", "Bottom", 99), 0);
     // Defaults: no sections, or a bottom that makes no sense, give the data's own range.
     for (const char* text : {"", "[DbRange]\nBottom=12\n", "[DbRange]\nBottom=x\n"}) {
         v->Engine->DbRange = 50;
@@ -151,4 +159,22 @@ TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
         EXPECT_EQ(v->Engine->DbRange, 0) << text;
         EXPECT_TRUE(v->RecentFiles.empty());
     }
+}
+
+TEST(RecentFiles, KeptInTheSettingsFileFromOneRunToTheNext) {
+    const auto dir = appTempDir("recent-settings");
+    SettingsPathOverride = QString::fromStdString((dir / "Vireo.ini").string());
+    NoSettingsFile = false;
+    const std::string data = (dir / "grid.vrd").string();
+    writeEverydayVrd(data);
+    {
+        auto w = openWindow();
+        w->FileOpen1Accept(QString::fromStdString(data));
+        w->setDbRange(30);
+        w->close();
+    }
+    auto w = openWindow();
+    EXPECT_EQ(w->RecentFiles, std::vector<std::string>{fs::absolute(data).string()});
+    EXPECT_EQ(recentCaptions(*w), QStringList{"&1 grid.vrd"});
+    EXPECT_EQ(w->Engine->DbRange, 30);
 }
