@@ -175,9 +175,6 @@ public:
     // When set, runs the prepared colour, font and save dialogs in place of their modal exec();
     // true when accepted. Tests answer the dialogs with it.
     std::function<bool(QDialog& dialog)> ExecDialog;
-    // Shows the colour scale editor modally on working copies of the ramp and the background.
-    // Empty: no editor, the copies come back unchanged.
-    std::function<void(ColorRamp& colors, ColorValue& background)> ColorEditor;
 
     // The calculation setup dialog, created once with the window.
     std::unique_ptr<TSetDataForm> SetDataForm;

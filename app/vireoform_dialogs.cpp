@@ -1,6 +1,7 @@
 // Main window: the colour, font, colour-scale and save commands.
 #include "vireoform.h"
 
+#include "setcolorform.h"
 #include "vrdfile.h"
 
 #include <QAction>
@@ -98,12 +99,14 @@ void TVireoForm::X1Click(QAction* sender) {
 
 void TVireoForm::N6Click() {
     // The editor works on copies and has no cancel: whatever it leaves is taken back.
-    ColorRamp colors = ScaleColors;
-    ColorValue back = Engine->BackGr;
-    if (ColorEditor)
-        ColorEditor(colors, back);
-    ScaleColors = colors;
-    Engine->BackGr = back;
+    EditColors = ScaleColors;
+    EditBack = Engine->BackGr;
+    {
+        TSetColorForm editor(this);
+        runDialog(editor);
+    }
+    ScaleColors = EditColors;
+    Engine->BackGr = EditBack;
     Engine->MakeColorTable();
     rebuildLists();
     RedrawView();

@@ -2,6 +2,7 @@
 #include "apptest.h"
 
 #include "glpanel.h"
+#include "setcolorform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -461,27 +462,54 @@ TEST(ViewControls, ColourScaleHandOff) {
     const ColorRamp ramp = ScaleColors;
     const std::vector<ColorValue> table = e.ColorTable;
 
-    // No editor yet: the ramp and the background come back unchanged.
+    // The editor gets the copies; closed at once, they come back unchanged.
+    int shown = 0;
+    w->ExecDialog = [&](QDialog& d) {
+        ++shown;
+        EXPECT_NE(qobject_cast<TSetColorForm*>(&d), nullptr);
+        EXPECT_EQ(EditColors, ramp);
+        EXPECT_EQ(EditBack, 0xFFFFFFu);
+        return true;
+    };
     w->N6->trigger();
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(ScaleColors, ramp);
     EXPECT_EQ(e.ColorTable, table);
 
-    ColorRamp seen{};
-    ColorValue seenBack = 1;
-    w->ColorEditor = [&](ColorRamp& colors, ColorValue& back) {
-        seen = colors;
-        seenBack = back;
-        colors[10] = 0x000000;
-        back = 0x202020;
+    // Real input in the dialog: the top swatch made black with the sliders, the background
+    // darkened with nothing selected; closed with the window's close button, the edits stay.
+    w->ExecDialog = [&](QDialog& d) {
+        auto& editor = static_cast<TSetColorForm&>(d);
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseMove(editor.Image1, QPoint(50, 15));
+        QTest::mouseClick(editor.Image1, Qt::LeftButton, {}, QPoint(50, 15));
+        EXPECT_EQ(SelIndex, 10);
+        for (int k = 0; k < 3; ++k) {
+            editor.slider(k)->setFocus();
+            QTest::keyClick(editor.slider(k), Qt::Key_End); // position 255: channel 0
+        }
+        QTest::mouseMove(editor.Image1, QPoint(50, 300));
+        QTest::mouseClick(editor.Image1, Qt::LeftButton, {}, QPoint(50, 300));
+        EXPECT_EQ(SelIndex, -1);
+        editor.RTB->setFocus();
+        for (int i = 0; i < 16; ++i)
+            QTest::keyClick(editor.RTB, Qt::Key_PageDown); // two positions a press
+        d.close();
+        return false;
     };
     w->N6->trigger();
-    EXPECT_EQ(seen, ramp);
-    EXPECT_EQ(seenBack, 0xFFFFFFu);
     EXPECT_EQ(ScaleColors[10], 0u);
-    EXPECT_EQ(e.BackGr, 0x202020u);
+    EXPECT_EQ(e.BackGr, 0xFFFFDFu);
     EXPECT_EQ(e.ColorTable, makeColorTable(ScaleColors));
     EXPECT_NE(e.ColorTable[99], table[99]);
     EXPECT_EQ(e.ColorTable[89], table[89]);
+    // The 3D view clears with the new background.
+    w->RedrawView();
+    const QImage frame = w->VRGLPan->grabFramebuffer();
+    const QRgb corner = frame.pixel(frame.width() - 3, frame.height() - 3);
+    EXPECT_EQ(makeColor(uint32_t(qRed(corner)), uint32_t(qGreen(corner)), uint32_t(qBlue(corner))),
+              0xFFFFDFu);
     ScaleColors = ramp;
 }
 
