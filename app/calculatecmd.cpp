@@ -4,6 +4,7 @@
 #include "calcrequest.h"
 #include "commands.h"
 #include "loadfile.h"
+#include "necdeck.h"
 #include "numfmt.h"
 #include "setupcheck.h"
 #include "solverrunner.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -42,13 +44,14 @@ bool parseAxis(const std::string& text, AxisInput& a) {
 } // namespace
 
 std::string calculateHelp() {
-    return "          compute the near field of MODEL (.wzk) with the solver on the grid\n"
+    return "          compute the near field of MODEL (.wzk, or a NEC-2 deck .nec) on the grid\n"
            "          given, as OK in the calculation setup does, and write RESULT.vrd\n"
            "  --x|--y|--z START,STOP,STEPS  the axis in metres; STEPS 0 to 100, the points\n"
            "                     are STEPS + 1 (required, all three)\n"
            "  --field e|h|eh     the field to compute (default e)\n"
            "  --power W          the transmitter power (default 100)\n"
-           "          The solver is VRSolver32.exe beside vireo, or VIREO_SOLVER.\n";
+           "          The solver is VRSolver32.exe beside vireo or VIREO_SOLVER for .wzk, and\n"
+           "          vireo-nec2c (nec2c) for .nec; a sweep computes its first frequency.\n";
 }
 
 int runCalculate(const std::vector<std::string>& args) {
@@ -109,17 +112,23 @@ int runCalculate(const std::vector<std::string>& args) {
             return failWith(kMode + std::string(axisName[k]) + " START,STOP,STEPS is required");
 
     // The model as the open reads it: its ground flag.
-    if (formatForName(model) != FileFormat::Wzk)
-        return failWith(kMode + model + ": not an antenna model (.wzk)");
+    const bool deck = isNecDeck(model);
+    if (formatForName(model) != FileFormat::Wzk && !deck)
+        return failWith(kMode + model + ": not an antenna model (.wzk) or a NEC-2 deck (.nec)");
     std::string error;
     ModelGlobals globals;
-    switch (openModel(model, antdef(), globals, error)) {
-    case ModelOpen::Missing:
+    NecDeckInfo info;
+    if (!std::filesystem::exists(model))
         return failWith(kMode + model + ": no such file");
-    case ModelOpen::Refused:
+    if (deck) {
+        if (!readNecDeckInfo(model, info, error))
+            return failWith(error);
+        globals.groundFlag = info.ground ? 1 : 0;
+        if (info.frequencies > 1)
+            std::cerr << model << ": a sweep of " << info.frequencies << " frequencies: the first, "
+                      << formatGeneral(info.firstMHz) << " MHz, is computed\n";
+    } else if (openModel(model, antdef(), globals, error) == ModelOpen::Refused) {
         return failWith(error);
-    case ModelOpen::Opened:
-        break;
     }
     const bool ground = globals.groundFlag != 0;
 

@@ -295,6 +295,7 @@ private:
     void buildControls();
     void createCalcSetup();
     void closeCalcSetup(); // ends a running solver and closes the dialog
+    QString m_calcNote;    // what the setup's caption adds for the model open
 
     void buildMenus();
     void connectViewHandlers();

@@ -3,6 +3,7 @@
 
 #include "antdef.h"
 #include "calcrequest.h"
+#include "necdeck.h"
 #include "numfmt.h"
 #include "setdataform.h"
 #include "solverrunner.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -54,6 +56,27 @@ void TVireoForm::enableCalculate(bool on) {
 
 bool TVireoForm::OpenModelFile(const QString& name) {
     std::string error;
+    m_calcNote.clear();
+    if (isNecDeck(name.toStdString())) {
+        // A NEC-2 deck: its ground from the GN cards; nec2c computes its first frequency.
+        if (!QFileInfo::exists(name))
+            return false;
+        NecDeckInfo info;
+        if (!readNecDeckInfo(name.toStdString(), info, error)) {
+            showMessage(QString::fromStdString(error));
+            return false;
+        }
+        modelGlobals().groundFlag = info.ground ? 1 : 0;
+        if (info.frequencies > 1)
+            m_calcNote = QString("the first of %1 frequencies, %2 MHz")
+                             .arg(info.frequencies)
+                             .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
+        FieldStore& s = fieldStore();
+        s.e.loaded = s.h.loaded = s.anyLoaded = false;
+        enableCalculate(true);
+        Set1Click();
+        return true;
+    }
     switch (openModel(name.toStdString(), antdef(), modelGlobals(), error)) {
     case ModelOpen::Missing:
         return false;
@@ -94,7 +117,11 @@ void TVireoForm::Set1Click() {
         fieldStore().currentGrid.power = power;
     d.Ground = modelGlobals().groundFlag != 0;
     d.ModelFile = StartupFileName;
-    d.ResultFile = ResultFileName;
+    // A deck started without a result name computes into temp.vrd, where the load looks.
+    d.ResultFile = ResultFileName.isEmpty() && isNecDeck(StartupFileName.toStdString())
+                       ? programTempVrd()
+                       : ResultFileName;
+    d.TitleNote = isNecDeck(StartupFileName.toStdString()) ? m_calcNote : QString();
     d.SolverProgram = solverProgramFor(StartupFileName);
     d.ProgramDir = QCoreApplication::applicationDirPath();
     d.move(x() + 12, y() + height() - d.height() - 12);

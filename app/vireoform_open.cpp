@@ -5,6 +5,7 @@
 #include "glpanel.h"
 #include "grid.h"
 #include "loadfile.h"
+#include "necdeck.h"
 #include "numfmt.h"
 #include "vrdfile.h"
 
@@ -45,7 +46,7 @@ void TVireoForm::StartTimerTimer() {
 
 void TVireoForm::OpenStartupFile(const QString& name) {
     const FileFormat f = formatForName(name.toStdString());
-    if (f == FileFormat::NecReport)
+    if (f == FileFormat::NecReport && !isNecDeck(name.toStdString()))
         return; // no argument, or a report named on the command line
     if (OpenDataFile(name))
         noteRecentFile(name);
@@ -60,7 +61,7 @@ bool TVireoForm::OpenDataFile(const QString& name) {
         enableCalculate(false);
         return loaded;
     }
-    if (f == FileFormat::Wzk)
+    if (f == FileFormat::Wzk || isNecDeck(file))
         return OpenModelFile(name);
     std::string error;
     const bool ok = loadFieldFile(fieldStore(), file, error);
@@ -158,7 +159,7 @@ void TVireoForm::rebuildLists() {
 }
 
 void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {
-    dlg.setNameFilters({"(*.vrd)", "All files (*)"});
+    dlg.setNameFilters({"(*.vrd)", "NEC-2 decks (*.nec)", "All files (*)"});
     const QFileInfo remembered(RememberedFileName);
     if (RememberedFileName.isEmpty())
         return;

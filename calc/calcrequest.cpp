@@ -57,7 +57,15 @@ std::string makerSolverPath(const std::string& programDir, const char* envSolver
 }
 
 std::string solverFor(const std::string& model, const std::string& programDir) {
-    (void)model;
+    std::string ext = std::filesystem::path(model).extension().string();
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".nec") {
+        const char* env = std::getenv("VIREO_DECK_SOLVER");
+        if (env && *env)
+            return env;
+        return (std::filesystem::path(programDir) / "vireo-nec2c").string();
+    }
     return makerSolverPath(programDir, std::getenv("VIREO_SOLVER"));
 }
 

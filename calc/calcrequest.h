@@ -33,7 +33,9 @@ struct SolverCommand {
 // "VRSolver32.exe".
 std::string makerSolverPath(const std::string& programDir, const char* envSolver);
 
-// The solver for a model: the maker's (makerSolverPath with VIREO_SOLVER) for a .wzk model.
+// The solver for a model: vireo-nec2c beside the program (or VIREO_DECK_SOLVER) for a NEC-2
+// deck (.nec), the maker's
+// (makerSolverPath with VIREO_SOLVER) for a .wzk model.
 std::string solverFor(const std::string& model, const std::string& programDir);
 
 // The solver receives the model path as its first argument and the result path as its second,

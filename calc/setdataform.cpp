@@ -168,7 +168,7 @@ void TSetDataForm::applyLanguage() {
         if (i == 3 || i == 4)
             t[i] += "(m)";
     }
-    setWindowTitle(t[0]);
+    setWindowTitle(TitleNote.isEmpty() ? t[0] : t[0] + " - " + TitleNote);
     m_okCaption = t[1];
     if (!m_busy)
         CalcBtn->setText(t[1]);

@@ -56,6 +56,7 @@ public:
     QString ResultFile;    // the result file name
     QString SolverProgram; // the solver to start
     QString ProgramDir;    // where "temp.vrd" and the closing request go
+    QString TitleNote;     // added to the caption (a deck's frequency sweep)
     // Shows a message (tests record it instead).
     std::function<void(const QString&)> MessageHook;
     QString LastMessage;

@@ -76,37 +76,40 @@ struct RowFault {
 };
 
 // Fields 1 to 8 of a row split at runs of spaces: X, Y, Z and the magnitude and phase of the
-// three components. The phases are not read.
+// X and Y components and the magnitude of the Z component; its phase, field 9, is optional.
+// A phase that is not a number reads as 0. The amplitudes are scaled like the magnitude.
 RowStatus parseRow(std::string_view line, double scale, FieldPoint& out, RowFault& fault) {
     const char* p = line.data();
     const char* const end = p + line.size();
-    double v[6];
-    int used = 0;
-    for (int f = 1; f <= 8; ++f) {
+    double v[9] = {};
+    for (int f = 1; f <= 9; ++f) {
         while (p < end && *p == ' ')
             ++p;
         if (p == end) {
+            if (f == 9)
+                break;
             fault.field = f - 1;
             return RowStatus::TooFewFields;
         }
-        if (f == 5 || f == 7) {
-            while (p < end && *p != ' ')
-                ++p;
-            continue;
-        }
         const char* start = p;
-        if (!parseNumberAt(p, end, v[used++])) {
+        const bool phase = f == 5 || f == 7 || f == 9;
+        if (!parseNumberAt(p, end, v[f - 1])) {
             while (p < end && *p != ' ')
                 ++p;
+            if (phase) {
+                v[f - 1] = 0;
+                continue;
+            }
             fault.field = f;
             fault.text = std::string_view(start, std::size_t(p - start));
             return RowStatus::NotANumber;
         }
     }
-    const double magnitude = std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]) * scale;
+    const double magnitude = std::sqrt(v[3] * v[3] + v[5] * v[5] + v[7] * v[7]) * scale;
     if (!std::isfinite(magnitude))
         return RowStatus::Overflow;
-    out = FieldPoint{v[0], v[1], v[2], 0, 0, 0, 0, 0, 0, magnitude};
+    out = FieldPoint{v[0],         v[1], v[2],         v[3] * scale, v[4],
+                     v[5] * scale, v[6], v[7] * scale, v[8],         magnitude};
     return RowStatus::Ok;
 }
 

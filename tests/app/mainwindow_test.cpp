@@ -396,7 +396,7 @@ TEST(MainWindow, OpenDialogPresets) {
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         w->FileOpen1BeforeExecute(dlg);
         EXPECT_EQ(dlg.nameFilters().first(), "(*.vrd)");
-        EXPECT_EQ(dlg.nameFilters().size(), 2);
+        EXPECT_EQ(dlg.nameFilters().size(), 3);
         EXPECT_EQ(QDir(dlg.directory()).absolutePath(), c.directory) << c.remembered.toStdString();
         if (!c.file.isEmpty()) {
             ASSERT_FALSE(dlg.selectedFiles().isEmpty());

@@ -160,3 +160,9 @@ inline GridSpec planeRequest(int kind = 0) {
                     .zStop = 1.2,
                     .nz = 1};
 }
+
+#include <QString>
+
+inline QString q(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}

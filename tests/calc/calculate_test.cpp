@@ -31,10 +31,6 @@ CliRun vireo(const QStringList& args, const QStringList& extraEnv = {}) {
     return r;
 }
 
-QString q(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 } // namespace
 
 TEST(CalculateCommand, ComputesWithoutADisplayAsTheDialogWould) {

@@ -6,6 +6,7 @@
 #include "solverrunner.h"
 #include "vireoform.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
@@ -63,6 +64,10 @@ void writeSmallVrd(const std::string& path) {
     s.e.loaded = s.anyLoaded = true;
     s.power = 10;
     ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+}
+
+void clickRadioButton(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
 }
 
 struct SolverFor {
@@ -216,4 +221,41 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
     EXPECT_FALSE(solverRunning());
     EXPECT_TRUE(processGone(pid));
     EXPECT_FALSE(fieldStore().anyLoaded);
+}
+
+TEST(CalcWindow, ADeckOpensIntoTheSetupAndNec2cComputesIt) {
+    SolverEnv env{{"VIREO_DECK_SOLVER", VIREO_DECK_SOLVER}};
+    const auto dir = calcTempDir("windeck");
+    const auto deck = dir / "yagi.nec";
+    // A dipole 1 m over perfect ground, with a sweep of three frequencies.
+    const std::string text = "CM dipole\nCE\nGW 1 11 0 -0.5 1 0 0.5 1 0.003\nGE 1\nGN 1\n"
+                             "EX 0 1 6 0 1 0\nFR 0 3 0 0 144 1\nEN\n";
+    writeBytes(deck, std::vector<uint8_t>(text.begin(), text.end()));
+    auto w = window();
+    TSetDataForm* d = w->SetDataForm.get();
+    bool ground = false;
+    QString title;
+    whenShown(d, [&] {
+        ground = d->Ground;
+        title = d->windowTitle();
+        d->StartXEd->setText("-1");
+        d->StopXEd->setText("1");
+        d->StepsXEd->setText("10");
+        d->StartYEd->setText("-1");
+        d->StopYEd->setText("1");
+        d->StepsYEd->setText("10");
+        d->StartZEd->setText("0.5");
+        d->StopZEd->setText("0.5");
+        d->StepsZEd->setText("0");
+        clickRadioButton(d->FielRG->button(2));
+        QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
+    });
+    w->FileOpen1Accept(QString::fromStdString(deck.string()));
+    ASSERT_TRUE(waitUntil([] { return fieldStore().h.loaded; }, 60000))
+        << w->LastMessage.toStdString();
+    EXPECT_TRUE(ground);
+    EXPECT_NE(title.indexOf("the first of 3 frequencies, 144 MHz"), -1) << title.toStdString();
+    EXPECT_TRUE(fieldStore().e.loaded);
+    EXPECT_EQ(fieldStore().e.points.size(), 121u);
+    EXPECT_GT(fieldStore().e.max, 0);
 }

@@ -312,7 +312,7 @@ struct ReportParts {
     }
 };
 
-TEST(ReportRows, OnlyFieldsOneToEightCountAndThePhasesAreNotRead) {
+TEST(ReportRows, OnlyFieldsOneToEightAreNeededAndComponentsAreKept) {
     ReportParts r;
     r.rows[0] =
         "   -1.0000   -1.0000    0.5000    3.0000E+00    ---    4.0000E+00    n/a    0.0E+00";
@@ -324,9 +324,12 @@ TEST(ReportRows, OnlyFieldsOneToEightCountAndThePhasesAreNotRead) {
     ASSERT_TRUE(loadFieldFile(store, dir.file("r.out"), error)) << error;
     EXPECT_DOUBLE_EQ(store.e.points[0].magnitude, 50);
     EXPECT_DOUBLE_EQ(store.e.points[1].magnitude, 10);
+    // The amplitudes scale with the magnitude; a phase that is not a number reads as 0.
     const FieldPoint& p = store.e.points[0];
     EXPECT_EQ((std::array{p.ampX, p.phaseX, p.ampY, p.phaseY, p.ampZ, p.phaseZ}),
-              (std::array{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+              (std::array{30.0, 0.0, 40.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(store.e.points[1].phaseX, 10.0);
+    EXPECT_EQ(store.e.points[1].phaseZ, 30.0); // fields after the ninth are ignored
 }
 
 TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {

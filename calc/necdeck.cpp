@@ -1,0 +1,168 @@
+#include "necdeck.h"
+
+#include "numfmt.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t a = 0;
+    while (a < text.size()) {
+        std::size_t b = text.find('\n', a);
+        if (b == std::string_view::npos)
+            b = text.size();
+        std::string_view l = text.substr(a, b - a);
+        if (!l.empty() && l.back() == '\r')
+            l.remove_suffix(1);
+        out.push_back(l);
+        a = b + 1;
+    }
+    return out;
+}
+
+// The card's two-letter name in capitals (after leading blanks), or "" for a short line.
+std::string cardName(std::string_view line) {
+    const std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos || i + 2 > line.size())
+        return {};
+    std::string n(line.substr(i, 2));
+    for (char& c : n)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
+
+// The fields after the card name, split at blanks and commas.
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return out;
+    i += 2;
+    while (true) {
+        i = line.find_first_not_of(" \t,", i);
+        if (i == std::string_view::npos)
+            return out;
+        std::size_t j = line.find_first_of(" \t,", i);
+        if (j == std::string_view::npos)
+            j = line.size();
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+}
+
+bool toInt(std::string_view s, int& v) {
+    double d = 0;
+    if (!parseDouble(s, d) || d != double(int(d)))
+        return false;
+    v = int(d);
+    return true;
+}
+
+std::string nearCard(const char* name, const GridSpec& g) {
+    auto step = [](double a, double b, int n) { return n > 1 ? (b - a) / double(n - 1) : 0.0; };
+    return formatC("%s 0 %d %d %d %.10g %.10g %.10g %.10g %.10g %.10g", name, g.nx, g.ny, g.nz,
+                   g.xStart, g.yStart, g.zStart, step(g.xStart, g.xStop, g.nx),
+                   step(g.yStart, g.yStop, g.ny), step(g.zStart, g.zStop, g.nz));
+}
+
+} // namespace
+
+bool isNecDeck(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".nec";
+}
+
+bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& error) {
+    std::string text;
+    if (!readNecDeck(path, text, error))
+        return false;
+    info = necDeckInfo(text);
+    return true;
+}
+
+NecDeckInfo necDeckInfo(std::string_view deck) {
+    NecDeckInfo info;
+    bool sawFr = false;
+    for (std::string_view l : lines(deck)) {
+        const std::string c = cardName(l);
+        const auto f = fields(l);
+        int v = 0;
+        if (c == "GN") {
+            info.ground = !(!f.empty() && toInt(f[0], v) && v == -1);
+        } else if (c == "FR" && !sawFr) {
+            sawFr = true;
+            if (f.size() >= 2 && toInt(f[1], v))
+                info.frequencies = v < 1 ? 1 : v;
+            if (f.size() >= 5)
+                parseDouble(f[4], info.firstMHz);
+        } else if (c == "EN") {
+            break;
+        }
+    }
+    return info;
+}
+
+bool readNecDeck(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (f.bad()) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    text = s.str();
+    return true;
+}
+
+std::string necDeckForRequest(std::string_view deck, const GridSpec& request) {
+    std::string out;
+    bool sawFr = false, ended = false;
+    auto addNear = [&] {
+        if (request.fieldKind != 1)
+            out += nearCard("NE", request) + "\n";
+        if (request.fieldKind != 0)
+            out += nearCard("NH", request) + "\n";
+    };
+    for (std::string_view l : lines(deck)) {
+        const std::string c = cardName(l);
+        if (c == "NE" || c == "NH" || c == "RP" || c == "XQ")
+            continue;
+        if (c == "EN") {
+            addNear();
+            out += std::string(l) + "\n";
+            ended = true;
+            break;
+        }
+        if (c == "FR" && !sawFr) {
+            sawFr = true;
+            auto f = fields(l);
+            if (f.size() >= 2) {
+                std::string card = "FR";
+                for (std::size_t i = 0; i < f.size(); ++i)
+                    card += " " + (i == 1 ? std::string("1") : std::string(f[i]));
+                out += card + "\n";
+                continue;
+            }
+        }
+        out += std::string(l) + "\n";
+    }
+    if (!ended) {
+        addNear();
+        out += "EN\n";
+    }
+    return out;
+}

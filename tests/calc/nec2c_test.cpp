@@ -1,0 +1,185 @@
+// NEC-2 decks: the ground and sweep of a deck, the copy with the request's NE/NH cards, and the
+// whole calculation with nec2c checked against nec2c run by hand.
+#include "calctest.h"
+#include "necdeck.h"
+#include "necsolve.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+const std::string kYagi = std::string(VIREO_SOURCE_DIR) + "/examples/yagi2m.nec";
+
+std::string fileText(const std::filesystem::path& p) {
+    return readText(p);
+}
+
+// The rows of a printed near-field table: X, Y, Z and three magnitude and phase pairs.
+std::vector<std::array<double, 9>> printedRows(const std::string& report, const char* title) {
+    std::vector<std::array<double, 9>> rows;
+    const auto at = report.find(title);
+    if (at == std::string::npos)
+        return rows;
+    std::istringstream in(report.substr(at));
+    std::string line;
+    while (std::getline(in, line) && line.find("METERS") == std::string::npos) {
+    }
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::array<double, 9> r{};
+        bool ok = true;
+        for (double& v : r)
+            ok = ok && static_cast<bool>(f >> v);
+        if (!ok)
+            break;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+double radiatedPower(const std::string& report) {
+    const auto at = report.find("RADIATED POWER=");
+    if (at == std::string::npos)
+        return 0;
+    return std::stod(report.substr(at + 15));
+}
+
+int runVireo(const QStringList& args, std::string& err) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(VIREO_BINARY_DIR "/vireo", args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    err = p.readAllStandardError().toStdString();
+    return p.exitCode();
+}
+
+} // namespace
+
+TEST(NecDeck, GroundAndSweepFromTheCards) {
+    struct Case {
+        const char* deck;
+        bool ground;
+        int frequencies;
+    } cases[] = {
+        {"CM free\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEN\n", false, 1},
+        {"GW 1 5 0 0 0 0 0 1 0.01\nGE 1\nGN 1\nFR 0 1 0 0 14 0\nEN\n", true, 1},
+        {"GE 1\nGN 2 0 0 0 13 0.005\ngn -1\nEN\n", false, 1},
+        {"GE 1\nGN -1\nGN 0,0,0,0,13,0.005\nEN\n", true, 1},
+        {"GN -1\nFR 0 3 0 0 144 1\nFR 0 5 0 0 10 1\nEN\nGN 1\n", false, 3},
+    };
+    for (const Case& c : cases) {
+        const NecDeckInfo info = necDeckInfo(c.deck);
+        EXPECT_EQ(info.ground, c.ground) << c.deck;
+        EXPECT_EQ(info.frequencies, c.frequencies) << c.deck;
+    }
+    EXPECT_EQ(necDeckInfo("FR 0 3 0 0 144 1\n").firstMHz, 144);
+    EXPECT_TRUE(isNecDeck("/a/b/Yagi.NEC"));
+    EXPECT_FALSE(isNecDeck("/a/b/yagi.out"));
+}
+
+TEST(NecDeck, TheCopyAsksForTheRequestOnly) {
+    const GridSpec g{.fieldKind = 2,
+                     .power = 100,
+                     .xStart = -1,
+                     .xStop = 1,
+                     .nx = 5,
+                     .yStart = 2,
+                     .yStop = -2,
+                     .ny = 3,
+                     .zStart = 1.5,
+                     .zStop = 1.5,
+                     .nz = 1};
+    const std::string deck = "CM x\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\n"
+                             "FR 0 3 0 0 144 1\nRP 0 10 10 1 0 0 10 10\nXQ\nne 0 1 1 1 0 0 0 0 0 "
+                             "0\nNH 0 1 1 1 0 0 0 0 0 0\nEN\n";
+    const std::string out = necDeckForRequest(deck, g);
+    EXPECT_EQ(out, "CM x\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\nFR 0 1 0 0 144 1\n"
+                   "NE 0 5 3 1 -1 2 1.5 0.5 -2 0\nNH 0 5 3 1 -1 2 1.5 0.5 -2 0\nEN\n");
+    GridSpec e = g;
+    e.fieldKind = 0;
+    const std::string onlyE = necDeckForRequest("GW 1 5 0 0 0 0 0 1 0.01\nGE 0\n", e);
+    EXPECT_EQ(onlyE, "GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nNE 0 5 3 1 -1 2 1.5 0.5 -2 0\nEN\n");
+}
+
+TEST(NecSolver, MatchesNec2cRunByHand) {
+    const auto dir = calcTempDir("nec2c");
+    const auto deck = dir / "yagi.nec";
+    std::filesystem::copy_file(kYagi, deck);
+    const auto result = dir / "yagi.vrd";
+    std::string err;
+    ASSERT_EQ(runVireo({"--calculate", q(deck), q(result), "--x", "-1,1,4", "--y", "-1,1,2", "--z",
+                        "0.5,0.5,0", "--field", "eh", "--power", "50"},
+                       err),
+              0)
+        << err;
+
+    // The same cards by hand.
+    std::string byHand = fileText(kYagi);
+    byHand.replace(byHand.find("EN\n"), 3,
+                   "NE 0 5 3 1 -1 -1 0.5 0.5 1 0\nNH 0 5 3 1 -1 -1 0.5 0.5 1 0\nEN\n");
+    writeBytes(dir / "hand.nec", std::vector<uint8_t>(byHand.begin(), byHand.end()));
+    QProcess nec;
+    nec.start("nec2c", {"-i", q(dir / "hand.nec"), "-o", q(dir / "hand.out")});
+    ASSERT_TRUE(nec.waitForFinished(60000));
+    const std::string report = fileText(dir / "hand.out");
+    const double prad = radiatedPower(report);
+    ASSERT_GT(prad, 0);
+    const double scale = std::sqrt(50 / prad);
+
+    VrdData data;
+    std::string error;
+    ASSERT_TRUE(readVrdFile(result.string(), data, error)) << error;
+    EXPECT_EQ(data.header.kind, 3);
+    EXPECT_EQ(data.header.power, 50);
+    EXPECT_EQ(data.header.grid.nx, 5);
+    EXPECT_EQ(data.header.grid.ny, 3);
+    for (const auto& [set, title] :
+         {std::pair{&data.e, "NEAR ELECTRIC FIELDS"}, std::pair{&data.h, "NEAR MAGNETIC FIELDS"}}) {
+        const auto rows = printedRows(report, title);
+        ASSERT_EQ(rows.size(), 15u) << title;
+        ASSERT_EQ(set->size(), 15u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const FieldPoint& p = (*set)[i];
+            EXPECT_NEAR(p.x, r[0], 1e-9);
+            EXPECT_NEAR(p.y, r[1], 1e-9);
+            const double printed = std::sqrt(r[3] * r[3] + r[5] * r[5] + r[7] * r[7]) * scale;
+            EXPECT_NEAR(p.magnitude, printed, printed * 1e-12) << title << " row " << i;
+            EXPECT_NEAR(p.ampX, r[3] * scale, r[3] * scale * 1e-12 + 1e-300);
+            EXPECT_EQ(p.phaseY, r[6]);
+            EXPECT_EQ(p.phaseZ, r[8]);
+        }
+    }
+}
+
+TEST(NecSolver, RefusedDecksAndAMissingNec2cAreMessages) {
+    const auto dir = calcTempDir("nec2cbad");
+    const auto deck = dir / "bad.nec";
+    const std::string bad = "CM bad\nCE\nGW 1 0 0 0 0 0 0 0 0\nGE 0\nEX 0 1 1 0 1 0\n"
+                            "FR 0 1 0 0 144 0\nEN\n";
+    writeBytes(deck, std::vector<uint8_t>(bad.begin(), bad.end()));
+    std::string err;
+    EXPECT_EQ(runVireo({"--calculate", q(deck), q(dir / "r.vrd"), "--x", "-1,1,4", "--y", "-1,1,2",
+                        "--z", "0.5,0.5,0"},
+                       err),
+              1);
+    EXPECT_NE(err.find("nec2c refused the deck"), std::string::npos) << err;
+    EXPECT_NE(err.find("DATA CARD ERROR"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.vrd"));
+
+    // A missing nec2c (the request is read first: give the deck one).
+    std::string error;
+    std::filesystem::copy_file(kYagi, dir / "yagi.nec");
+    ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), planeRequest(), error));
+    EXPECT_FALSE(solveNecDeck((dir / "yagi.nec").string(), (dir / "r.vrd").string(), error, nullptr,
+                              "vireo-there-is-no-such-nec2c"));
+    EXPECT_NE(error.find("the nec2c package is needed"), std::string::npos) << error;
+}
