@@ -20,7 +20,7 @@ std::vector<std::string_view> lines(std::string_view text) {
         if (b == std::string_view::npos)
             b = text.size();
         std::string_view l = text.substr(a, b - a);
-        if (!l.empty() && l.back() == '\r')
+        while (!l.empty() && l.back() == '\r')
             l.remove_suffix(1);
         out.push_back(l);
         a = b + 1;
@@ -47,10 +47,10 @@ std::vector<std::string_view> fields(std::string_view line) {
         return out;
     i += 2;
     while (true) {
-        i = line.find_first_not_of(" \t,", i);
+        i = line.find_first_not_of(" \t\r,", i);
         if (i == std::string_view::npos)
             return out;
-        std::size_t j = line.find_first_of(" \t,", i);
+        std::size_t j = line.find_first_of(" \t\r,", i);
         if (j == std::string_view::npos)
             j = line.size();
         out.push_back(line.substr(i, j - i));
