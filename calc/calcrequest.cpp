@@ -1,5 +1,7 @@
 #include "calcrequest.h"
 
+#include "safefile.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,19 +20,12 @@ std::string requestPathBeside(const std::string& path) {
 }
 
 bool writeRequest(const std::string& path, const GridSpec& request, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "Can not write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool wrote = std::fwrite(&request, sizeof request, 1, f) == 1;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed) {
-        error = "Can not write " + path + ": " + std::strerror(wrote ? errno : writeErrno);
-        return false;
-    }
-    return true;
+    std::string why;
+    if (writeFileSafely(
+            path, std::string_view(reinterpret_cast<const char*>(&request), sizeof request), why))
+        return true;
+    error = "Can not write " + why;
+    return false;
 }
 
 bool readRequest(const std::string& path, GridSpec& request, std::string& error) {

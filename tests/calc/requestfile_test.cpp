@@ -1,0 +1,39 @@
+// The request file is written as every file of the program: through a link to its target,
+// keeping the old file's mode.
+#include "calcrequest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(RequestFile, WrittenThroughALinkKeepingTheMode) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("vireo-request-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "real.vrdt") << "old";
+    fs::permissions(dir / "real.vrdt", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.vrdt", dir / "temp.vrdt");
+    GridSpec g;
+    g.nx = 3;
+    std::string error;
+    ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), g, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "temp.vrdt"));
+    EXPECT_EQ(fs::file_size(dir / "real.vrdt"), sizeof(GridSpec));
+    EXPECT_EQ(fs::status(dir / "real.vrdt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    GridSpec back;
+    ASSERT_TRUE(readRequest((dir / "temp.vrdt").string(), back, error)) << error;
+    EXPECT_EQ(back.nx, 3);
+    // A folder that does not exist: the message names the file and the reason.
+    EXPECT_FALSE(writeRequest((dir / "no" / "temp.vrdt").string(), g, error));
+    EXPECT_NE(error.find("Can not write " + (dir / "no" / "temp.vrdt").string()), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    fs::remove_all(dir);
+}
