@@ -27,6 +27,11 @@ for f in bin/vireo share/vireo/help/en.html share/vireo/help/ru.html \
     [ -f "$prefix/$f" ] || fail "missing $f"
 done
 [ -x "$prefix/bin/vireo" ] || fail "bin/vireo is not executable"
+# Every solver the build made is installed beside the program.
+for solver in "$build"/vireo-*; do
+    [ -f "$solver" ] && [ -x "$solver" ] || continue
+    [ -x "$prefix/bin/$(basename "$solver")" ] || fail "missing bin/$(basename "$solver")"
+done
 
 desktop="$prefix/share/applications/vireo.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
@@ -41,7 +46,7 @@ for f in sys.argv[1:]:
 PY
 
 # The MIME database built from the package knows *.vrd.
-update-mime-database "$prefix/share/mime" > /dev/null || fail "update-mime-database"
+mime=$(update-mime-database "$prefix/share/mime" 2>&1) || fail "update-mime-database: $mime"
 grep -q '^50:application/x-vireo-data:\*\.vrd$' "$prefix/share/mime/globs2" ||
     fail "globs2 does not map *.vrd: $(cat "$prefix/share/mime/globs2" 2>/dev/null)"
 
