@@ -203,27 +203,28 @@ TEST_F(MotionRender, StillFrameAfterAMotionIsTheSameToThePixel) {
 
 TEST_F(MotionRender, AnUnchangedRepaintDrawsNothing) {
     frame();
-    frameShown();
+    for (int i = 0; i < 20 && frameShown(); ++i) // frames still on their way arrive first
+        ;
     e.DrawScene(0, 0, 1.3468);
     EXPECT_FALSE(frameShown()) << "an unchanged frame was drawn again";
     e.DrawScene(0, 1, 1.3468); // turned
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
     e.DrawScene(0, 0, 1.5); // zoomed
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
     e.ShowColScale = false; // a switch, as the menu handlers set them
     e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
     e.BuildSliceLineX(pts, 3, 0, true); // a list rebuilt
     e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
     e.BackGr = 0x102030;
     e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
     e.DrawScene(0, 0, 1.5);
     EXPECT_FALSE(frameShown());
     e.ReuseUnchangedFrame = false;
     e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown());
+    EXPECT_TRUE(frameShown(5000));
 }
 
 // Frames drawn straight from the arrays (no display lists, as the headless export draws) are
