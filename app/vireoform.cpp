@@ -71,6 +71,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     FormCreate();
     buildEveryday();
     createCalcSetup();
+    SetDataForm->setLanguageLines(SetDataFormLines);
 }
 
 TVireoForm::~TVireoForm() {
@@ -370,6 +371,7 @@ void TVireoForm::FormCreate() {
     const ViewExtents& v = fieldStore().view;
     Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
     connectViewMotion();
+    BuildLanguageMenu();
 }
 
 void TVireoForm::CreateSliceBars() {

@@ -279,6 +279,22 @@ public:
     void readEverydaySettings(const TIniFile& ini);
     void writeEverydaySettings(TIniFile& ini);
 
+    // --- languages (vireoform_language.cpp) ---
+    // Fills the Language menu from the language list and applies the chosen language.
+    void BuildLanguageMenu();
+    void N11Click(QAction* item);
+    // Applies one language file: captions of the window, the font's character set and the
+    // lines of the two dialogs.
+    void LoadLanguageFile(const QString& fileName);
+    // The folder of the language list and files: LanguageFolder when set, else "Language"
+    // beside the program, or under ../share/vireo/ when only that one exists.
+    QString languageFolder() const;
+    std::vector<QAction*> LanguageItems; // the items under N11; item i has Tag i + 1
+    QStringList LanguageLines;           // the lines of the language file last applied
+    QStringList SetDataFormLines;        // its "SetDataForm" section, for the setup dialog
+    QStringList SetColorFormLines;       // its "SetColorForm" section, for the colour editor
+    int LanguageCharset = 0;             // the font character set that file names
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -312,6 +328,8 @@ private:
     bool sliceListsWhileHeld(TTrackBar2* bar);
     bool m_fullListsStale = false; // a held Z bar left the full lists for its release
     bool m_closed = false;
+    bool m_buildingLanguageMenu = false; // messages wait until the window runs
+    void languageMessage(const QString& text);
     bool m_resizeAttached = true;
     // readout state
     QWidget* m_pointerOn = nullptr; // VRGLPan or Img while the mouse is over it
@@ -325,6 +343,9 @@ private:
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.
 QString solverProgramFor(const QString& model);
+
+// The folder of the language files when not the one beside the program (tests).
+extern QString LanguageFolder;
 
 // The program-wide pointer to the main window, null outside its lifetime.
 extern TVireoForm* VireoForm;

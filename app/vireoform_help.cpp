@@ -42,8 +42,12 @@ void TVireoForm::writeHelpSettings(TIniFile& ini) const {
 QString TVireoForm::currentLanguageName() const {
     // The Language menu holds one radio item per language, captioned with its name.
     for (const QAction* a : N11->actions())
-        if (a->isCheckable() && a->isChecked())
-            return QString(a->text()).remove(a->text().indexOf(QLatin1Char('&')), 1);
+        if (a->isCheckable() && a->isChecked()) {
+            QString name = a->text();
+            if (const qsizetype amp = name.indexOf(QLatin1Char('&')); amp >= 0)
+                name.remove(amp, 1);
+            return name;
+        }
     return QStringLiteral("English");
 }
 

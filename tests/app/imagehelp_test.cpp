@@ -406,6 +406,9 @@ TEST(Help, CommandsOpenTheConfiguredPages) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     EXPECT_EQ(w->currentLanguageName(), "English");
     QTest::keyClick(w.get(), Qt::Key_F1);
+    // Items of the test's own in place of the built ones.
+    w->N11->clear();
+    w->LanguageItems.clear();
     auto* group = new QActionGroup(w.get());
     for (const char* name : {"English", "&Ukrainian"}) {
         QAction* a = w->N11->addAction(name);

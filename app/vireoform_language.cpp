@@ -1,0 +1,284 @@
+// Main window: the Language menu and the language files.
+#include "vireoform.h"
+
+#include "language.h"
+#include "setdataform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
+
+QString LanguageFolder;
+
+namespace {
+
+constexpr int kMaxLanguageItems = 40;
+// Larger files are not language files; reading them would only stall the window.
+constexpr qint64 kMaxLanguageFileBytes = 4 << 20;
+
+QString toQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QStringList toQStringList(const std::vector<std::string>& v) {
+    QStringList out;
+    out.reserve(qsizetype(v.size()));
+    for (const std::string& s : v)
+        out << toQString(s);
+    return out;
+}
+
+// A menu caption shows "&" as the accelerator mark: a literal one is doubled.
+QString captionOf(const QString& name) {
+    return QString(name).replace('&', "&&");
+}
+
+QString nameOfCaption(const QString& caption) {
+    return QString(caption).replace("&&", "&");
+}
+
+} // namespace
+
+QString TVireoForm::languageFolder() const {
+    if (!LanguageFolder.isEmpty())
+        return LanguageFolder;
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString beside = program + "/Language";
+    const QString shared = QDir::cleanPath(program + "/../share/vireo/Language");
+    if (!QFileInfo(beside).isDir() && QFileInfo(shared).isDir())
+        return shared;
+    return beside;
+}
+
+void TVireoForm::languageMessage(const QString& text) {
+    // The menu is built inside the window's construction: its messages wait until it runs.
+    if (m_buildingLanguageMenu)
+        QTimer::singleShot(0, this, [this, text] { showMessage(text); });
+    else
+        showMessage(text);
+}
+
+void TVireoForm::BuildLanguageMenu() {
+    m_buildingLanguageMenu = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_buildingLanguageMenu};
+    const QString folder = languageFolder() + "/";
+    QString listFile = folder + "zbllanguage.txt";
+    if (!QFileInfo(listFile).isFile())
+        listFile = folder + "vrlangu.txt";
+    auto* group = new QActionGroup(this);
+    group->setObjectName("LanguageGroup");
+    auto addItem = [&](const QString& name, int tag, bool checked) {
+        QAction* a = N11->addAction(captionOf(name));
+        a->setObjectName(QString("Language%1").arg(tag));
+        a->setVisible(true);
+        a->setCheckable(true);
+        a->setData(tag);
+        a->setChecked(checked);
+        a->setProperty("applied", checked);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { N11Click(a); });
+        LanguageItems.push_back(a);
+        return a;
+    };
+
+    if (!QFileInfo(listFile).isFile()) {
+        addItem("English", 1, true);
+        return;
+    }
+    QFile f(listFile);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxLanguageFileBytes)
+        bytes = f.readAll();
+    const std::vector<std::string> lines =
+        splitTextLines(decodeListText(std::string_view(bytes.constData(), bytes.size())));
+    if (lines.empty())
+        return;
+    if (LanguageIndex < 0)
+        LanguageIndex = 0;
+    const std::size_t count = std::min<std::size_t>(lines.size(), kMaxLanguageItems);
+    for (std::size_t i = 0; i < count; ++i)
+        addItem(toQString(languageNameOf(lines[i])), int(i) + 1, int(i) == LanguageIndex);
+
+    if (std::size_t(LanguageIndex) >= lines.size()) {
+        const QString text = QString("The language list %1 has %2 lines: the stored language "
+                                     "index %3 is beyond its end. No language file was applied.")
+                                 .arg(QDir::toNativeSeparators(listFile))
+                                 .arg(lines.size())
+                                 .arg(LanguageIndex);
+        languageMessage(text);
+        return;
+    }
+    LoadLanguageFile(folder + toQString(languageNameOf(lines[std::size_t(LanguageIndex)])) +
+                     "VR.txt");
+}
+
+void TVireoForm::N11Click(QAction* item) {
+    if (!item)
+        return;
+    LanguageIndex = item->data().toInt() - 1;
+    // The group has checked a clicked item already: the one last applied tells whether it was.
+    const auto current = std::find_if(LanguageItems.begin(), LanguageItems.end(),
+                                      [](QAction* a) { return a->property("applied").toBool(); });
+    const bool wasChecked = current != LanguageItems.end() && *current == item;
+    if (wasChecked) {
+        QSignalBlocker b(item);
+        item->setChecked(true);
+        return;
+    }
+    {
+        QSignalBlocker b(item);
+        item->setChecked(true);
+    }
+    for (QAction* a : LanguageItems)
+        a->setProperty("applied", a == item);
+    LoadLanguageFile(languageFolder() + "/" + nameOfCaption(item->text()) + "VR.txt");
+}
+
+void TVireoForm::LoadLanguageFile(const QString& fileName) {
+    LanguageLines.clear();
+    if (!QFileInfo(fileName).isFile())
+        return;
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        languageMessage(
+            QString("The language file %1 cannot be read: %2. The texts stay as they are.")
+                .arg(shown, f.errorString()));
+        return;
+    }
+    if (f.size() > kMaxLanguageFileBytes) {
+        languageMessage(QString("The language file %1 is too large (%2 bytes) for a language file. "
+                                "The texts stay as they are.")
+                            .arg(shown)
+                            .arg(f.size()));
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    const LanguageText text = readLanguageText(std::string_view(bytes.constData(), bytes.size()));
+    LanguageLines = toQStringList(text.lines);
+
+    SetDataFormLines = toQStringList(dialogSectionLines(text.lines, "SetDataForm"));
+    SetColorFormLines = toQStringList(dialogSectionLines(text.lines, "SetColorForm"));
+    if (SetDataForm)
+        SetDataForm->setLanguageLines(SetDataFormLines);
+
+    if (!text.charset) {
+        const QString line2 = LanguageLines.size() > 1 ? LanguageLines[1] : QString();
+        languageMessage(
+            LanguageLines.size() > 1
+                ? QString("The language file %1: line 2 (\"%2\") has no character set number "
+                          "after its first space. The rest of the file was not applied.")
+                      .arg(shown, line2.left(80))
+                : QString("The language file %1 has no line 2 with the character set number. "
+                          "The rest of the file was not applied.")
+                      .arg(shown));
+        return;
+    }
+    LanguageCharset = *text.charset;
+
+    if (const auto caption = sectionEntries(text.lines, objectName().toStdString());
+        caption && !caption->empty())
+        setWindowTitle(toQString(caption->front()));
+
+    if (const auto menu = sectionEntries(text.lines, "MainMenu")) {
+        QAction* const items[] = {FileMenu->menuAction(),
+                                  Open1,
+                                  Save1,
+                                  SaveBild,
+                                  Close1,
+                                  ViewMenu->menuAction(),
+                                  Vp1,
+                                  Vp3,
+                                  Vp2,
+                                  Pattern1,
+                                  Vg1,
+                                  ViewColSc,
+                                  VRgrid,
+                                  VDigit,
+                                  ScaleMenu->menuAction(),
+                                  Linear1,
+                                  Set2,
+                                  SliceNorm,
+                                  ColorsMenu->menuAction(),
+                                  Col1,
+                                  SlicesMenu->menuAction(),
+                                  Col2,
+                                  Col3,
+                                  N6,
+                                  SetupMenu->menuAction(),
+                                  N3DFont,
+                                  N2DFont1,
+                                  N11->menuAction(),
+                                  SetupColorMenu->menuAction(),
+                                  HelpMenu->menuAction(),
+                                  OnlineMenu ? OnlineMenu->menuAction() : nullptr};
+        for (std::size_t n = 0; n < menu->size() && n < std::size(items); ++n)
+            if (items[n])
+                items[n]->setText(toQString((*menu)[n]));
+    }
+
+    if (const auto bottom = sectionEntries(text.lines, "BedinPanel")) {
+        for (std::size_t n = 0; n < bottom->size() && n < 7; ++n) {
+            const QString t = toQString((*bottom)[n]);
+            switch (n) {
+            case 0:
+                CalcBtn->setText(t);
+                break;
+            case 1:
+                FielRG->setTitle(t);
+                break;
+            case 2:
+                SliceRegCB->setText(t);
+                break;
+            case 3:
+                Label3->setText(t);
+                break;
+            case 4:
+                ScaleRG->setTitle(t);
+                break;
+            case 5:
+                ScaleRG->button(0)->setText(t);
+                break;
+            default:
+                ZoomLb->setText(t);
+                break;
+            }
+        }
+    }
+
+    if (const auto left = sectionEntries(text.lines, "SlicePan")) {
+        QWidget* const targets[] = {GroupBox2, NormalCB, SliceDataCB, GroupBox1, FlatCB};
+        for (std::size_t n = 0; n < left->size() && n < std::size(targets); ++n) {
+            const QString t = toQString((*left)[n]);
+            if (auto* g = qobject_cast<QGroupBox*>(targets[n]))
+                g->setTitle(t);
+            else if (auto* c = qobject_cast<QCheckBox*>(targets[n]))
+                c->setText(t);
+        }
+    }
+
+    // Room for the new captions, at least the classic sizes.
+    FielRG->resize(FielRG->sizeHint().expandedTo(QSize(46, 48)));
+    ScaleRG->resize(ScaleRG->sizeHint().expandedTo(QSize(104, 48)));
+    ZoomLb->adjustSize();
+    Label3->adjustSize();
+    CalcBtn->resize(CalcBtn->sizeHint().expandedTo(QSize(80, 24)));
+    SliceRegCB->resize(SliceRegCB->sizeHint().expandedTo(QSize(60, 18)));
+    layoutClient();
+}
