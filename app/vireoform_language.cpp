@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "language.h"
+#include "setcolorform.h"
 #include "setdataform.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
     SetColorFormLines = toQStringList(dialogSectionLines(text.lines, "SetColorForm"));
     if (SetDataForm)
         SetDataForm->setLanguageLines(SetDataFormLines);
+    TSetColorForm::setLanguageLines(SetColorFormLines);
 
     if (!text.charset) {
         const QString line2 = LanguageLines.size() > 1 ? LanguageLines[1] : QString();

@@ -1,6 +1,7 @@
 // Language list and files: the reader's functions, and the files applied in the real window.
 #include "apptest.h"
 #include "language.h"
+#include "setcolorform.h"
 #include "setdataform.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -27,7 +29,10 @@ struct UseLanguageFolder {
     explicit UseLanguageFolder(const fs::path& dir) {
         LanguageFolder = QString::fromStdString(dir.string());
     }
-    ~UseLanguageFolder() { LanguageFolder.clear(); }
+    ~UseLanguageFolder() {
+        LanguageFolder.clear();
+        TSetColorForm::setLanguageLines({});
+    }
 };
 
 std::unique_ptr<TVireoForm> window() {
@@ -90,6 +95,22 @@ QStringList windowTexts(TVireoForm& w) {
     t << w.GroupBox2->title() << w.NormalCB->text() << w.SliceDataCB->text() << w.GroupBox1->title()
       << w.FlatCB->text();
     return t;
+}
+
+// The caption and the Default button of the colour editor as Colors > Scale shows it.
+std::pair<QString, QString> colorEditorTexts(TVireoForm& w) {
+    std::pair<QString, QString> seen;
+    w.ExecDialog = [&](QDialog& d) {
+        d.show();
+        seen.first = d.windowTitle();
+        if (auto* b = d.findChild<QPushButton*>("DefBtn"))
+            seen.second = b->text();
+        d.hide();
+        return true;
+    };
+    w.N6Click();
+    w.ExecDialog = nullptr;
+    return seen;
 }
 
 std::string menuSection(int entries) {
@@ -313,6 +334,7 @@ TEST(Language, DialogLines) {
     spit(dir / "BVR.txt", "b\nCharset 0\nSetDataForm\n0 Zweite\n");
     auto w = window();
     EXPECT_EQ(w->SetColorFormLines, (QStringList{"0 Farben", "1 Standard"}));
+    EXPECT_EQ(TSetColorForm::languageLines(), w->SetColorFormLines);
     EXPECT_EQ(w->SetDataForm->languageLines(),
               (QStringList{"0 Berechnung", "1 Los", "2 Abbruch", "3 Anfang "}));
     w->SetDataForm->show();
@@ -322,13 +344,16 @@ TEST(Language, DialogLines) {
 
     // A file without "SetColorForm" empties the editor's lines; the setup dialog takes the new
     // lines at its next showing.
+    EXPECT_EQ(colorEditorTexts(*w), (std::pair<QString, QString>{"Farben", "Standard"}));
     languageItem(*w, "B")->trigger();
     EXPECT_TRUE(w->SetColorFormLines.isEmpty());
+    EXPECT_TRUE(TSetColorForm::languageLines().isEmpty());
     EXPECT_EQ(w->SetDataForm->windowTitle(), "Berechnung");
     w->SetDataForm->show();
     EXPECT_EQ(w->SetDataForm->windowTitle(), "Zweite");
     EXPECT_EQ(w->SetDataForm->StartLb->text(), "Start (m)");
     w->SetDataForm->hide();
+    EXPECT_EQ(colorEditorTexts(*w), (std::pair<QString, QString>{"Colors of scale", "Default"}));
 }
 
 TEST(Language, BadFilesSayWhatIsWrongOnce) {
@@ -428,6 +453,9 @@ TEST(Language, ShippedLanguagesChangeEveryText) {
         EXPECT_EQ(w->SetDataForm->StartLb->text(), QString::fromUtf8(e.startLb));
         EXPECT_NE(w->SetDataForm->CancelBtn->text(), "Cancel");
         w->SetDataForm->hide();
+        const auto editor = colorEditorTexts(*w);
+        EXPECT_NE(editor.first, "Colors of scale");
+        EXPECT_NE(editor.second, "Default");
     }
     // English again puts back every built-in text.
     languageItem(*w, "English")->trigger();
