@@ -3,6 +3,7 @@
 #include "language.h"
 #include "setcolorform.h"
 #include "setdataform.h"
+#include "settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -462,4 +463,21 @@ TEST(Language, ShippedLanguagesChangeEveryText) {
     EXPECT_EQ(windowTexts(*w), builtIn);
     EXPECT_EQ(w->LanguageIndex, 0);
     EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
+}
+
+TEST(Language, ChoiceSurvivesARestart) {
+    const fs::path dir = appTempDir("lang-restart");
+    SettingsPathOverride = QString::fromStdString((dir / "Vireo.ini").string());
+    UseLanguageFolder use(fs::path(VIREO_BINARY_DIR) / "Language");
+    {
+        auto w = window();
+        languageItem(*w, "Ukrainian")->trigger();
+        w->close();
+    }
+    auto w = window();
+    EXPECT_EQ(w->LanguageIndex, 4);
+    EXPECT_TRUE(w->LanguageItems[4]->isChecked());
+    EXPECT_FALSE(w->LanguageItems[0]->isChecked());
+    EXPECT_EQ(w->N11->title(), QString::fromUtf8("Мова"));
+    EXPECT_EQ(w->Set2->text(), QString::fromUtf8("Нормована/Авто"));
 }
