@@ -2,6 +2,7 @@
 
 #include "numfmt.h"
 #include "safefile.h"
+#include "textimport.h"
 
 #include <cerrno>
 #include <charconv>
@@ -23,10 +24,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 bool quotedPair(std::string_view v) {
@@ -84,12 +81,7 @@ int readFile(const std::string& name, std::string& out, std::size_t limit) {
 } // namespace
 
 bool iniNamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
+    return equalsIgnoreCase(a, b);
 }
 
 IniLine parseIniLine(std::string_view line) {
