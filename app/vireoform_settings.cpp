@@ -157,6 +157,7 @@ void TVireoForm::ReadSettings() {
 
     // Sections of features of their own, one line each:
     readEverydaySettings(ini);
+    readHelpSettings(ini);
 }
 
 void TVireoForm::WriteSettings() {
@@ -201,6 +202,7 @@ void TVireoForm::WriteSettings() {
 
     // Sections of features of their own, one line each:
     writeEverydaySettings(ini);
+    writeHelpSettings(ini);
 
     makeParentFolders(ini.FileName());
     std::string error;

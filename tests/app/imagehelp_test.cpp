@@ -5,6 +5,7 @@
 #include "help.h"
 #include "inifile.h"
 #include "saveimage.h"
+#include "settings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -449,6 +450,27 @@ TEST(Help, AddressesAreSettings) {
     w->readHelpSettings(ini);
     EXPECT_EQ(w->HelpPageRus, "https://example.org/ru.html#VR");
     EXPECT_EQ(w->HelpPageEng, "/opt/guide/en.html#VR");
+}
+
+TEST(Help, AddressesKeptFromOneRunToTheNext) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString before = SettingsPathOverride;
+    const bool noFile = NoSettingsFile;
+    SettingsPathOverride = tmp.filePath("Vireo.ini");
+    NoSettingsFile = false;
+    {
+        auto w = openWindow();
+        EXPECT_EQ(w->HelpPageEng, kDefaultHelpPageEng);
+        w->HelpPageEng = "https://example.org/en.html#VR";
+        w->close();
+    }
+    auto w = openWindow();
+    EXPECT_EQ(w->HelpPageEng, "https://example.org/en.html#VR");
+    EXPECT_EQ(w->HelpPageRus, kDefaultHelpPageRus);
+    w->close();
+    SettingsPathOverride = before;
+    NoSettingsFile = noFile;
 }
 
 TEST(Help, AboutBox) {
