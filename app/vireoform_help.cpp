@@ -35,6 +35,11 @@ void TVireoForm::readHelpSettings(const TIniFile& ini) {
 }
 
 void TVireoForm::writeHelpSettings(TIniFile& ini) const {
+    // A first run's file keeps to the Part's keys: the section appears once an address differs
+    // from the shipped page, and stays up to date from then on.
+    if (!ini.SectionExists("Help") && HelpPageRus == QLatin1String(kDefaultHelpPageRus) &&
+        HelpPageEng == QLatin1String(kDefaultHelpPageEng))
+        return;
     ini.WriteString("Help", "Russian", HelpPageRus.toStdString());
     ini.WriteString("Help", "English", HelpPageEng.toStdString());
 }

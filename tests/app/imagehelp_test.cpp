@@ -442,6 +442,8 @@ TEST(Help, AddressesAreSettings) {
     EXPECT_EQ(w->HelpPageEng, kDefaultHelpPageEng);
 
     TIniFile ini = TIniFile::fromText("[View]\nRefGrid=1\n");
+    w->writeHelpSettings(ini); // the shipped pages: no section of its own
+    EXPECT_FALSE(ini.SectionExists("Help"));
     w->HelpPageRus = "https://example.org/ru.html#VR";
     w->HelpPageEng = "/opt/guide/en.html#VR";
     w->writeHelpSettings(ini);
