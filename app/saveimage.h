@@ -1,5 +1,7 @@
 #pragma once
-// "Save image...": the name rules and the 24-bit BMP of a window picture.
+// "Save image...": the name rules and the whole-file write of a picture.
+
+#include "imagefile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -8,10 +10,6 @@
 // The name a picture is saved under: no extension gets ".bmp" appended, ".bmp" in any case is
 // kept, any other extension is replaced by ".bmp". Only the last part of the path counts.
 QString bmpFileName(const QString& chosen);
-
-// A BMP file of 24 bits per pixel: BITMAPFILEHEADER, BITMAPINFOHEADER with BI_RGB, rows
-// bottom-up in blue, green, red order, each padded to 4 bytes.
-QByteArray encodeBmp24(const QImage& image);
 
 // Writes `bytes` to `path` through SafeFile: an existing file is replaced only once the new one
 // was written in full. False with a message naming the file and the system's reason.
