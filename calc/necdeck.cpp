@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +62,7 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 bool toInt(std::string_view s, int& v) {
     double d = 0;
-    if (!parseDouble(s, d) || d != double(int(d)))
+    if (!parseDouble(s, d) || !(d >= double(INT_MIN) && d <= double(INT_MAX)) || d != std::trunc(d))
         return false;
     v = int(d);
     return true;

@@ -74,6 +74,9 @@ TEST(NecDeck, GroundAndSweepFromTheCards) {
         {"GE 1\nGN 2 0 0 0 13 0.005\ngn -1\nEN\n", false, 1},
         {"GE 1\nGN -1\nGN 0,0,0,0,13,0.005\nEN\n", true, 1},
         {"GN -1\nFR 0 3 0 0 144 1\nFR 0 5 0 0 10 1\nEN\nGN 1\n", false, 3},
+        // counts beyond an int, or not whole, are no counts
+        {"FR 0 4444444444444444 0 0 144 1\nGN -4444444444444444\nEN\n", true, 1},
+        {"FR 0 2.5 0 0 144 1\nGN -1e300\nEN\n", true, 1},
     };
     for (const Case& c : cases) {
         const NecDeckInfo info = necDeckInfo(c.deck);
