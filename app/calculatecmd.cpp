@@ -55,27 +55,17 @@ std::string calculateHelp() {
 }
 
 int runCalculate(const std::vector<std::string>& args) {
-    std::vector<std::string> names;
     std::optional<AxisInput> axes[3];
     int field = 0;
     double power = 100;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || !isOption(a)) {
-            names.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options = false;
-            continue;
-        }
+    ModeArguments parsed;
+    std::string problem;
+    if (!splitModeArguments(args, {"--x", "--y", "--z", "--field", "--power"}, {}, parsed, problem))
+        return failWith(kMode + problem + " (see vireo --help)");
+    for (const auto& option : parsed.options) {
+        const std::string& a = option.first;
+        const std::string& v = option.second;
         const int axis = a == "--x" ? 0 : a == "--y" ? 1 : a == "--z" ? 2 : -1;
-        if (axis < 0 && a != "--field" && a != "--power")
-            return failWith(kMode + "unknown option " + a + " (see vireo --help)");
-        if (i + 1 >= args.size())
-            return failWith(kMode + a + " needs a value");
-        const std::string& v = args[++i];
         if (axis >= 0) {
             AxisInput in;
             if (!parseAxis(v, in))
@@ -100,6 +90,7 @@ int runCalculate(const std::vector<std::string>& args) {
                                 v + "\"");
         }
     }
+    const std::vector<std::string>& names = parsed.names;
     if (names.size() != 2)
         return failWith(kMode + "expected MODEL and RESULT.vrd (see vireo --help)");
     const std::string& model = names[0];

@@ -49,26 +49,16 @@ std::string exportCsvHelp() {
 }
 
 int runExportCsv(const std::vector<std::string>& args) {
-    std::vector<std::string> names;
     std::optional<bool> isH;
     std::optional<CsvExport> slice;
     CsvAlong along = CsvAlong::X;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!options || !isOption(a)) {
-            names.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options = false;
-            continue;
-        }
-        if (a != "--field" && a != "--slice" && a != "--along")
-            return failWith(kMode + std::string("unknown option ") + a + " (see vireo --help)");
-        if (i + 1 >= args.size())
-            return failWith(kMode + a + " needs a value");
-        const std::string& v = args[++i];
+    ModeArguments parsed;
+    std::string problem;
+    if (!splitModeArguments(args, {"--field", "--slice", "--along"}, {}, parsed, problem))
+        return failWith(kMode + problem + " (see vireo --help)");
+    for (const auto& option : parsed.options) {
+        const std::string& a = option.first;
+        const std::string& v = option.second;
         if (a == "--field") {
             if (v != "e" && v != "h" && v != "E" && v != "H")
                 return failWith(kMode + std::string("--field must be e or h, not \"") + v + "\"");
@@ -90,6 +80,7 @@ int runExportCsv(const std::vector<std::string>& args) {
                                 "\"");
         }
     }
+    const std::vector<std::string>& names = parsed.names;
     if (names.size() != 2)
         return failWith(kMode + std::string("expected OUT.csv and FILE (see vireo --help)"));
     const std::string& out = names[0];
@@ -115,8 +106,8 @@ int runExportCsv(const std::vector<std::string>& args) {
     }
     r.along = along;
     r.dataMax = set.max;
-    if (const std::string problem = csvExportProblem(store, r); !problem.empty())
-        return failWith(in + ": " + problem);
+    if (const std::string wrong = csvExportProblem(store, r); !wrong.empty())
+        return failWith(in + ": " + wrong);
     if (!writeCsvExport(store, r, out, error))
         return failWith(error);
     return 0;

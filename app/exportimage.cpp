@@ -1,6 +1,7 @@
 #include "exportimage.h"
 
 #include "application.h"
+#include "commands.h"
 #include "fieldstore.h"
 #include "imagefile.h"
 #include "settings.h"
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -73,43 +73,19 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
         error = "vireo --export-image: " + m + " (see vireo --help)";
         return false;
     };
-    std::vector<std::string> positional;
-    std::set<std::string> seen;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-            continue;
-        }
-        if (!options || a.size() < 2 || a[0] != '-') {
-            positional.push_back(a);
-            continue;
-        }
-        std::string name = a, value;
-        bool hasValue = false;
-        if (const auto eq = a.find('='); eq != std::string::npos) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            hasValue = true;
-        }
-        static const std::set<std::string> known = {"--view",  "--projection", "--field",
-                                                    "--scale", "--normalized", "--mode",
-                                                    "--slice", "--size"};
-        if (!known.count(name))
-            return bad("unknown option " + name);
-        if (!seen.insert(name).second)
-            return bad(name + " is given twice");
+    ModeArguments parsed;
+    std::string problem;
+    if (!splitModeArguments(
+            args, {"--view", "--projection", "--field", "--scale", "--mode", "--slice", "--size"},
+            {"--normalized"}, parsed, problem))
+        return bad(problem);
+    const std::vector<std::string>& positional = parsed.names;
+    for (const auto& option : parsed.options) {
+        const std::string& name = option.first;
+        const std::string& value = option.second;
         if (name == "--normalized") {
-            if (hasValue)
-                return bad("--normalized takes no value");
             o.normalized = true;
             continue;
-        }
-        if (!hasValue) {
-            if (i + 1 >= args.size())
-                return bad(name + " needs a value");
-            value = args[++i];
         }
         auto wrong = [&](const char* expected) {
             return bad(name + " expects " + expected + ", not \"" + value + "\"");

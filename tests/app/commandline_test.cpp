@@ -130,6 +130,53 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
     EXPECT_EQ(o.width, 9);
 }
 
+// Every mode splits its arguments the same way: values after "=" or as the next argument,
+// "--" ends the options, unknown, repeated and value-less options are refused.
+TEST(CommandLine, ModeArgumentsSplitAlike) {
+    using Options = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> names;
+        Options options;
+        std::string problem; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"a", "--x", "1,2,3", "b"}, {"a", "b"}, {{"--x", "1,2,3"}}, ""},
+        {{"--x=-1,2,3", "--flag", "a"}, {"a"}, {{"--x", "-1,2,3"}, {"--flag", ""}}, ""},
+        {{"--x", "-5", "--", "--x", "--"}, {"--x", "--"}, {{"--x", "-5"}}, ""},
+        {{"-", "--x="}, {"-"}, {{"--x", ""}}, ""},
+        {{"a", "--x"}, {}, {}, "--x needs a value"},
+        {{"--x", "1", "--x", "2"}, {}, {}, "--x is given twice"},
+        {{"--flag=1"}, {}, {}, "--flag takes no value"},
+        {{"--y=3"}, {}, {}, "unknown option --y"},
+        {{"-x"}, {}, {}, "unknown option -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ModeArguments parsed;
+        std::string problem;
+        const bool ok = splitModeArguments(c.args, {"--x"}, {"--flag"}, parsed, problem);
+        EXPECT_EQ(ok, c.problem.empty());
+        EXPECT_EQ(ok ? "" : problem, c.problem);
+        if (ok) {
+            EXPECT_EQ(parsed.names, c.names);
+            EXPECT_EQ(parsed.options, c.options);
+        }
+    }
+    // The modes that take values read them the same way.
+    const auto dir = appTempDir("cmdline-modes");
+    const std::string in = (dir / "in.vrd").string();
+    writeVrd(in, 3, 2, 1);
+    const VireoRun csv =
+        vireo({"--export-csv", q(dir / "out.csv"), q(in), "--along=y", "--slice=1,0,0"});
+    EXPECT_EQ(csv.code, 0) << csv.err.toStdString();
+    EXPECT_EQ(vireo({"--export-csv", q(dir / "o.csv"), q(in), "--along", "x", "--along", "y"})
+                  .err.toStdString(),
+              "vireo --export-csv: --along is given twice (see vireo --help)\n");
+    EXPECT_EQ(vireo({"--calculate", "m.wzk", "r.vrd", "--z"}).err.toStdString(),
+              "vireo --calculate: --z needs a value (see vireo --help)\n");
+}
+
 TEST(CommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
     for (const QString& display : {QString(), QString(":77")}) {
         SCOPED_TRACE(display.toStdString());

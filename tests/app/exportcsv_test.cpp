@@ -95,7 +95,7 @@ TEST(ExportCsv, CommandLineErrorsExitOneWithTheReason) {
          data + ": slice 0,0,2 lies outside the grid of 5 x 4 x 2 points"},
         {{out, d, "--slice", "1,2"}, "vireo --export-csv: --slice must be IX,IY,IZ, not \"1,2\""},
         {{out, d, "--along", "z"}, "vireo --export-csv: --along must be x, y or plane, not \"z\""},
-        {{out, d, "--field"}, "vireo --export-csv: --field needs a value"},
+        {{out, d, "--field"}, "vireo --export-csv: --field needs a value (see vireo --help)"},
         {{out, d, "--step", "2"}, "vireo --export-csv: unknown option --step (see vireo --help)"},
         {{out}, "vireo --export-csv: expected OUT.csv and FILE (see vireo --help)"},
         {{d, d}, "vireo --export-csv: OUT is the input file " + data},
