@@ -10,7 +10,7 @@
 // side in one run.
 
 #include "grid.h"
-#include "vrdfile.h"
+#include "samplefiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -33,41 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An E set of n x n points (one level) on -2 .. 2 x -1.5 .. 1.5 m with a peak and ripples.
+// An E set of n x n points (one level) with a peak and ripples.
 std::string sliceFile(int n) {
-    const fs::path p =
-        fs::temp_directory_path() / ("vireo-bench-slice-" + std::to_string(n) + ".vrd");
-    if (fs::exists(p))
-        return p.string();
-    FieldStore s;
-    GridSpec g;
-    g.fieldKind = 0;
-    g.power = 1;
-    g.xStart = -2;
-    g.xStop = 2;
-    g.yStart = -1.5;
-    g.yStop = 1.5;
-    g.nx = g.ny = n;
-    g.nz = 1;
-    s.e.grid = g;
-    s.e.points = PointArray(std::size_t(g.pointTotal()));
-    for (int iy = 0, i = 0; iy < n; ++iy)
-        for (int ix = 0; ix < n; ++ix, ++i) {
-            FieldPoint q{};
-            q.x = axisCoord(-2, 2, n, ix);
-            q.y = axisCoord(-1.5, 1.5, n, iy);
-            const double r = std::hypot(q.x, q.y);
-            q.magnitude = 0.02 + 2.0 / (1 + 4 * r * r) * (1.2 + std::cos(6 * r)) / 2.2;
-            s.e.points[std::size_t(i)] = q;
-        }
-    const Extremes x = extremesOf(s.e.points.span());
-    s.e.max = x.max;
-    s.e.min = x.min;
-    s.e.loaded = true;
-    s.anyLoaded = true;
-    s.power = 1;
-    saveVrdFile(s, p.string());
-    return p.string();
+    return humpFile("vireo-bench-slice-" + std::to_string(n) + ".vrd", n, 1);
 }
 
 std::string thisBuildsVireo() {

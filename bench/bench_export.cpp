@@ -2,7 +2,7 @@
 // the whole process as a user runs it (no display), timed from start to exit, with its CPU time
 // and its peak resident memory from wait4().
 
-#include "vrdfile.h"
+#include "samplefiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -24,36 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The 101 x 101 x 101 E and H sample (165 MB).
 const std::string& sampleFile() {
-    static const std::string path = [] {
-        const auto p = fs::temp_directory_path() / "vireo-bench-export-101.vrd";
-        FieldStore s;
-        GridSpec g;
-        g.fieldKind = 2;
-        g.xStart = g.yStart = g.zStart = -1;
-        g.xStop = g.yStop = g.zStop = 1;
-        g.nx = g.ny = g.nz = 101;
-        for (FieldSet* set : {&s.e, &s.h}) {
-            set->grid = g;
-            set->points = PointArray(std::size_t(g.pointTotal()));
-            std::size_t i = 0;
-            for (int iz = 0; iz < 101; ++iz)
-                for (int iy = 0; iy < 101; ++iy)
-                    for (int ix = 0; ix < 101; ++ix, ++i) {
-                        const double x = -1 + ix * 0.02, y = -1 + iy * 0.02, z = -1 + iz * 0.02;
-                        const double r = std::sqrt(x * x + y * y + z * z) + 0.05;
-                        set->points[i] = FieldPoint{.x = x, .y = y, .z = z, .magnitude = 1 / r};
-                    }
-            const Extremes e = extremesOf(set->points.span());
-            set->max = e.max;
-            set->min = e.min;
-            set->loaded = true;
-        }
-        s.anyLoaded = true;
-        s.power = 1;
-        saveVrdFile(s, p.string());
-        return p.string();
-    }();
+    static const std::string path = cubeFile("vireo-bench-cube-101.vrd");
     return path;
 }
 

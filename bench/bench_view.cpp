@@ -14,8 +14,8 @@
 #include "fieldstore.h"
 #include "glpanel.h"
 #include "grid.h"
+#include "samplefiles.h"
 #include "vireoform.h"
-#include "vrdfile.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
@@ -26,7 +26,6 @@
 
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -36,47 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An E set of n x n x nz points on -2 .. 2 x -1.5 .. 1.5 m with a peak and ripples, written
-// once into the temporary folder.
+// An E set of n x n x nz points with a peak and ripples.
 std::string sampleFile(int n, int nz) {
-    const fs::path p = fs::temp_directory_path() / ("vireo-bench-view-" + std::to_string(n) + "x" +
-                                                    std::to_string(nz) + ".vrd");
-    if (fs::exists(p))
-        return p.string();
-    FieldStore s;
-    GridSpec g;
-    g.fieldKind = 0;
-    g.power = 1;
-    g.xStart = -2;
-    g.xStop = 2;
-    g.yStart = -1.5;
-    g.yStop = 1.5;
-    g.zStart = 0;
-    g.zStop = 1;
-    g.nx = g.ny = n;
-    g.nz = nz;
-    s.e.grid = g;
-    s.e.points = PointArray(std::size_t(g.pointTotal()));
-    std::size_t i = 0;
-    for (int iz = 0; iz < nz; ++iz)
-        for (int iy = 0; iy < n; ++iy)
-            for (int ix = 0; ix < n; ++ix, ++i) {
-                FieldPoint& q = s.e.points[i];
-                q = FieldPoint{};
-                q.x = axisCoord(-2, 2, n, ix);
-                q.y = axisCoord(-1.5, 1.5, n, iy);
-                q.z = axisCoord(0, 1, nz, iz);
-                const double r = std::hypot(q.x, q.y) * (1 + 0.2 * iz);
-                q.magnitude = 0.02 + 2.0 / (1 + 4 * r * r) * (1.2 + std::cos(6 * r)) / 2.2;
-            }
-    const Extremes x = extremesOf(s.e.points.span());
-    s.e.max = x.max;
-    s.e.min = x.min;
-    s.e.loaded = true;
-    s.anyLoaded = true;
-    s.power = 1;
-    saveVrdFile(s, p.string());
-    return p.string();
+    return humpFile("vireo-bench-view-" + std::to_string(n) + "x" + std::to_string(nz) + ".vrd", n,
+                    nz);
 }
 
 // The main window with one file open and its first frames drawn.

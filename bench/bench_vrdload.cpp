@@ -2,7 +2,7 @@
 // into memory with one read call.
 
 #include "loadfile.h"
-#include "vrdfile.h"
+#include "samplefiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,25 +14,9 @@
 
 namespace {
 
+// The 101 x 101 x 101 E and H sample (165 MB).
 const std::string& sampleFile() {
-    static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() / "vireo-bench-101.vrd";
-        FieldStore s;
-        GridSpec g;
-        g.xStart = g.yStart = g.zStart = -1;
-        g.xStop = g.yStop = g.zStop = 1;
-        g.nx = g.ny = g.nz = 101;
-        for (FieldSet* set : {&s.e, &s.h}) {
-            set->grid = g;
-            set->points = PointArray(std::size_t(g.pointTotal()));
-            for (std::size_t i = 0; i < set->points.size(); ++i)
-                set->points[i] = FieldPoint{.x = double(i), .magnitude = 1.0 + double(i % 977)};
-            set->loaded = true;
-        }
-        s.anyLoaded = true;
-        saveVrdFile(s, p.string());
-        return p.string();
-    }();
+    static const std::string path = cubeFile("vireo-bench-cube-101.vrd");
     return path;
 }
 
