@@ -250,8 +250,15 @@ std::string displayProblem() {
 }
 
 std::string noDisplayMessage(const std::string& why) {
-    return "vireo: the viewer needs a display (" + why +
-           "); --export-image, --info and --convert work without one";
+    // Every mode that does work names itself: "--info, --convert ... and --calculate".
+    std::vector<std::string> working;
+    for (const HeadlessMode& m : headlessModes())
+        if (std::strcmp(m.option, "--help") != 0 && std::strcmp(m.option, "--version") != 0)
+            working.emplace_back(m.option);
+    std::string list;
+    for (std::size_t i = 0; i < working.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == working.size() ? " and " : ", ") + working[i];
+    return "vireo: the viewer needs a display (" + why + "); " + list + " work without one";
 }
 
 std::string jsonString(const std::string& s) {

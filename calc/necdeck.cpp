@@ -1,5 +1,6 @@
 #include "necdeck.h"
 
+#include "filename.h"
 #include "numfmt.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -78,7 +78,7 @@ std::string nearCard(const char* name, const GridSpec& g) {
 } // namespace
 
 bool isNecDeck(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext(extensionOf(path));
     for (char& c : ext)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".nec";

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for driving the real main window.
 
+#include "../common/scratchdir.h"
 #include "fieldstore.h"
 #include "vireoform.h"
 #include "vrdfile.h"
@@ -20,21 +21,7 @@
 // A fresh empty folder for one test, removed when the test program ends. The name carries the
 // process id: test programs of other builds may run at the same time on the same machine.
 inline std::filesystem::path appTempDir(const std::string& name) {
-    struct Folders {
-        std::vector<std::filesystem::path> made;
-        ~Folders() {
-            std::error_code ec;
-            for (const auto& d : made)
-                std::filesystem::remove_all(d, ec);
-        }
-    };
-    static Folders folders;
-    auto d = std::filesystem::temp_directory_path() /
-             ("vireo-app-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    folders.made.push_back(d);
-    return d;
+    return scratchDir("app", name);
 }
 
 // Writes a .vrd file on nx x ny x nz points from -1..1 (Z 0..1): an E set with magnitudes

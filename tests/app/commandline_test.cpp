@@ -183,7 +183,9 @@ TEST(CommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
         const VireoRun r = vireo({}, {}, display);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.startsWith("vireo: the viewer needs a display")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("--export-image, --info and --convert work without one"));
+        EXPECT_TRUE(r.err.contains("; --info, --convert, --export-image, --export-csv and "
+                                   "--calculate work without one\n"))
+            << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
     // A file named after "--" reaches the same check, not the option parser.

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the calculation tests: model files, temp folders, the test solver.
 
+#include "../common/scratchdir.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,12 +15,7 @@
 #include <vector>
 
 inline std::filesystem::path calcTempDir(const std::string& name) {
-    // One folder per process: other checkouts run the same tests at the same time.
-    auto d = std::filesystem::temp_directory_path() /
-             ("vireo-calc-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
+    return scratchDir("calc", name);
 }
 
 // Counts of a model file; every record is filled with a byte pattern.

@@ -84,8 +84,11 @@ TEST(NecDeck, GroundAndSweepFromTheCards) {
         EXPECT_EQ(info.frequencies, c.frequencies) << c.deck;
     }
     EXPECT_EQ(necDeckInfo("FR 0 3 0 0 144 1\n").firstMHz, 144);
-    EXPECT_TRUE(isNecDeck("/a/b/Yagi.NEC"));
-    EXPECT_FALSE(isNecDeck("/a/b/yagi.out"));
+    // The extension as every file type reads it: from the last "." of the file name.
+    for (const char* deck : {"/a/b/Yagi.NEC", "yagi.nec", ".nec", "/a/.nec", "/a.out/x.Nec"})
+        EXPECT_TRUE(isNecDeck(deck)) << deck;
+    for (const char* other : {"/a/b/yagi.out", "/a.nec/yagi", "/a/b.nec/", "nec", "yagi.nec.txt"})
+        EXPECT_FALSE(isNecDeck(other)) << other;
 }
 
 TEST(NecDeck, TheCopyAsksForTheRequestOnly) {

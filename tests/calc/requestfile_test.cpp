@@ -1,21 +1,17 @@
 // The request file is written as every file of the program: through a link to its target,
 // keeping the old file's mode.
 #include "calcrequest.h"
+#include "calctest.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 TEST(RequestFile, WrittenThroughALinkKeepingTheMode) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("vireo-request-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = calcTempDir("request");
     std::ofstream(dir / "real.vrdt") << "old";
     fs::permissions(dir / "real.vrdt", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink("real.vrdt", dir / "temp.vrdt");

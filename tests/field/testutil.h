@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for building stores and .vrd files in tests.
 
+#include "../common/scratchdir.h"
 #include "fieldstore.h"
 #include "records.h"
 
@@ -39,22 +40,7 @@ inline void fillSet(FieldSet& s, const GridSpec& g, double base) {
     s.loaded = true;
 }
 
-// A fresh empty directory under the system temp dir, removed when the test program ends. The
-// name carries the process id: test programs of other builds may run at the same time.
+// A fresh empty directory under the system temp dir, removed when the test program ends.
 inline std::filesystem::path tempDir(const std::string& name) {
-    struct Folders {
-        std::vector<std::filesystem::path> made;
-        ~Folders() {
-            std::error_code ec;
-            for (const auto& d : made)
-                std::filesystem::remove_all(d, ec);
-        }
-    };
-    static Folders folders;
-    auto d = std::filesystem::temp_directory_path() /
-             ("vireo-test-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    folders.made.push_back(d);
-    return d;
+    return scratchDir("test", name);
 }
