@@ -247,6 +247,7 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
         return form.Img->bitmap;
     }
 
+    form.settleView(); // no pause to wait for: the full lists of the chosen level
     SurfacelessGL gl;
     if (!gl.create(o.width, o.height, error))
         return {};

@@ -453,6 +453,8 @@ void TVireoForm::FormClose() {
     m_closed = true;
     m_resizeAttached = false;
     ResizeTimer->stop();
+    if (m_settleTimer)
+        m_settleTimer->stop(); // the lists go with the engine
     if (Engine)
         WriteSettings();
     ImportList.clear();

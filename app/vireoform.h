@@ -143,8 +143,15 @@ public:
     void afterLoad(bool showPower = false);
     // Slice indices, bars, labels and the engine's grid at the defaults of the current grid.
     void applySliceSetup();
-    // Rebuilds all display lists from the current state.
+    // Rebuilds all display lists from the current state; a view that moved only for Z steps
+    // stops moving.
     void rebuildLists();
+    // The still picture at once: the full lists that Z steps left for their pause are built,
+    // and a motion that the mouse does not hold ends. Everything that needs the still picture
+    // (grabs, exports, a change of mode or option, a drag starting) calls it first.
+    void settleView();
+    // The pause after the last Z step not held by the mouse before the full lists are built.
+    static constexpr int kSettleDelayMs = 250;
     // Shows a message box (or records it when message boxes are suppressed for tests).
     void showMessage(const QString& text);
 
@@ -323,10 +330,14 @@ private:
     void layoutClient();
     // Reduced frames while the view moves (vireoform_motion.cpp).
     void connectViewMotion();
-    void beginViewMotion();
+    void beginViewMotion();  // a drag or a held bar starts
+    void followViewMotion(); // the reduced lists follow a change while moving
     void endViewMotion();
-    bool sliceListsWhileHeld(TTrackBar2* bar);
-    bool m_fullListsStale = false; // a held Z bar left the full lists for its release
+    bool heldMotion() const; // the mouse holds the view moving (a drag, a bar held)
+    bool sliceListsDeferred(TTrackBar2* bar);
+    void buildFullLists();
+    bool m_fullListsStale = false; // Z steps left the full surface lists for a release or pause
+    QTimer* m_settleTimer = nullptr;
     bool m_closed = false;
     bool m_buildingLanguageMenu = false; // messages wait until the window runs
     void languageMessage(const QString& text);

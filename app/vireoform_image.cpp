@@ -75,6 +75,7 @@ void TVireoForm::SaveBildClick() {
         return;
     }
     DrawTimer->stop();
+    settleView();
     repaint();
     RedrawView();
     // The plot as shown, over the rectangle of the view panel (the plot fills it in 2D mode).
@@ -90,6 +91,7 @@ void TVireoForm::SaveTimerTimer() {
     SaveTimer->stop();
     SaveTimer->setInterval(1000);
     // Our own window as it is shown, whichever window is active; the clipboard is left alone.
+    settleView();
     CaptureStep = 1;
     const QImage shot = grab().toImage();
     CaptureStep = 0;

@@ -1,9 +1,15 @@
-// Main window: the view moves while the mouse turns it or a bar is held (zoom, slices); the
-// engine draws those frames from reduced lists, and the full picture again once it stops.
+// Main window: the view moves while the mouse turns it or a bar is held (zoom, slices), and
+// for a short pause after Z steps that no mouse holds (keys, wheel, step buttons); the engine
+// draws those frames from reduced lists, and the full picture again once it stops.
 #include "vireoform.h"
 
 #include "fieldstore.h"
+#include "glpanel.h"
 #include "widgets.h"
+
+#include <QTimer>
+
+#include <utility>
 
 void TVireoForm::connectViewMotion() {
     for (TTrackBar2* bar : {ZoomTB, XSliceTB, YSliceTB, ZSliceTB}) {
@@ -12,31 +18,77 @@ void TVireoForm::connectViewMotion() {
         connect(bar, &QSlider::sliderPressed, this, &TVireoForm::beginViewMotion);
         connect(bar, &QSlider::sliderReleased, this, &TVireoForm::endViewMotion);
     }
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setObjectName("SettleTimer");
+    m_settleTimer->setSingleShot(true);
+    m_settleTimer->setTimerType(Qt::PreciseTimer);
+    m_settleTimer->setInterval(kSettleDelayMs);
+    connect(m_settleTimer, &QTimer::timeout, this, [this] {
+        if (!heldMotion()) // else the release settles
+            settleView();
+    });
+    VRGLPan->beforeGrab = [this] { settleView(); };
 }
 
+bool TVireoForm::heldMotion() const {
+    if (Dragging)
+        return true;
+    for (TTrackBar2* bar : {ZoomTB, XSliceTB, YSliceTB, ZSliceTB})
+        if (bar && bar->isSliderDown())
+            return true;
+    return false;
+}
+
+// A drag or a held bar starts: the lists a step left for its pause are built first; the motion
+// then goes on until the release.
 void TVireoForm::beginViewMotion() {
+    settleView();
+    followViewMotion();
+}
+
+void TVireoForm::followViewMotion() {
     if (!Engine || Mode2D || m_closed)
         return;
+    if (m_fullListsStale && !Engine->MotionReduces(ZoomFactor)) {
+        // The full lists are drawn while moving at this zoom: they must be of the shown level.
+        m_fullListsStale = false;
+        buildFullLists();
+    }
     const FieldStore& s = fieldStore();
     Engine->BeginMotion(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded,
                         ZoomFactor);
 }
 
 void TVireoForm::endViewMotion() {
-    if (!Engine || !Engine->Moving())
+    settleView();
+}
+
+void TVireoForm::settleView() {
+    if (m_settleTimer)
+        m_settleTimer->stop();
+    if (!Engine || m_closed)
         return;
-    Engine->EndMotion();
-    if (m_fullListsStale) {
-        m_fullListsStale = false;
-        rebuildLists();
-    }
+    const bool stale = std::exchange(m_fullListsStale, false);
+    const bool ends = Engine->Moving() && !heldMotion();
+    if (!stale && !ends)
+        return;
+    if (ends)
+        Engine->EndMotion();
+    if (stale)
+        buildFullLists();
     RedrawView(); // the still picture, from the full lists
 }
 
-// A held Z bar: everything BuildLists makes except the full surface, which waits for the
-// release; the frames meanwhile show the reduced surface of the new level.
-bool TVireoForm::sliceListsWhileHeld(TTrackBar2* bar) {
-    if (!bar->isSliderDown() || Mode2D || !Engine->MotionReduces(ZoomFactor))
+void TVireoForm::buildFullLists() {
+    const FieldStore& s = fieldStore();
+    Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
+}
+
+// A Z step on a grid that the moving view draws reduced: everything BuildLists makes except the
+// full surface, which waits for the release of a held bar, or else for the steps to pause;
+// the frames meanwhile show the reduced surface of the new level.
+bool TVireoForm::sliceListsDeferred(TTrackBar2* bar) {
+    if (!Engine || Mode2D || m_closed || !Engine->MotionReduces(ZoomFactor))
         return false;
     const FieldStore& s = fieldStore();
     Engine->ZSlice = s.slice.z;
@@ -44,5 +96,7 @@ bool TVireoForm::sliceListsWhileHeld(TTrackBar2* bar) {
     Engine->BuildDigits();
     Engine->BuildColScale();
     m_fullListsStale = true;
+    if (!bar->isSliderDown())
+        m_settleTimer->start(); // again at every step
     return true;
 }

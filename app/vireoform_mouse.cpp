@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <utility>
+
 void TVireoForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
     if (button != Qt::LeftButton)
         return;
@@ -16,7 +18,8 @@ void TVireoForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
 }
 
 void TVireoForm::FormMouseUp() {
-    Dragging = false;
+    if (!std::exchange(Dragging, false))
+        return;
     endViewMotion();
 }
 

@@ -154,8 +154,9 @@ void TVireoForm::applySliceSetup() {
 }
 
 void TVireoForm::rebuildLists() {
-    const FieldStore& s = fieldStore();
-    Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
+    m_fullListsStale = false;
+    buildFullLists();
+    settleView();
 }
 
 void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {

@@ -115,6 +115,7 @@ void TVireoForm::ScaleRGClick() {
 }
 
 void TVireoForm::SliceRegCBClick() {
+    settleView();
     SlicePan->setVisible(SliceRegCB->isChecked());
     Engine->ShowSlices = SliceRegCB->isChecked();
     FormResize();
@@ -124,8 +125,8 @@ void TVireoForm::MastTBChange() {
     if (!ZoomTB)
         return;
     ZoomFactor = std::pow(1.015, ZoomTB->value() - ZoomTB->maximum() / 2);
-    if (ZoomTB->isSliderDown())
-        beginViewMotion(); // the reduced lists follow the zoom
+    if (Engine && Engine->Moving())
+        followViewMotion(); // the reduced lists follow the zoom
     RedrawView();
 }
 
@@ -151,7 +152,7 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
         s.selectPlane(p);
         s.currentMax = s.currentSet().max;
         UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-        if (!sliceListsWhileHeld(sender))
+        if (!sliceListsDeferred(sender))
             rebuildLists();
         break;
     default:
@@ -160,10 +161,11 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
     if (!Mode2D) {
         Engine->BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
         Engine->BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
-        if (sender->isSliderDown())
-            beginViewMotion();
+        if (Engine->Moving() || m_fullListsStale)
+            followViewMotion();
     }
     RedrawView();
+    refreshReadout(); // the new level at once, not at the next repaint tick
 }
 
 void TVireoForm::Linear1Click(QAction* sender) {
@@ -171,6 +173,7 @@ void TVireoForm::Linear1Click(QAction* sender) {
 }
 
 void TVireoForm::SliceCBClick() {
+    settleView();
     Mode2D = SliceCB->isChecked();
     const bool alongX = SliceXRB->isChecked();
     if (Mode2D) {
@@ -274,15 +277,18 @@ void TVireoForm::Vp1Click(QAction* sender) {
 }
 
 void TVireoForm::Pattern1Click() {
+    settleView();
     Engine->ShowPattern = Pattern1->isChecked();
 }
 
 void TVireoForm::Vg1Click() {
+    settleView();
     Engine->ShowCord = Vg1->isChecked();
     RedrawView();
 }
 
 void TVireoForm::ViewColScClick() {
+    settleView();
     // The action toggled its own check when triggered.
     Engine->ShowColScale = ViewColSc->isChecked();
     RedrawView();
@@ -290,10 +296,12 @@ void TVireoForm::ViewColScClick() {
 }
 
 void TVireoForm::VRgridClick() {
+    settleView();
     Engine->ShowRefGrid = VRgrid->isChecked();
 }
 
 void TVireoForm::VDigitClick() {
+    settleView();
     Engine->ShowDigits = VDigit->isChecked();
     RedrawView();
 }

@@ -41,6 +41,12 @@ QSurfaceFormat GLPanel::requiredFormat() {
     return f;
 }
 
+QImage GLPanel::grabFramebuffer() {
+    if (beforeGrab)
+        beforeGrab();
+    return QOpenGLWidget::grabFramebuffer();
+}
+
 void GLPanel::initializeGL() {
     if (m_contextConnection)
         disconnect(m_contextConnection);

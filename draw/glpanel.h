@@ -33,6 +33,13 @@ public:
     // button, shown after the current event. Replace it to route or record the message.
     std::function<void(const QString& text)> failureNotifier;
 
+    // Runs before grabFramebuffer draws the frame it returns (the window settles a moving
+    // view there, so that a grab is of the still picture).
+    std::function<void()> beforeGrab;
+    // QOpenGLWidget::grabFramebuffer after beforeGrab. Hides the base's: a grab through a
+    // QOpenGLWidget pointer or QWidget::grab does not run the hook.
+    QImage grabFramebuffer();
+
     bool contextFailed() const { return !m_failure.isEmpty(); }
     const QString& failureText() const { return m_failure; }
     // No usable context: tells the engine and the user (once).

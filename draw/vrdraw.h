@@ -193,6 +193,8 @@ public:
     bool MotionReduces(double zoom) const;
     // The reduced geometry of a scene slot while moving (built = false: the full list is drawn).
     const DrawList& MotionGeometry(int slot) const { return m_motionGeom[std::size_t(slot)]; }
+    // How many times the full surface lists (surface and reference grid) were built.
+    uint64_t SurfaceBuilds() const { return m_surfaceBuilds; }
     bool ReduceWhileMoving = true;   // false: frames while moving draw the full lists
     bool ReuseUnchangedFrame = true; // false: every DrawScene draws the panel's frame anew
     // False: the scene lists are not compiled; frames draw their geometry straight from the
@@ -239,6 +241,7 @@ private:
     bool m_motionBuilt = false;
     MotionKey m_motionKey;
     uint64_t m_fullGeneration = 0; // changes with every full list built or dropped
+    uint64_t m_surfaceBuilds = 0;
     std::array<DrawList, 14> m_motionGeom;
     void callScene(int slot) const;
     void motionSteps(double zoom, int32_t& stepX,

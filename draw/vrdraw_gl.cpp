@@ -342,6 +342,7 @@ void TVRDRAW::buildSurface(std::span<const FieldPoint> points, int rule, int32_t
     if (GLState == GLStatus::Failed)
         return;
     SurfaceLists s = surfaceGeometry(*this, points, SurfaceRule(rule), k);
+    ++m_surfaceBuilds;
     Span = s.span;
     storeList(SlotPattern, std::move(s.pattern));
     storeList(SlotRefGrid, std::move(s.refGrid));

@@ -1,12 +1,19 @@
-// The main window's motion hooks: a mouse drag in the 3D panel and the held bars draw reduced
-// lists, the release brings the full picture back at once.
+// The main window's motion hooks: a mouse drag in the 3D panel, the held bars and Z steps draw
+// reduced lists; the release, or the pause after the steps, brings the full picture back.
 #include "apptest.h"
 #include "geometry.h"
 #include "glpanel.h"
 #include "grid.h"
 #include "widgets.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -42,6 +49,10 @@ void writeBump(const std::string& path, int n, int nz) {
     s.anyLoaded = true;
     s.power = 1;
     ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+}
+
+void click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
 }
 
 struct MotionWindow : testing::Test {
@@ -99,11 +110,196 @@ TEST_F(MotionWindow, HeldZBarShowsTheReducedLevelAndTheReleaseBuildsTheFullOne) 
     w->ZSliceTB->setSliderDown(false);
     EXPECT_FALSE(e.Moving());
     EXPECT_EQ(e.ListGeometry(e.ListPattern)->prims[0].xyz, full2.pattern.prims[0].xyz);
-    // A step with the bar not held (keys, step buttons) builds the full lists at once.
-    w->ZSliceTB->setValue(1);
+}
+
+// Z steps that no mouse holds (keys, wheel, step buttons) answer as a held bar does; the full
+// lists and the still frame follow once the steps pause.
+struct ZStepWindow : MotionWindow {
+    std::vector<bool> movingFrames; // per frame shown: drawn while the view moved
+    void SetUp() override {
+        MotionWindow::SetUp();
+        QObject::connect(w->VRGLPan, &QOpenGLWidget::frameSwapped,
+                         [this] { movingFrames.push_back(w->Engine->Moving()); });
+        w->ZSliceTB->setFocus();
+    }
+    void key(Qt::Key k) { QTest::keyClick(w->ZSliceTB, k); }
+    // Whether the full surface lists are those of the level shown.
+    bool fullListsOfShownLevel() const {
+        const TVRDRAW& e = *w->Engine;
+        const SurfaceRule rule = e.FieldAxis == 0   ? SurfaceRule::Flat
+                                 : e.ScaleMode == 0 ? SurfaceRule::Lin
+                                 : e.ScaleMode == 1 ? SurfaceRule::Db
+                                                    : SurfaceRule::Dbuv;
+        const FieldStore& s = fieldStore();
+        const SurfaceLists want = surfaceGeometry(e, s.currentPoints(), rule, s.slice.z);
+        return e.ZSlice == s.slice.z &&
+               e.ListGeometry(e.ListPattern)->prims[0].xyz == want.pattern.prims[0].xyz;
+    }
+    bool settled(int ms = 3000) {
+        return waitFor([&] { return !w->Engine->Moving(); }, ms) && fullListsOfShownLevel();
+    }
+    QImage reducedFrame() { return w->VRGLPan->QOpenGLWidget::grabFramebuffer(); } // no settling
+};
+
+TEST_F(ZStepWindow, KeyStepShowsTheReducedLevelAtOnceAndTheSamePictureAfterThePause) {
+    TVRDRAW& e = *w->Engine;
+    const uint64_t builds = e.SurfaceBuilds();
+    const std::size_t framesBefore = movingFrames.size();
+    key(Qt::Key_Right);
+    EXPECT_EQ(e.ZSlice, 1);
+    EXPECT_TRUE(e.Moving());
+    EXPECT_FALSE(fullListsOfShownLevel());
+    EXPECT_EQ(e.SurfaceBuilds(), builds);
+    // Labels and readout show the new level before any frame or timer.
+    EXPECT_EQ(w->SlZLb->text().toStdString(), sliceLabel(2, fieldStore().currentGrid, 1));
+    EXPECT_TRUE(w->ReadoutLb->text().contains("Z = 0.5 m")) << w->ReadoutLb->text().toStdString();
+    // The first frame after the step is a reduced one.
+    ASSERT_TRUE(waitFor([&] { return movingFrames.size() > framesBefore; }, 1000));
+    EXPECT_TRUE(movingFrames[framesBefore]);
+    const QImage reduced = reducedFrame();
+
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(e.SurfaceBuilds(), builds + 1);
+    // The still frame is shown without any grab.
+    EXPECT_TRUE(waitFor([&] { return !movingFrames.back(); }, 1000));
+    const QImage still = w->VRGLPan->grabFramebuffer();
+    EXPECT_NE(reduced, still); // the reduced lists were really drawn
+
+    // The same step with the full lists built at once gives the same picture to the pixel.
+    e.ReduceWhileMoving = false;
+    key(Qt::Key_Left);
+    key(Qt::Key_Right);
     EXPECT_FALSE(e.Moving());
-    const SurfaceLists full1 = surfaceGeometry(e, s.currentPoints(), SurfaceRule::Db, 1);
-    EXPECT_EQ(e.ListGeometry(e.ListPattern)->prims[0].xyz, full1.pattern.prims[0].xyz);
+    EXPECT_TRUE(fullListsOfShownLevel());
+    EXPECT_EQ(e.SurfaceBuilds(), builds + 3);
+    EXPECT_TRUE(w->VRGLPan->grabFramebuffer() == still);
+}
+
+TEST_F(ZStepWindow, QuickStepsOfEveryKindBuildTheFullListsOnce) {
+    TVRDRAW& e = *w->Engine;
+    TTrackBar2* bar = w->ZSliceTB;
+    const uint64_t builds = e.SurfaceBuilds();
+    auto wheel = [&] {
+        const QPointF at = bar->rect().center();
+        QWheelEvent ev(at, bar->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &ev);
+    };
+    auto stepButton = [&] {
+        TUpDown* b = bar->value() < 1 ? w->ZSlPls : w->ZSlMin;
+        QTest::mouseClick(b->findChild<QToolButton*>(b == w->ZSlPls ? "up" : "down"),
+                          Qt::LeftButton);
+    };
+    const std::vector<std::function<void()>> steps = {
+        [&] { key(Qt::Key_Right); }, wheel, stepButton, [&] { key(Qt::Key_PageUp); },
+        [&] { key(Qt::Key_Left); },  wheel, stepButton,
+    };
+    // No step waits for the one before as long as the pause: the timer starts again each time.
+    QElapsedTimer since;
+    int longGaps = 0; // gaps that may have let the lists be built (a busy machine)
+    for (const auto& step : steps) {
+        if (since.isValid() && since.elapsed() >= TVireoForm::kSettleDelayMs)
+            ++longGaps;
+        since.start();
+        const int before = bar->value();
+        step();
+        EXPECT_NE(bar->value(), before);
+        EXPECT_EQ(e.ZSlice, bar->value());
+        EXPECT_TRUE(e.Moving());
+        QTest::qWait(60);
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_GE(e.SurfaceBuilds(), builds + 1);
+    EXPECT_LE(e.SurfaceBuilds(), builds + 1 + uint64_t(longGaps));
+    // Nothing more is built later.
+    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
+    EXPECT_LE(e.SurfaceBuilds(), builds + 1 + uint64_t(longGaps));
+}
+
+// Whatever needs the still picture settles at once after a step.
+TEST_F(ZStepWindow, GrabsModesOptionsAndADragSettleFirst) {
+    TVRDRAW& e = *w->Engine;
+    const auto dir = appTempDir("motion-settle");
+    QImage stillAfterGrab;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"panel grab", [&] { stillAfterGrab = w->VRGLPan->grabFramebuffer(); }},
+        {"window grab (Save image)",
+         [&] {
+             w->ImageFileName = QString::fromStdString((dir / "shot.bmp").string());
+             w->SaveTimerTimer();
+         }},
+        {"3D Grid", [&] { w->Vp3->trigger(); }},
+        {"Cordinate", [&] { w->Vg1->trigger(); }},
+        {"Scale of colors", [&] { w->ViewColSc->trigger(); }},
+        {"Slice", [&] { click(w->SliceRegCB); }},
+        {"Flat", [&] { click(w->FlatCB); }},
+        {"2D", [&] { click(w->SliceCB); }},
+        {"3D again", [&] { click(w->SliceCB); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(w->ZSliceTB->value() < 2 ? Qt::Key_Right : Qt::Key_Left);
+        if (!w->Mode2D) {
+            ASSERT_TRUE(e.Moving());
+            ASSERT_FALSE(fullListsOfShownLevel());
+        }
+        c.act();
+        EXPECT_FALSE(e.Moving());
+        EXPECT_TRUE(fullListsOfShownLevel());
+        EXPECT_FALSE(w->findChild<QTimer*>("SettleTimer")->isActive());
+    }
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString((dir / "shot.bmp").string())));
+
+    // A grab right after a step is the still picture.
+    w->Vp1->trigger();
+    key(Qt::Key_Right);
+    const QImage grabbed = w->VRGLPan->grabFramebuffer();
+    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
+    EXPECT_TRUE(grabbed == w->VRGLPan->grabFramebuffer());
+
+    // A drag starting: the full lists at once, the motion goes on until the release.
+    key(Qt::Key_Left);
+    const QPoint c = w->VRGLPan->rect().center();
+    QTest::mousePress(w->VRGLPan, Qt::LeftButton, {}, c);
+    EXPECT_TRUE(e.Moving());
+    EXPECT_TRUE(fullListsOfShownLevel());
+    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
+    EXPECT_TRUE(e.Moving()); // the pause does not end a drag
+    QTest::mouseRelease(w->VRGLPan, Qt::LeftButton, {}, c);
+    EXPECT_FALSE(e.Moving());
+}
+
+// Grids the moving view would not reduce, and the 2D view, rebuild at every step.
+TEST_F(ZStepWindow, SmallGridsAndThe2DViewRebuildAtOnce) {
+    TVRDRAW& e = *w->Engine;
+    const std::string small = (appTempDir("motion-small") / "small.vrd").string();
+    writeBump(small, 41, 3);
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"41 x 41",
+         [&] {
+             ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(small)));
+             ASSERT_FALSE(e.MotionReduces(w->ZoomFactor));
+         }},
+        {"2D", [&] { click(w->SliceCB); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        w->ZSliceTB->setFocus();
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left}) {
+            const uint64_t builds = e.SurfaceBuilds();
+            key(k);
+            EXPECT_FALSE(e.Moving());
+            EXPECT_TRUE(fullListsOfShownLevel());
+            EXPECT_EQ(e.SurfaceBuilds(), builds + 1);
+        }
+    }
 }
 
 } // namespace
