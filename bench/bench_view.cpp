@@ -1,8 +1,9 @@
 // The 3D view in the real main window, as a user meets it: turning a big slice with the mouse,
-// a Z slider step, and an idle window that only shows a slice. Each case runs twice in one
-// run: "full" draws every frame from the full lists and draws every repaint anew (the engine
-// as it was), "reduced" is the engine as it is (reduced lists while the view moves, an
-// unchanged frame not drawn again).
+// a Z slider step (the bar held, or a key), and an idle window that only shows a slice. Each
+// case runs twice in one run: "full" draws every frame from the full lists and draws every
+// repaint anew (the engine as it was), "reduced" is the engine as it is (reduced lists while
+// the view moves, an unchanged frame not drawn again); the key step "at once" against
+// "deferred" (see BM_ZStepKey).
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24"
 //       ./bench/bench_view
@@ -26,6 +27,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -110,14 +112,13 @@ void BM_Drag(benchmark::State& state) {
 }
 
 // A step of the Z slider held with the mouse (one level up or down), until its frame is on
-// screen; "keyboard" is a step without the slider held (the full lists at once).
-void BM_ZStep(benchmark::State& state) {
+// screen: "full" draws the frames of the held bar from the full lists.
+void BM_ZStepHeld(benchmark::State& state) {
     const int n = int(state.range(0));
-    const int mode = int(state.range(1)); // 0 full, 1 reduced, 2 reduced engine, keyboard step
-    Window win(sampleFile(n, 6), mode != 0);
+    const bool reduced = state.range(1) != 0;
+    Window win(sampleFile(n, 6), reduced);
     TTrackBar2* bar = win.w->ZSliceTB;
-    if (mode != 2)
-        bar->setSliderDown(true);
+    bar->setSliderDown(true);
     int z = 0;
     for (auto _ : state) {
         z = z == 5 ? 0 : z + 1;
@@ -130,11 +131,104 @@ void BM_ZStep(benchmark::State& state) {
     }
     bar->setSliderDown(false);
     win.waitFrame(win.frames);
-    state.SetLabel(std::string(mode == 0   ? "full"
-                               : mode == 1 ? "reduced"
-                                           : "reduced, keyboard") +
-                   ", panel " + std::to_string(win.w->VRGLPan->width()) + "x" +
+    label(state, win, reduced);
+}
+
+// A key press on the Z slider (arrow right or left, one level): the time to the first frame on
+// screen and to the still frame of the full lists. "at once" builds the full lists in the key's
+// handler (ReduceWhileMoving = false), as every step not held did before; "deferred" shows the
+// reduced level first and builds the full lists after the pause.
+void BM_ZStepKey(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool deferred = state.range(1) != 0;
+    Window win(sampleFile(n, 6), true);
+    win.w->Engine->ReduceWhileMoving = deferred;
+    bool stillShown = false; // the last frame shown was drawn from the full lists
+    QObject::connect(win.w->VRGLPan, &QOpenGLWidget::frameSwapped,
+                     [&] { stillShown = !win.w->Engine->Moving(); });
+    TTrackBar2* bar = win.w->ZSliceTB;
+    bar->setFocus();
+    double firstSum = 0, stillSum = 0;
+    bool up = true;
+    for (auto _ : state) {
+        if (bar->value() == bar->maximum() || bar->value() == bar->minimum())
+            up = bar->value() == bar->minimum();
+        const int before = win.frames;
+        stillShown = false;
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(bar, up ? Qt::Key_Right : Qt::Key_Left);
+        if (!win.waitFrame(before)) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        const double first = double(t.nsecsElapsed()) * 1e-6;
+        while (!stillShown && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double still = double(t.nsecsElapsed()) * 1e-6;
+        if (!stillShown) {
+            state.SkipWithError("no still frame");
+            break;
+        }
+        state.SetIterationTime(still * 1e-3);
+        firstSum += first;
+        stillSum += still;
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["first_frame_ms"] = firstSum / runs;
+    state.counters["still_frame_ms"] = stillSum / runs;
+    state.counters["settle_delay_ms"] = deferred ? TVireoForm::kSettleDelayMs : 0;
+    state.SetLabel(std::string(deferred ? "deferred" : "at once") + ", panel " +
+                   std::to_string(win.w->VRGLPan->width()) + "x" +
                    std::to_string(win.w->VRGLPan->height()));
+}
+
+// An arrow key held on the Z slider: a step every 33 ms (the keyboard's repeat), twelve steps
+// through the levels (up, then down at the top), then the pause. Per step: the time from the key to
+// its frame on screen (a step that finds the one before still running waits for it); per run: how
+// often the full surface lists were built.
+void BM_ZStepKeyRepeat(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool deferred = state.range(1) != 0;
+    Window win(sampleFile(n, 6), true);
+    win.w->Engine->ReduceWhileMoving = deferred;
+    TTrackBar2* bar = win.w->ZSliceTB;
+    bar->setFocus();
+    double stepSum = 0, steps = 0, builds = 0;
+    bool stillShown = false; // the last frame shown was drawn from the full lists
+    QObject::connect(win.w->VRGLPan, &QOpenGLWidget::frameSwapped,
+                     [&] { stillShown = !win.w->Engine->Moving(); });
+    bool up = true;
+    for (auto _ : state) {
+        const uint64_t builds0 = win.w->Engine->SurfaceBuilds();
+        QElapsedTimer run;
+        run.start();
+        for (int i = 0; i < 12; ++i) {
+            const int before = win.frames;
+            stillShown = false;
+            QElapsedTimer t;
+            t.start();
+            if (bar->value() == bar->maximum() || bar->value() == bar->minimum())
+                up = bar->value() == bar->minimum();
+            QTest::keyClick(bar, up ? Qt::Key_Right : Qt::Key_Left);
+            if (!win.waitFrame(before)) {
+                state.SkipWithError("no frame");
+                return;
+            }
+            stepSum += double(t.nsecsElapsed()) * 1e-6;
+            ++steps;
+            while (t.elapsed() < 33)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        while (!stillShown && run.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(double(run.nsecsElapsed()) * 1e-9);
+        builds += double(win.w->Engine->SurfaceBuilds() - builds0);
+    }
+    state.counters["step_frame_ms"] = stepSum / std::max(1.0, steps);
+    state.counters["full_builds"] =
+        builds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.SetLabel(std::string(deferred ? "deferred" : "at once") + ", 12 steps");
 }
 
 double processCpuSeconds() {
@@ -170,11 +264,21 @@ BENCHMARK(BM_Drag)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_ZStep)
-    ->ArgsProduct({{501}, {0, 1, 2}})
+BENCHMARK(BM_ZStepHeld)
+    ->ArgsProduct({{501}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_ZStepKey)
+    ->ArgsProduct({{501, 1001}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(12);
+BENCHMARK(BM_ZStepKeyRepeat)
+    ->ArgsProduct({{501}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_Idle)
     ->ArgsProduct({{501, 1001}, {0, 1}})
     ->UseManualTime()
