@@ -281,12 +281,13 @@ TEST_F(ZStepWindow, SmallGridsAndThe2DViewRebuildAtOnce) {
         const char* name;
         std::function<void()> setUp;
     } cases[] = {
+        {"2D", [&] { click(w->SliceCB); }}, // of the grid the 3D view reduces
         {"41 x 41",
          [&] {
+             click(w->SliceCB);
              ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(small)));
              ASSERT_FALSE(e.MotionReduces(w->ZoomFactor));
          }},
-        {"2D", [&] { click(w->SliceCB); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
