@@ -5,8 +5,10 @@
 #include "rowgrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -75,16 +77,30 @@ struct RowFault {
     std::string_view text;
 };
 
-// Fields 1 to 8 of a row split at runs of spaces: X, Y, Z and the magnitude and phase of the
-// X and Y components and the magnitude of the Z component; its phase, field 9, is optional.
-// A phase that is not a number reads as 0. The amplitudes are scaled like the magnitude.
-RowStatus parseRow(std::string_view line, double scale, FieldPoint& out, RowFault& fault) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
+// The first byte in [p, end) that is not a space, or end; bytes up to `limit` may be read.
+const char* skipSpaces(const char* p, const char* end, const char* limit) {
+    while (p < end && limit - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        v ^= 0x2020202020202020u;
+        if (v)
+            return std::min(end, p + std::countr_zero(v) / 8);
+        p += 8;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    return std::min(p, end);
+}
+
+// Fields 1 to 8 of the row [p, end) split at runs of spaces: X, Y, Z and the magnitude and
+// phase of the X and Y components and the magnitude of the Z component; its phase, field 9, is
+// optional. A phase that is not a number reads as 0. The amplitudes are scaled like the
+// magnitude. Bytes up to `limit` may be read.
+RowStatus parseRow(const char* p, const char* const end, const char* limit, double scale,
+                   FieldPoint& out, RowFault& fault) {
     double v[9] = {};
     for (int f = 1; f <= 9; ++f) {
-        while (p < end && *p == ' ')
-            ++p;
+        p = skipSpaces(p, end, limit);
         if (p == end) {
             if (f == 9)
                 break;
@@ -93,7 +109,7 @@ RowStatus parseRow(std::string_view line, double scale, FieldPoint& out, RowFaul
         }
         const char* start = p;
         const bool phase = f == 5 || f == 7 || f == 9;
-        if (!parseNumberAt(p, end, v[f - 1])) {
+        if (!parseNumberIn(p, end, limit, v[f - 1])) {
             while (p < end && *p != ' ')
                 ++p;
             if (phase) {
@@ -113,6 +129,177 @@ RowStatus parseRow(std::string_view line, double scale, FieldPoint& out, RowFaul
     return RowStatus::Ok;
 }
 
+// The rows nec2c and the classic solver print have fixed columns: X, Y and Z as %10.4f, then
+// each component's magnitude as %13.4E (classic: %14.4E) and its phase as %8.2f (%9.2f). A row
+// of that length whose fields all have the printed shape, each after a space, is read column
+// by column, eight bytes at a time and without searching; it gives exactly what parseRow
+// gives. Any other row goes to parseRow.
+struct FixedLayout {
+    std::size_t length;
+    uint8_t width[9];
+};
+constexpr FixedLayout kFixedLayouts[] = {
+    {93, {10, 10, 10, 13, 8, 13, 8, 13, 8}},
+    {99, {10, 10, 10, 14, 9, 14, 9, 14, 9}},
+};
+constexpr uint64_t kBytes = 0x0101010101010101u;
+constexpr uint64_t kHigh = 0x8080808080808080u;
+
+uint64_t load8At(const char* s) {
+    uint64_t v;
+    std::memcpy(&v, s, sizeof v);
+    return v;
+}
+
+// Masks of an ASCII word (no byte above 0x7F): the high bit of each byte that is a digit, a
+// space or a minus sign.
+uint64_t zeroBytes(uint64_t v) {
+    return ~(v + 0x7F * kBytes) & kHigh;
+}
+uint64_t digitBytes(uint64_t v) {
+    return (v + 0x50 * kBytes) & ~(v + 0x46 * kBytes) & kHigh;
+}
+
+// Whether the bytes of `v` under `region` (high bits) read "[spaces][-]digits" with at least
+// the last one a digit (`last` its high bit); sets `negative`.
+bool signedDigits(uint64_t v, uint64_t region, uint64_t last, bool& negative) {
+    const uint64_t digit = digitBytes(v) & region;
+    const uint64_t space = zeroBytes(v ^ (0x20 * kBytes)) & region;
+    const uint64_t minus = zeroBytes(v ^ (0x2D * kBytes)) & region;
+    const uint64_t first = region & ~(region << 8); // the region's first byte
+    const uint64_t bad = (region & ~(digit | space | minus)) |
+                         (space & ~(space << 8) & ~first) | // a space after a non-space
+                         (minus & ~(digit >> 8)) |          // a sign not before a digit
+                         (minus & (digit << 8)) | (~digit & last);
+    negative = minus != 0;
+    return bad == 0;
+}
+
+// The value of the digit bytes of `v` (high bits in `digit`), the others read as leading
+// zeros, most significant first.
+uint64_t digitsOf(uint64_t v, uint64_t digit) {
+    const uint64_t keep = (digit >> 7) * 0xFF;
+    uint64_t d = (v & keep) - (0x30 * kBytes & keep);
+    d = d * 10 + (d >> 8);
+    return (((d & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+            (((d >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// As the number parser computes it: an exact mantissa and power of ten, one rounding.
+double scaled(uint64_t mantissa, int exponent, bool negative) {
+    const double m = double(mantissa);
+    const double v = exponent < 0 ? m / kTens[-exponent] : m * kTens[exponent];
+    return negative ? -v : v;
+}
+
+bool spacesBefore(const char* s, const char* core) {
+    for (; s < core; ++s)
+        if (*s != ' ')
+            return false;
+    return true;
+}
+
+// Byte i of a word as a high bit.
+constexpr uint64_t byteBit(int i) {
+    return uint64_t(0x80) << (8 * i);
+}
+
+// "[spaces][-]ddd.dddd" ending at `end`, at most three characters before the point.
+bool fixed4(const char* s, const char* end, double& out) {
+    const char* core = end - 8;
+    const uint64_t v = load8At(core);
+    constexpr uint64_t region = byteBit(0) | byteBit(1) | byteBit(2);
+    constexpr uint64_t fraction = byteBit(4) | byteBit(5) | byteBit(6) | byteBit(7);
+    bool negative = false;
+    if ((v & kHigh) || !spacesBefore(s, core) || core[3] != '.' ||
+        (digitBytes(v) & fraction) != fraction || !signedDigits(v, region, byteBit(2), negative))
+        return false;
+    // Without the point: the integer digits move up one byte, next to the fraction.
+    const uint64_t joined = ((v & 0xFFFFFF) << 8) | (v & 0xFFFFFFFF00000000u);
+    const uint64_t digit = ((digitBytes(v) & region) << 8) | fraction;
+    out = scaled(digitsOf(joined, digit), -4, negative);
+    return true;
+}
+
+// "[spaces][-]ddd.dd" ending at `end`, at most four characters before the point and a space
+// in front of them.
+bool fixed2(const char* s, const char* end, double& out) {
+    const char* core = end - 8;
+    const uint64_t v = load8At(core);
+    constexpr uint64_t region = byteBit(1) | byteBit(2) | byteBit(3) | byteBit(4);
+    constexpr uint64_t fraction = byteBit(6) | byteBit(7);
+    bool negative = false;
+    if ((v & kHigh) || !spacesBefore(s, core + 1) || core[5] != '.' ||
+        (digitBytes(v) & fraction) != fraction || !signedDigits(v, region, byteBit(4), negative))
+        return false;
+    const uint64_t joined = ((v & 0xFFFFFFFFFF) << 8) | (v & 0xFFFF000000000000u);
+    const uint64_t digit = ((digitBytes(v) & region) << 8) | fraction;
+    out = scaled(digitsOf(joined, digit), -2, negative);
+    return true;
+}
+
+// "[spaces][-]d.ddddE+dd" ending at `end`.
+bool fixedExp(const char* s, const char* end, double& out) {
+    const char* core = end - 11; // "-d.ddddE", then the sign and digits of the exponent
+    const uint64_t v = load8At(core);
+    constexpr uint64_t digits = byteBit(1) | byteBit(3) | byteBit(4) | byteBit(5) | byteBit(6);
+    if ((v & kHigh) || !spacesBefore(s, core) || core[2] != '.' || core[7] != 'E' ||
+        (digitBytes(v) & digits) != digits || (core[0] != ' ' && core[0] != '-') ||
+        (core[8] != '-' && core[8] != '+') || static_cast<unsigned char>(core[9] - '0') > 9 ||
+        static_cast<unsigned char>(core[10] - '0') > 9)
+        return false;
+    const int e = (core[9] - '0') * 10 + (core[10] - '0');
+    const int exponent = (core[8] == '-' ? -e : e) - 4;
+    if (exponent < -22 || exponent > 22)
+        return false;
+    // The five mantissa digits together at the top of the word.
+    const uint64_t joined = (((v >> 8) & 0xFF) | ((v >> 24) & 0xFFFFFFFF) << 8) << 24;
+    const uint64_t digit = byteBit(3) | byteBit(4) | byteBit(5) | byteBit(6) | byteBit(7);
+    out = scaled(digitsOf(joined, digit), exponent, core[0] == '-');
+    return true;
+}
+
+// A row of one of the fixed layouts; `previous` (or null) is the row before it when it has the
+// same layout, whose fields that are the same text need not be read again.
+bool parseFixedRow(const char* p, std::size_t length, double scale, const char* previous,
+                   const FieldPoint* before, FieldPoint& out) {
+    for (const FixedLayout& layout : kFixedLayouts) {
+        if (length != layout.length)
+            continue;
+        const uint8_t* w = layout.width;
+        double v[9];
+        const char* s = p;
+        for (int f = 0; f < 9; ++f) {
+            const char* end = s + w[f];
+            if (f == 1 || f == 2) {
+                // Y and Z change seldom from row to row.
+                if (previous && std::memcmp(s, previous + (s - p), w[f]) == 0) {
+                    v[f] = f == 1 ? before->y : before->z;
+                    s = end;
+                    continue;
+                }
+            }
+            const bool ok = f < 3                        ? fixed4(s, end, v[f])
+                            : f == 3 || f == 5 || f == 7 ? fixedExp(s, end, v[f])
+                                                         : fixed2(s, end, v[f]);
+            if (!ok || (f > 0 && *s != ' '))
+                return false;
+            s = end;
+        }
+        const double magnitude = std::sqrt(v[3] * v[3] + v[5] * v[5] + v[7] * v[7]) * scale;
+        if (!std::isfinite(magnitude))
+            return false; // parseRow reports it
+        out = FieldPoint{v[0],         v[1], v[2],         v[3] * scale, v[4],
+                         v[5] * scale, v[6], v[7] * scale, v[8],         magnitude};
+        return true;
+    }
+    return false;
+}
+
 int countFields(std::string_view line) {
     int n = 0;
     std::size_t i = 0;
@@ -127,23 +314,83 @@ int countFields(std::string_view line) {
     }
 }
 
-// Rows parsed in one piece; a table of kParallelRows or more is parsed on several threads.
-constexpr std::size_t kBlockRows = 16384;
-constexpr std::size_t kParallelRows = 4 * kBlockRows;
+// How a run of rows ended.
+enum class RunEnd { Range, Empty, Short, Fault };
 
-struct RowBlock {
-    std::size_t offset;   // of the block's first row in the text
-    std::size_t firstRow; // its index in the table
-    Extremes extremes{};
+// Rows parsed (or only counted) from one range of whole lines.
+struct RowRun {
+    std::size_t rows = 0;
+    const char* stop = nullptr; // where the run ended: the start of the line that ended it
+    RunEnd end = RunEnd::Range;
     RowStatus status = RowStatus::Ok;
-    std::size_t faultRow = 0;
     RowFault fault{};
+    Extremes extremes{};
 };
 
-struct Mark {
-    LineReader after{std::string_view()}; // positioned after the marked line
-    int64_t line = 0;                     // 0 when not found
-};
+// The start of the line after the one that ends at `e` (a CR, an LF or `end`).
+const char* afterLineEnd(const char* e, const char* end) {
+    if (e == end)
+        return end;
+    return *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
+}
+
+// Rows from [p, end), whole lines, up to `most` of them: parsed into `out` or, without it,
+// only counted. An empty line or one too short to be a row ends the run, and so does a row
+// that does not parse.
+RowRun runRows(const char* p, const char* end, const char* limit, double scale, FieldPoint* out,
+               std::size_t most) {
+    RowRun run;
+    const char* previous = nullptr; // the last row, when it had a fixed layout
+    while (p < end && run.rows < most) {
+        // A row of a fixed layout holds no line end, so the line end is looked for only where
+        // the layout puts it.
+        const char* e = nullptr;
+        if (out) {
+            FieldPoint& point = out[run.rows];
+            for (const FixedLayout& layout : kFixedLayouts) {
+                const char* at = p + layout.length;
+                if (at <= end && (at == end || *at == '\n' || *at == '\r') &&
+                    parseFixedRow(p, layout.length, scale,
+                                  previous && p - previous == std::ptrdiff_t(layout.length) + 1
+                                      ? previous
+                                      : nullptr,
+                                  run.rows ? &point - 1 : nullptr, point)) {
+                    e = at;
+                    break;
+                }
+            }
+            if (e) {
+                run.extremes.add(point.magnitude);
+                ++run.rows;
+                previous = p;
+                p = afterLineEnd(e, end);
+                continue;
+            }
+            previous = nullptr;
+        }
+        e = findLineEnd(p, end);
+        if (e == p || std::size_t(e - p) < kShortestRow) {
+            run.end = e == p ? RunEnd::Empty : RunEnd::Short;
+            break;
+        }
+        if (out) {
+            FieldPoint& point = out[run.rows];
+            run.status = parseRow(p, e, limit, scale, point, run.fault);
+            if (run.status != RowStatus::Ok) {
+                run.end = RunEnd::Fault;
+                break;
+            }
+            run.extremes.add(point.magnitude);
+        }
+        ++run.rows;
+        p = afterLineEnd(e, end);
+    }
+    run.stop = p;
+    return run;
+}
+
+// A window of kParallelBytes or more is parsed on several threads, in about equal ranges.
+constexpr std::size_t kParallelBytes = 1u << 20;
 
 } // namespace
 
@@ -156,45 +403,180 @@ bool looksLikeNecReport(std::string_view text) {
     return false;
 }
 
-bool parseNecReport(std::string_view text, const std::string& name, double knownPower,
-                    ImportedSet& out, std::string& error) {
+namespace {
+
+// The rows of the table from the position of `lines` on, into `points`: to the first empty line
+// or the end of the text. A window of many rows is parsed on `threads` threads. False with
+// `error` set at the first row that is not one, in table order.
+bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, double scale,
+               unsigned threads, PointArray& points, Extremes& extremes, std::string& error) {
+    std::size_t count = 0;
+    auto readFailed = [&] {
+        error = name + ": cannot open the file (" + lines.readError() + ")";
+        return false;
+    };
+    // Room for every row the window can hold (a row and its line end take 16 bytes or more);
+    // pages that no row reaches are never touched.
+    auto makeRoom = [&](std::size_t rows) {
+        if (count + rows > points.size())
+            points.resize(std::max(count + rows, points.size() + points.size() / 2));
+    };
+    auto fail = [&](const RowRun& run, const char* end) {
+        const int64_t at = firstRow + int64_t(count + run.rows);
+        switch (run.end) {
+        case RunEnd::Short: {
+            const char* e = findLineEnd(run.stop, end);
+            error =
+                lineError(name, at,
+                          "expected 8 fields, found " + std::to_string(countFields(std::string_view(
+                                                            run.stop, std::size_t(e - run.stop)))));
+            return false;
+        }
+        case RunEnd::Fault:
+            break;
+        case RunEnd::Range:
+        case RunEnd::Empty:
+            return true;
+        }
+        switch (run.status) {
+        case RowStatus::TooFewFields:
+            error =
+                lineError(name, at, "expected 8 fields, found " + std::to_string(run.fault.field));
+            break;
+        case RowStatus::NotANumber:
+            error = lineError(name, at,
+                              "field " + std::to_string(run.fault.field) + " " +
+                                  quoteField(run.fault.text) + " is not a number");
+            break;
+        case RowStatus::Overflow:
+            error = lineError(name, at, "the field magnitude is too large");
+            break;
+        case RowStatus::Ok:
+            break;
+        }
+        return false;
+    };
+    std::vector<RowRun> runs;
+    std::vector<const char*> starts;
+    for (;;) {
+        const TextLines::Window w = lines.window();
+        const std::size_t bytes = std::size_t(w.end - w.begin);
+        const unsigned ranges = bytes >= kParallelBytes ? threads : 1;
+        makeRoom(bytes / 16 + 1);
+        bool ended = false;
+        if (ranges == 1) {
+            const RowRun run =
+                runRows(w.begin, w.end, w.limit, scale, points.data() + count, SIZE_MAX);
+            if (!fail(run, w.end))
+                return false;
+            extremes.max = std::max(extremes.max, run.extremes.max);
+            extremes.min = std::min(extremes.min, run.extremes.min);
+            count += run.rows;
+            lines.consume(run.stop, int64_t(run.rows));
+            ended = run.end != RunEnd::Range;
+        } else {
+            // Ranges that start at line starts; each is counted, then parsed into its place.
+            starts.assign(ranges + 1, w.end);
+            starts[0] = w.begin;
+            for (unsigned i = 1; i < ranges; ++i) {
+                const char* from = std::max(starts[i - 1], w.begin + bytes / ranges * i);
+                starts[i] = afterLineEnd(findLineEnd(from, w.end), w.end);
+            }
+            runs.assign(ranges, RowRun{});
+            runJobs(ranges, ranges, [&](std::size_t i) {
+                runs[i] = runRows(starts[i], starts[i + 1], w.limit, scale, nullptr, SIZE_MAX);
+            });
+            std::vector<std::size_t> first(ranges + 1, 0);
+            unsigned used = ranges;
+            for (unsigned i = 0; i < ranges; ++i) {
+                first[i + 1] = first[i] + runs[i].rows;
+                if (runs[i].end != RunEnd::Range) {
+                    used = i + 1;
+                    break;
+                }
+            }
+            const RowRun last = runs[used - 1];
+            runJobs(used, used, [&](std::size_t i) {
+                runs[i] = runRows(starts[i], starts[i + 1], w.limit, scale,
+                                  points.data() + count + first[i], runs[i].rows);
+            });
+            for (unsigned i = 0; i < used; ++i) {
+                RowRun& run = runs[i];
+                if (run.end == RunEnd::Fault) {
+                    count += first[i];
+                    return fail(run, w.end);
+                }
+                extremes.max = std::max(extremes.max, run.extremes.max);
+                extremes.min = std::min(extremes.min, run.extremes.min);
+            }
+            count += first[used - 1];
+            if (!fail(last, w.end))
+                return false;
+            count += last.rows;
+            lines.consume(last.stop, int64_t(first[used]));
+            ended = last.end != RunEnd::Range;
+        }
+        if (count > std::size_t(INT32_MAX)) {
+            error = name + ": the table has more than " + std::to_string(INT32_MAX) + " rows";
+            return false;
+        }
+        if (ended || !lines.refill())
+            break;
+    }
+    if (lines.failed())
+        return readFailed();
+    if (count == 0) {
+        error = lineError(name, firstRow, "the table has no rows");
+        return false;
+    }
+    points.resize(count);
+    return true;
+}
+
+bool parseReport(TextLines& lines, const std::string& name, double knownPower, unsigned threads,
+                 ImportedSet& out, std::string& error) {
+    auto readFailed = [&] {
+        error = name + ": cannot open the file (" + lines.readError() + ")";
+        return false;
+    };
     // Find the two table headers and the radiated power line of the first power budget.
-    Mark electric, magnetic;
+    TextLines::Mark electric, magnetic;
     int64_t budgetLine = 0, radiatedLine = 0;
-    std::string_view radiated;
+    std::string radiated;
     {
-        LineReader r(text);
         std::string_view line;
-        while (r.next(line)) {
+        while (lines.next(line)) {
             switch (classify(line)) {
             case ReportLine::Electric:
                 if (!electric.line)
-                    electric = {r, r.lineNumber()};
+                    electric = lines.mark();
                 break;
             case ReportLine::Magnetic:
                 if (!magnetic.line)
-                    magnetic = {r, r.lineNumber()};
+                    magnetic = lines.mark();
                 break;
             case ReportLine::PowerBudget:
                 if (!budgetLine)
-                    budgetLine = r.lineNumber();
+                    budgetLine = lines.lineNumber();
                 break;
             case ReportLine::Other:
                 break;
             }
             if (budgetLine && !radiatedLine && containsIgnoreCase(line, "RADIATED")) {
-                radiatedLine = r.lineNumber();
+                radiatedLine = lines.lineNumber();
                 radiated = line;
             }
             if (electric.line && radiatedLine)
                 break;
         }
-        if (r.lineNumber() == 0) {
+        if (lines.failed())
+            return readFailed();
+        if (lines.lineNumber() == 0) {
             error = name + ": the file is empty";
             return false;
         }
     }
-    const Mark& table = electric.line ? electric : magnetic;
+    const TextLines::Mark& table = electric.line ? electric : magnetic;
     if (!table.line) {
         error = name + ": no near-field table (no NEAR ELECTRIC FIELDS or NEAR MAGNETIC FIELDS "
                        "header)";
@@ -204,8 +586,9 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
     // The radiated power: the number after the first "=" and before " WATTS".
     double power = knownPower;
     if (radiatedLine) {
-        const std::size_t eq = radiated.find('=');
-        std::string_view value = eq == std::string_view::npos ? radiated : radiated.substr(eq + 1);
+        const std::string_view text = radiated;
+        const std::size_t eq = text.find('=');
+        std::string_view value = eq == std::string_view::npos ? text : text.substr(eq + 1);
         value = trimSpaces(value);
         const std::size_t watts = findIgnoreCase(value, " WATTS");
         if (watts != std::string_view::npos)
@@ -232,10 +615,11 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
     const double scale = std::sqrt(1.2 / power);
 
     // The units line among the ten lines after the header decides the field.
-    LineReader rows = table.after;
+    if (!lines.seek(table))
+        return readFailed();
     bool isH = false, found = false;
     std::string_view line;
-    for (int i = 0; i < 10 && rows.next(line); ++i) {
+    for (int i = 0; i < 10 && lines.next(line); ++i) {
         if (containsIgnoreCase(line, "VOLTS/M")) {
             found = true;
             break;
@@ -245,6 +629,8 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
             break;
         }
     }
+    if (lines.failed())
+        return readFailed();
     if (!found) {
         error = lineError(name, table.line,
                           "the table header has no units line (VOLTS/M, AMPER/M or AMPS/M) in "
@@ -253,82 +639,12 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
     }
 
     // The rows run to the first empty line or the end of the text. A line too short to be a
-    // row ends the count, so that the allocation stays within a few times the file size; it
-    // is reported after the rows before it. The count notes where each block of rows starts,
-    // so that large tables are parsed on several threads.
-    const int64_t firstRow = rows.lineNumber() + 1;
-    std::vector<RowBlock> blocks;
-    std::size_t count = 0, shortOffset = 0;
-    bool shortLine = false;
-    {
-        LineReader c = rows;
-        while (c.next(line) && !line.empty()) {
-            if (line.size() < kShortestRow) {
-                shortLine = true;
-                shortOffset = std::size_t(line.data() - text.data());
-                break;
-            }
-            if (count % kBlockRows == 0)
-                blocks.push_back(RowBlock{std::size_t(line.data() - text.data()), count});
-            ++count;
-        }
-    }
-    if (count == 0 && !shortLine) {
-        error = lineError(name, firstRow, "the table has no rows");
-        return false;
-    }
-    if (count > std::size_t(INT32_MAX)) {
-        error = name + ": the table has more than " + std::to_string(INT32_MAX) + " rows";
-        return false;
-    }
-
-    PointArray points(count);
-    auto parseBlock = [&](std::size_t b) {
-        RowBlock& block = blocks[b];
-        const std::size_t last = b + 1 < blocks.size() ? blocks[b + 1].firstRow : count;
-        LineReader r(text.substr(block.offset));
-        std::string_view row;
-        for (std::size_t i = block.firstRow; i < last; ++i) {
-            r.next(row);
-            block.status = parseRow(row, scale, points[i], block.fault);
-            if (block.status != RowStatus::Ok) {
-                block.faultRow = i;
-                return;
-            }
-            block.extremes.add(points[i].magnitude);
-        }
-    };
-    runJobs(blocks.size(), count >= kParallelRows ? threadsFor(blocks.size()) : 1, parseBlock);
-
+    // row ends them and is reported after the rows before it.
+    const int64_t firstRow = lines.lineNumber() + 1;
+    PointArray points;
     Extremes extremes;
-    for (const RowBlock& block : blocks) {
-        const int64_t at = firstRow + int64_t(block.faultRow);
-        switch (block.status) {
-        case RowStatus::Ok:
-            extremes.max = std::max(extremes.max, block.extremes.max);
-            extremes.min = std::min(extremes.min, block.extremes.min);
-            continue;
-        case RowStatus::TooFewFields:
-            error = lineError(name, at,
-                              "expected 8 fields, found " + std::to_string(block.fault.field));
-            return false;
-        case RowStatus::NotANumber:
-            error = lineError(name, at,
-                              "field " + std::to_string(block.fault.field) + " " +
-                                  quoteField(block.fault.text) + " is not a number");
-            return false;
-        case RowStatus::Overflow:
-            error = lineError(name, at, "the field magnitude is too large");
-            return false;
-        }
-    }
-    if (shortLine) {
-        LineReader r(text.substr(shortOffset));
-        r.next(line);
-        error = lineError(name, firstRow + int64_t(count),
-                          "expected 8 fields, found " + std::to_string(countFields(line)));
+    if (!parseRows(lines, name, firstRow, scale, threads, points, extremes, error))
         return false;
-    }
 
     const RowGrid grid = deriveRowGrid(points.span());
     std::size_t badRow = 0;
@@ -349,15 +665,23 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
     return true;
 }
 
+} // namespace
+
+bool parseNecReport(std::string_view text, const std::string& name, double knownPower,
+                    ImportedSet& out, std::string& error) {
+    TextLines lines(text);
+    return parseReport(lines, name, knownPower, threadsFor(8), out, error);
+}
+
 bool importNecReport(FieldStore& store, const std::string& name, std::string& error) {
-    TextFile file;
+    TextLines lines;
     std::string reason;
-    if (!readTextFile(name, file, reason)) {
+    if (!lines.open(name, reason)) {
         error = name + ": cannot open the file (" + reason + ")";
         return false;
     }
     ImportedSet set;
-    if (!parseNecReport(file.view(), name, store.currentGrid.power, set, error))
+    if (!parseReport(lines, name, store.currentGrid.power, threadsFor(8), set, error))
         return false;
     installImportedSet(store, std::move(set));
     return true;

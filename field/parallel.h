@@ -8,10 +8,20 @@
 #include <thread>
 #include <vector>
 
-// Threads worth using for `jobs` jobs: at most 8 and at most the machine's hardware threads.
+#include <sched.h>
+
+// The CPUs this process may run on (its affinity mask), at least 1.
+inline unsigned usableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Threads worth using for `jobs` jobs: at most 8 and at most the CPUs the process may run on.
 inline unsigned threadsFor(std::size_t jobs) {
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::min<std::size_t>({jobs, hw, 8}));
+    return unsigned(std::min<std::size_t>({jobs, usableCpus(), 8}));
 }
 
 // Runs job(i) for every i in [0, n) on up to `threads` threads, the calling thread among them,

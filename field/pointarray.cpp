@@ -1,6 +1,8 @@
 #include "pointarray.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -13,21 +15,11 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMappedFrom = 4 * kHugePage;
 
-} // namespace
-
-PointArray::PointArray(std::size_t n) : m_size(n) {
-    if (n == 0)
-        return;
-    if (n > SIZE_MAX / sizeof(FieldPoint))
-        throw std::bad_alloc();
-    const std::size_t bytes = n * sizeof(FieldPoint);
-    if (bytes < kMappedFrom) {
-        m_data = static_cast<FieldPoint*>(::operator new(bytes));
-        return;
-    }
+// `bytes` rounded up to whole huge pages, mapped on a huge page boundary; throws bad_alloc.
+void* mapAligned(std::size_t bytes, std::size_t& size) {
     // Round up to whole huge pages and map one more, so that the array can start on a huge
     // page boundary; the ends beyond it are given back.
-    const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
     if (p == MAP_FAILED)
@@ -40,8 +32,58 @@ PointArray::PointArray(std::size_t n) : m_size(n) {
     if (char* end = start + size; end < base + size + kHugePage)
         ::munmap(end, std::size_t(base + size + kHugePage - end));
     ::madvise(start, size, MADV_HUGEPAGE); // a hint: without huge pages it is plain memory
-    m_data = reinterpret_cast<FieldPoint*>(start);
-    m_mapped = size;
+    return start;
+}
+
+std::size_t bytesFor(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(FieldPoint) - kHugePage)
+        throw std::bad_alloc();
+    return n * sizeof(FieldPoint);
+}
+
+} // namespace
+
+PointArray::PointArray(std::size_t n) : m_size(n) {
+    if (n == 0)
+        return;
+    const std::size_t bytes = bytesFor(n);
+    if (bytes < kMappedFrom) {
+        m_data = static_cast<FieldPoint*>(::operator new(bytes));
+        return;
+    }
+    m_data = static_cast<FieldPoint*>(mapAligned(bytes, m_mapped));
+}
+
+void PointArray::resize(std::size_t n) {
+    if (n == m_size)
+        return;
+    const std::size_t bytes = n ? bytesFor(n) : 0;
+    if (m_mapped && bytes >= kMappedFrom && bytes <= m_mapped) {
+        // Within the mapping: the pages beyond the new end are given back.
+        const std::size_t keep = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (keep < m_mapped)
+            ::munmap(reinterpret_cast<char*>(m_data) + keep, m_mapped - keep);
+        m_mapped = keep;
+        m_size = n;
+        return;
+    }
+    if (m_mapped && bytes > m_mapped) {
+        // The pages move to a bigger mapping; nothing is copied.
+        std::size_t size = 0;
+        void* to = mapAligned(bytes, size);
+        if (::mremap(m_data, m_mapped, m_mapped, MREMAP_MAYMOVE | MREMAP_FIXED, to) == MAP_FAILED) {
+            ::munmap(to, size);
+            throw std::bad_alloc();
+        }
+        m_data = static_cast<FieldPoint*>(to);
+        m_mapped = size;
+        m_size = n;
+        return;
+    }
+    PointArray bigger(n);
+    if (const std::size_t kept = std::min(n, m_size))
+        std::memcpy(static_cast<void*>(bigger.m_data), m_data, kept * sizeof(FieldPoint));
+    *this = std::move(bigger);
 }
 
 void PointArray::release() noexcept {

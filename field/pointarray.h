@@ -28,6 +28,10 @@ public:
         }
         return *this;
     }
+    // Keeps the first min(n, size()) records; the others are raw storage. Growing a big array
+    // moves its pages without copying them; shrinking gives the pages beyond the end back.
+    void resize(std::size_t n);
+
     PointArray(const PointArray&) = delete;
     PointArray& operator=(const PointArray&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +28,14 @@ struct FdCloser {
             ::close(fd);
     }
 };
+
+uint64_t load8(const char* s) {
+    uint64_t v;
+    std::memcpy(&v, s, sizeof v);
+    return v;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -61,64 +71,71 @@ constexpr int kStreamIdleMs = 30000;
 
 } // namespace
 
-bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
+namespace {
+
+bool noMemory(std::string& error, uint64_t bytes) {
+    error = "not enough memory for its " + byteCountText(bytes);
+    return false;
+}
+
+// Opens `path` for reading and fills `st`; -1 with `error` set when it cannot be read.
+int openForReading(const std::string& path, struct stat& st, std::string& error) {
     // Not blocking on open: a FIFO without a writer reads as empty instead of waiting.
     FdCloser f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return -1;
     }
-    struct stat st {};
     if (::fstat(f.fd, &st) != 0) {
         error = std::strerror(errno);
-        return false;
+        return -1;
     }
     if (S_ISDIR(st.st_mode)) {
         error = std::strerror(EISDIR);
-        return false;
+        return -1;
     }
     const int flags = ::fcntl(f.fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
-    auto noMemory = [&error](uint64_t bytes) {
-        error = "not enough memory for its " + byteCountText(bytes);
-        return false;
-    };
-    if (S_ISREG(st.st_mode)) {
-        // The size it had when opened; a file that shrinks meanwhile is read to its new end.
-        const std::size_t size = std::size_t(st.st_size);
-        if (!memoryFits(size))
-            return noMemory(size);
-        std::unique_ptr<char[]> buf;
-        try {
-            buf = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
-        } catch (const std::bad_alloc&) {
-            return noMemory(size);
-        }
-        const std::size_t slices = (size + kSliceBytes - 1) / kSliceBytes;
-        std::vector<ssize_t> got(slices);
-        std::vector<int> err(slices);
-        runJobs(slices, threadsFor(slices), [&](std::size_t i) {
-            const std::size_t at = i * kSliceBytes;
-            const std::size_t n = std::min(kSliceBytes, size - at);
-            got[i] = readAt(f.fd, buf.get() + at, n, at);
-            err[i] = got[i] < 0 ? errno : 0;
-        });
-        std::size_t total = 0;
-        for (std::size_t i = 0; i < slices; ++i) {
-            if (got[i] < 0) {
-                error = std::strerror(err[i]);
-                return false;
-            }
-            total += std::size_t(got[i]);
-            if (std::size_t(got[i]) < std::min(kSliceBytes, size - i * kSliceBytes))
-                break;
-        }
-        out.data = std::move(buf);
-        out.size = total;
-        return true;
+    return std::exchange(f.fd, -1);
+}
+
+// The first `size` bytes of a regular file, or fewer when it shrinks meanwhile.
+bool readRegular(int fd, std::size_t size, TextFile& out, std::string& error) {
+    if (!memoryFits(size))
+        return noMemory(error, size);
+    std::unique_ptr<char[]> buf;
+    try {
+        buf = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+    } catch (const std::bad_alloc&) {
+        return noMemory(error, size);
     }
-    // A pipe, a socket or a device grows as it is read, up to a bound.
+    const std::size_t slices = (size + kSliceBytes - 1) / kSliceBytes;
+    std::vector<ssize_t> got(slices);
+    std::vector<int> err(slices);
+    runJobs(slices, threadsFor(slices), [&](std::size_t i) {
+        const std::size_t at = i * kSliceBytes;
+        const std::size_t n = std::min(kSliceBytes, size - at);
+        got[i] = readAt(fd, buf.get() + at, n, at);
+        err[i] = got[i] < 0 ? errno : 0;
+    });
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < slices; ++i) {
+        if (got[i] < 0) {
+            error = std::strerror(err[i]);
+            return false;
+        }
+        total += std::size_t(got[i]);
+        if (std::size_t(got[i]) < std::min(kSliceBytes, size - i * kSliceBytes))
+            break;
+    }
+    out.data = std::move(buf);
+    out.size = total;
+    return true;
+}
+
+// A pipe, a socket or a device grows as it is read, up to a bound.
+bool readStream(int fd, TextFile& out, std::string& error) {
     const std::size_t limit = streamReadLimit();
     std::size_t capacity = 0, size = 0;
     std::unique_ptr<char[]> buf;
@@ -131,19 +148,19 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
             }
             const std::size_t grown = std::min(limit, std::max<std::size_t>(capacity * 2, 1 << 16));
             if (!memoryFits(grown))
-                return noMemory(grown);
+                return noMemory(error, grown);
             std::unique_ptr<char[]> bigger;
             try {
                 bigger = std::make_unique_for_overwrite<char[]>(grown);
             } catch (const std::bad_alloc&) {
-                return noMemory(grown);
+                return noMemory(error, grown);
             }
             if (size)
                 std::memcpy(bigger.get(), buf.get(), size);
             buf = std::move(bigger);
             capacity = grown;
         }
-        pollfd p{f.fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, kStreamIdleMs);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -151,7 +168,7 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
             error = "nothing arrived for " + std::to_string(kStreamIdleMs / 1000) + " seconds";
             return false;
         }
-        const ssize_t r = ::read(f.fd, buf.get() + size, capacity - size);
+        const ssize_t r = ::read(fd, buf.get() + size, capacity - size);
         if (r < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
@@ -167,6 +184,18 @@ bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
     return true;
 }
 
+} // namespace
+
+bool readTextFile(const std::string& path, TextFile& out, std::string& error) {
+    struct stat st {};
+    const FdCloser f{openForReading(path, st, error)};
+    if (f.fd < 0)
+        return false;
+    // The size it had when opened; a file that shrinks meanwhile is read to its new end.
+    return S_ISREG(st.st_mode) ? readRegular(f.fd, std::size_t(st.st_size), out, error)
+                               : readStream(f.fd, out, error);
+}
+
 namespace {
 
 std::atomic<std::size_t> g_streamLimit{kDefaultStreamReadLimit};
@@ -179,6 +208,184 @@ std::size_t streamReadLimit() {
 
 void setStreamReadLimit(std::size_t bytes) {
     g_streamLimit = bytes ? bytes : kDefaultStreamReadLimit;
+}
+
+namespace {
+
+std::atomic<std::size_t> g_textWindow{kDefaultTextWindow};
+
+// Readable bytes beyond the end of the buffer, so that eight at a time can be looked at.
+constexpr std::size_t kSlack = 16;
+
+} // namespace
+
+void setTextWindow(std::size_t bytes) {
+    g_textWindow = bytes ? bytes : kDefaultTextWindow;
+}
+
+const char* findLineEnd(const char* p, const char* end) {
+    while (end - p >= 8) {
+        const uint64_t v = load8(p);
+        const uint64_t lf = v ^ (0x0A * kOnes), cr = v ^ (0x0D * kOnes);
+        // The lowest flagged byte is the first CR or LF; those above it may be flagged wrongly.
+        const uint64_t hit = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & (0x80 * kOnes);
+        if (hit)
+            return p + std::countr_zero(hit) / 8;
+        p += 8;
+    }
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
+TextLines::TextLines(std::string_view text)
+    : m_size(text.size()), m_data(text.data()), m_end(text.size()) {}
+
+TextLines::~TextLines() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TextLines::open(const std::string& path, std::string& error) {
+    struct stat st {};
+    FdCloser f{openForReading(path, st, error)};
+    if (f.fd < 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        if (!readStream(f.fd, m_whole, error))
+            return false;
+        m_data = m_whole.data.get();
+        m_size = m_end = m_whole.size;
+        return true;
+    }
+    // The size it had when opened; a file that shrinks meanwhile is read to its new end. At
+    // most the whole text is held, in the worst case of a line as long as the file.
+    m_size = uint64_t(st.st_size);
+    if (!memoryFits(m_size))
+        return noMemory(error, m_size);
+    m_capacity =
+        std::size_t(std::min<uint64_t>(g_textWindow.load(), std::max<uint64_t>(m_size, 1)));
+    try {
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity + kSlack);
+    } catch (const std::bad_alloc&) {
+        return noMemory(error, m_size);
+    }
+    std::memset(m_buffer.get() + m_capacity, 0, kSlack);
+    m_data = m_buffer.get();
+    m_fd = std::exchange(f.fd, -1);
+    m_eof = false;
+    if (!refill() && failed()) {
+        error = m_readError;
+        return false;
+    }
+    return true;
+}
+
+bool TextLines::refill() {
+    if (m_eof || failed())
+        return false;
+    // Keep the rest of the window, and grow the buffer when one line fills it.
+    const std::size_t rest = m_end - m_pos;
+    if (rest == m_capacity) {
+        const std::size_t grown = std::size_t(std::min<uint64_t>(m_size, uint64_t(m_capacity) * 2));
+        if (grown <= m_capacity) {
+            m_eof = true; // the file grew since it was opened: it is read to its size then
+            return true;
+        }
+        std::unique_ptr<char[]> bigger;
+        try {
+            bigger = std::make_unique_for_overwrite<char[]>(grown + kSlack);
+        } catch (const std::bad_alloc&) {
+            m_readError = "not enough memory for its " + byteCountText(m_size);
+            return false;
+        }
+        std::memcpy(bigger.get(), m_buffer.get() + m_pos, rest);
+        std::memset(bigger.get() + grown, 0, kSlack);
+        m_buffer = std::move(bigger);
+        m_capacity = grown;
+    } else if (m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, rest);
+    }
+    m_data = m_buffer.get();
+    m_base += m_pos;
+    m_pos = 0;
+    m_end = rest;
+    const uint64_t at = m_base + m_end;
+    const std::size_t want =
+        std::size_t(std::min<uint64_t>(m_capacity - m_end, m_size > at ? m_size - at : 0));
+    const ssize_t got = want ? readAt(m_fd, m_buffer.get() + m_end, want, std::size_t(at)) : 0;
+    if (got < 0) {
+        m_readError = std::strerror(errno);
+        return false;
+    }
+    m_end += std::size_t(got);
+    if (std::size_t(got) < want || m_base + m_end >= m_size)
+        m_eof = true;
+    return true;
+}
+
+bool TextLines::seek(const Mark& at) {
+    m_line = at.line;
+    if (at.offset >= m_base && at.offset <= m_base + m_end) {
+        m_pos = std::size_t(at.offset - m_base);
+        return true;
+    }
+    m_base = at.offset;
+    m_pos = m_end = 0;
+    m_eof = false;
+    m_readError.clear();
+    return refill();
+}
+
+const char* TextLines::completeEnd() const {
+    // After the last line end; a CR at the very end of the buffer may be the first half of a
+    // CR LF and waits for the next read.
+    std::size_t e = m_end;
+    if (m_eof)
+        return m_data + e;
+    if (e > m_pos && m_data[e - 1] == '\r')
+        --e;
+    while (e > m_pos && m_data[e - 1] != '\n' && m_data[e - 1] != '\r')
+        --e;
+    return m_data + e;
+}
+
+TextLines::Window TextLines::window() const {
+    const char* limit =
+        m_buffer && m_data == m_buffer.get() ? m_data + m_end + kSlack / 2 : m_data + m_end;
+    return {m_data + m_pos, completeEnd(), limit, m_eof};
+}
+
+void TextLines::consume(const char* to, int64_t lines) {
+    m_pos = std::size_t(to - m_data);
+    m_line += lines;
+}
+
+bool TextLines::next(std::string_view& line) {
+    for (;;) {
+        const char* p = m_data + m_pos;
+        const char* end = m_data + m_end;
+        const char* t = findLineEnd(p, end);
+        // A CR at the end of what is read may be followed by an LF that is not read yet.
+        if (t < end && (*t == '\n' || t + 1 < end || m_eof)) {
+            line = std::string_view(p, std::size_t(t - p));
+            m_pos = std::size_t(t - m_data) + 1;
+            if (*t == '\r' && m_pos < m_end && m_data[m_pos] == '\n')
+                ++m_pos;
+            ++m_line;
+            return true;
+        }
+        if (m_eof) {
+            if (p == end)
+                return false;
+            line = std::string_view(p, std::size_t(end - p));
+            m_pos = m_end;
+            ++m_line;
+            return true;
+        }
+        if (!refill())
+            return false;
+    }
 }
 
 std::size_t LineReader::find(Search& k, char c, std::size_t pos, std::size_t upTo) const {
@@ -230,31 +437,68 @@ bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
+// How many of the eight bytes of `v` (in memory order) are digits before the first that is
+// not. A non-digit byte may disturb the bytes after it, never those before.
+int digitRun(uint64_t v) {
+    const uint64_t high = v & (0xF0 * kOnes);
+    const uint64_t carried = (v + 0x06 * kOnes) & (0xF0 * kOnes);
+    const uint64_t other = (high ^ (0x30 * kOnes)) | (carried ^ (0x30 * kOnes));
+    return other ? std::countr_zero(other) / 8 : 8;
+}
+
+// The value of the first `n` (1 to 8) digit bytes of `v`.
+uint32_t digitsValue(uint64_t v, int n) {
+    v = (v - 0x30 * kOnes) << (8 * (8 - n)); // the digits at the top, zeros before them
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    return uint32_t(v);
+}
+
+constexpr uint32_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Adds the digits at `s` (up to `end`; bytes up to `limit` may be read) to `mantissa` and
+// `digits`; stops early once there are more than 15 digits.
+const char* readDigits(const char* s, const char* end, const char* limit, uint64_t& mantissa,
+                       int& digits) {
+    while (limit - s >= 8) {
+        const int n = std::min<int>(digitRun(load8(s)), int(end - s));
+        if (n == 0)
+            return s;
+        mantissa = mantissa * kPow10Int[n] + digitsValue(load8(s), n);
+        digits += n;
+        s += n;
+        if (n < 8 || digits > 15)
+            return s;
+    }
+    while (s < end && isDigit(*s) && digits <= 15) {
+        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+        ++digits;
+    }
+    return s;
+}
+
 // The numbers reports and tables print: up to 15 significant digits and a small exponent. The
 // mantissa and the power of ten are then exact doubles, so one multiplication or division
-// rounds correctly and gives what from_chars gives. False sends the text to from_chars.
-bool fastNumber(const char*& p, const char* end, double& out) {
+// rounds correctly and gives what from_chars gives. False sends the text to from_chars. Bytes
+// up to `limit` (at or beyond `end`) may be read; the digits are eight at a time.
+bool fastNumber(const char*& p, const char* end, const char* limit, double& out) {
     const char* s = p;
     const bool negative = s < end && *s == '-';
     if (s < end && (*s == '-' || *s == '+'))
         ++s;
     uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
-    while (s < end && isDigit(*s)) {
-        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
-        ++digits;
-    }
+    s = readDigits(s, end, limit, mantissa, digits);
     if (s < end && *s == '.') {
         const char* fraction = ++s;
-        while (s < end && isDigit(*s)) {
-            mantissa = mantissa * 10 + uint64_t(*s++ - '0');
-            ++digits;
-        }
+        s = readDigits(s, end, limit, mantissa, digits);
         exponent = -int(s - fraction);
     }
     if (digits == 0 || digits > 15)
         return false;
-    if (s < end && (*s == 'e' || *s == 'E')) {
+    if (s < end && (*s | 0x20) == 'e') {
         ++s;
         const bool negativeExp = s < end && *s == '-';
         if (s < end && (*s == '-' || *s == '+'))
@@ -277,9 +521,9 @@ bool fastNumber(const char*& p, const char* end, double& out) {
 
 } // namespace
 
-bool parseNumberAt(const char*& p, const char* end, double& out) {
+bool parseNumberIn(const char*& p, const char* end, const char* limit, double& out) {
     const char* s = p;
-    if (!fastNumber(s, end, out)) {
+    if (!fastNumber(s, end, limit, out)) {
         s = p;
         if (s < end && *s == '+') {
             ++s;
@@ -295,6 +539,10 @@ bool parseNumberAt(const char*& p, const char* end, double& out) {
         return false;
     p = s;
     return true;
+}
+
+bool parseNumberAt(const char*& p, const char* end, double& out) {
+    return parseNumberIn(p, end, end, out);
 }
 
 bool parseNumber(std::string_view text, double& out) {

@@ -56,6 +56,75 @@ private:
     int64_t m_line = 0;
 };
 
+// The lines of a text, as LineReader gives them, from a file read a window at a time through
+// one reused buffer, or from a text in memory. A file that is not a regular file (a pipe, a
+// device) is read whole, as readTextFile reads it.
+class TextLines {
+public:
+    TextLines() = default;
+    explicit TextLines(std::string_view text);
+    ~TextLines();
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
+    // Opens `path`; on failure sets `error` as readTextFile does.
+    bool open(const std::string& path, std::string& error);
+
+    // The next line (valid until the reader moves on), or false at the end of the text or on a
+    // read error (failed()).
+    bool next(std::string_view& line);
+    // 1-based number of the line last returned (0 before the first).
+    int64_t lineNumber() const { return m_line; }
+
+    // A position: after the last line returned.
+    struct Mark {
+        uint64_t offset = 0;
+        int64_t line = 0;
+    };
+    Mark mark() const { return {m_base + m_pos, m_line}; }
+    // Back (or on) to a mark; false on a read error.
+    bool seek(const Mark& at);
+
+    // The whole lines at hand from the position: [begin, end) ends just after a line end, or at
+    // the end of the text when `last`. Bytes up to `limit` (at or beyond `end`) may be read.
+    struct Window {
+        const char* begin;
+        const char* end;
+        const char* limit;
+        bool last;
+    };
+    Window window() const;
+    // Moves the position to `to` in the window, past `lines` lines.
+    void consume(const char* to, int64_t lines);
+    // Reads on so that the window holds more; false at the end of the text or on a read error.
+    bool refill();
+
+    bool failed() const { return !m_readError.empty(); }
+    const std::string& readError() const { return m_readError; }
+
+private:
+    const char* completeEnd() const;
+
+    int m_fd = -1;
+    uint64_t m_size = 0; // of a regular file when opened
+    TextFile m_whole;    // a stream read whole
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    const char* m_data = nullptr; // the buffer or the text in memory
+    uint64_t m_base = 0;          // offset in the text of m_data[0]
+    std::size_t m_pos = 0, m_end = 0;
+    bool m_eof = true; // m_data holds everything up to the end of the text
+    int64_t m_line = 0;
+    std::string m_readError;
+};
+
+// The window of TextLines over a regular file (0: the default). For tests.
+inline constexpr std::size_t kDefaultTextWindow = std::size_t(2) << 20;
+void setTextWindow(std::size_t bytes);
+
+// The first CR or LF in [p, end), or end.
+const char* findLineEnd(const char* p, const char* end);
+
 // Parses a number in plain or exponent notation with "." as separator, optionally signed.
 // The whole of `text` must be the number and it must be finite.
 bool parseNumber(std::string_view text, double& out);
@@ -63,6 +132,8 @@ bool parseNumber(std::string_view text, double& out);
 // Parses a number at the start of [p, end) that must end at `end` or at a space, and advances
 // `p` past it. False when no finite number stands there.
 bool parseNumberAt(const char*& p, const char* end, double& out);
+// The same, where the bytes up to `limit` (at or beyond `end`) may be read.
+bool parseNumberIn(const char*& p, const char* end, const char* limit, double& out);
 
 // ASCII letter case.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
