@@ -162,7 +162,8 @@ uint64_t digitBytes(uint64_t v) {
 
 // Whether the bytes of `v` under `region` (high bits) read "[spaces][-]digits" with at least
 // the last one a digit (`last` its high bit); sets `negative`.
-bool signedDigits(uint64_t v, uint64_t region, uint64_t last, bool& negative) {
+[[gnu::always_inline]] inline bool signedDigits(uint64_t v, uint64_t region, uint64_t last,
+                                                bool& negative) {
     const uint64_t digit = digitBytes(v) & region;
     const uint64_t space = zeroBytes(v ^ (0x20 * kBytes)) & region;
     const uint64_t minus = zeroBytes(v ^ (0x2D * kBytes)) & region;
@@ -277,7 +278,8 @@ bool parseFixedRow(const char* p, std::size_t length, double scale, const char* 
             const char* end = s + w[f];
             if (f == 1 || f == 2) {
                 // Y and Z change seldom from row to row.
-                if (previous && std::memcmp(s, previous + (s - p), w[f]) == 0) {
+                if (previous && w[f] == 10 && load8At(s) == load8At(previous + (s - p)) &&
+                    load8At(s + 2) == load8At(previous + (s - p) + 2)) {
                     v[f] = f == 1 ? before->y : before->z;
                     s = end;
                     continue;
@@ -390,9 +392,19 @@ RowRun runRows(const char* p, const char* end, const char* limit, double scale, 
 }
 
 // A window of kParallelBytes or more is parsed on several threads, in about equal ranges.
-constexpr std::size_t kParallelBytes = 1u << 20;
+constexpr std::size_t kParallelBytes = 512u << 10;
 
 } // namespace
+
+bool parseReportRow(std::string_view line, double scale, FieldPoint& out) {
+    RowFault fault;
+    const char* end = line.data() + line.size();
+    return parseRow(line.data(), end, end, scale, out, fault) == RowStatus::Ok;
+}
+
+bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out) {
+    return parseFixedRow(line.data(), line.size(), scale, nullptr, nullptr, out);
+}
 
 bool looksLikeNecReport(std::string_view text) {
     LineReader r(text);
@@ -674,14 +686,16 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
 }
 
 bool importNecReport(FieldStore& store, const std::string& name, std::string& error) {
+    // A window for each thread.
+    const unsigned threads = threadsFor(8);
     TextLines lines;
     std::string reason;
-    if (!lines.open(name, reason)) {
+    if (!lines.open(name, reason, textWindow() * threads)) {
         error = name + ": cannot open the file (" + reason + ")";
         return false;
     }
     ImportedSet set;
-    if (!parseReport(lines, name, store.currentGrid.power, threadsFor(8), set, error))
+    if (!parseReport(lines, name, store.currentGrid.power, threads, set, error))
         return false;
     installImportedSet(store, std::move(set));
     return true;

@@ -18,5 +18,12 @@ bool parseNecReport(std::string_view text, const std::string& name, double known
 // Reads and parses the report `name` and installs its set; the store is unchanged on failure.
 bool importNecReport(FieldStore& store, const std::string& name, std::string& error);
 
+// One table row, as the import reads it: fields 1 to 8 (9) split at runs of spaces, the
+// amplitudes scaled by `scale`. False when the row is not one.
+bool parseReportRow(std::string_view line, double scale, FieldPoint& out);
+// The same by the columns of the fixed layouts nec2c and the classic solver print; false for
+// a row that must go to parseReportRow. What it reads is exactly what parseReportRow reads.
+bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out);
+
 // True when one of the first ten lines carries the banner of a NEC report.
 bool looksLikeNecReport(std::string_view text);

@@ -219,6 +219,10 @@ constexpr std::size_t kSlack = 16;
 
 } // namespace
 
+std::size_t textWindow() {
+    return g_textWindow.load();
+}
+
 void setTextWindow(std::size_t bytes) {
     g_textWindow = bytes ? bytes : kDefaultTextWindow;
 }
@@ -246,7 +250,7 @@ TextLines::~TextLines() {
         ::close(m_fd);
 }
 
-bool TextLines::open(const std::string& path, std::string& error) {
+bool TextLines::open(const std::string& path, std::string& error, std::size_t window) {
     struct stat st {};
     FdCloser f{openForReading(path, st, error)};
     if (f.fd < 0)
@@ -263,8 +267,8 @@ bool TextLines::open(const std::string& path, std::string& error) {
     m_size = uint64_t(st.st_size);
     if (!memoryFits(m_size))
         return noMemory(error, m_size);
-    m_capacity =
-        std::size_t(std::min<uint64_t>(g_textWindow.load(), std::max<uint64_t>(m_size, 1)));
+    m_capacity = std::size_t(
+        std::min<uint64_t>(window ? window : textWindow(), std::max<uint64_t>(m_size, 1)));
     try {
         m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity + kSlack);
     } catch (const std::bad_alloc&) {

@@ -67,8 +67,9 @@ public:
     TextLines(const TextLines&) = delete;
     TextLines& operator=(const TextLines&) = delete;
 
-    // Opens `path`; on failure sets `error` as readTextFile does.
-    bool open(const std::string& path, std::string& error);
+    // Opens `path`, to be read through a window of `window` bytes (0: textWindow()); on
+    // failure sets `error` as readTextFile does.
+    bool open(const std::string& path, std::string& error, std::size_t window = 0);
 
     // The next line (valid until the reader moves on), or false at the end of the text or on a
     // read error (failed()).
@@ -118,9 +119,10 @@ private:
     std::string m_readError;
 };
 
-// The window of TextLines over a regular file (0: the default). For tests.
-inline constexpr std::size_t kDefaultTextWindow = std::size_t(2) << 20;
-void setTextWindow(std::size_t bytes);
+// The window of TextLines over a regular file: about what the caches next to a core hold.
+inline constexpr std::size_t kDefaultTextWindow = std::size_t(1) << 20;
+std::size_t textWindow();
+void setTextWindow(std::size_t bytes); // 0: the default (tests)
 
 // The first CR or LF in [p, end), or end.
 const char* findLineEnd(const char* p, const char* end);

@@ -1,11 +1,16 @@
 #include "importtest.h"
 #include "loadfile.h"
+#include "necreport.h"
+#include "textimport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <locale>
+#include <random>
 #include <sstream>
 
 using namespace importtest;
@@ -481,6 +486,102 @@ TEST(LargeReport, TheFirstFaultInTableOrderIsReported) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(store.e.loaded);
     }
+}
+
+TEST(LargeReport, AFileReadThroughAnyWindowLoadsAsTheTextInMemory) {
+    ScratchDir dir;
+    const std::string classic = readAll(fixture("report_classic.out"));
+    std::string crlf, cr;
+    for (char c : classic) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        cr += c == '\n' ? '\r' : c;
+    }
+    const std::string texts[] = {largeReport(),
+                                 largeReport(70000),
+                                 largeReport(SIZE_MAX, SIZE_MAX, 60001),
+                                 classic,
+                                 crlf,
+                                 cr};
+    for (const std::string& text : texts) {
+        writeAll(dir.file("r.out"), text);
+        ImportedSet fromText;
+        std::string textError;
+        const bool textOk = parseNecReport(text, dir.file("r.out"), 0, fromText, textError);
+        for (const std::size_t window : {0, 97, 4096, 200000}) {
+            setTextWindow(window);
+            FieldStore store;
+            std::string error;
+            const bool ok = loadFieldFile(store, dir.file("r.out"), error);
+            setTextWindow(0);
+            ASSERT_EQ(ok, textOk) << window << error;
+            EXPECT_EQ(error, textError) << window;
+            if (!ok)
+                continue;
+            ASSERT_EQ(store.e.points.size(), fromText.points.size()) << window;
+            EXPECT_EQ(std::memcmp(store.e.points.data(), fromText.points.data(),
+                                  fromText.points.size() * sizeof(FieldPoint)),
+                      0)
+                << window;
+            EXPECT_EQ(store.e.max, fromText.extremes.max);
+            EXPECT_EQ(store.e.grid.nx, fromText.grid.nx);
+        }
+    }
+}
+
+bool sameBits(const FieldPoint& a, const FieldPoint& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const char* nec2c = "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f";
+    const char* classic = "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f";
+    std::vector<std::string> rows;
+    char buf[160];
+    for (int i = 0; i < 4000; ++i) {
+        double v[9];
+        for (int f = 0; f < 3; ++f)
+            v[f] = (unit(rng) - 0.5) * std::pow(10.0, 3 * unit(rng) - 1); // below 100 m
+        for (int f = 3; f < 9; f += 2) {
+            v[f] = i % 50 == 0 ? 0 : std::pow(10.0, 35 * unit(rng) - 17); // E-18 to E+18
+            v[f + 1] = 360 * unit(rng) - 180;
+        }
+        std::snprintf(buf, sizeof buf, i % 2 ? nec2c : classic, v[0], v[1], v[2], v[3], v[4], v[5],
+                      v[6], v[7], v[8]);
+        rows.emplace_back(buf);
+    }
+    // Every printed row is read by its columns, to the same bits as by its fields.
+    for (const std::string& row : rows) {
+        FieldPoint byFields{}, byColumns{};
+        ASSERT_TRUE(parseReportRow(row, 0.5, byFields)) << row;
+        ASSERT_TRUE(parseFixedReportRow(row, 0.5, byColumns)) << row;
+        EXPECT_TRUE(sameBits(byFields, byColumns)) << row;
+    }
+    // Rows changed a little: what the columns accept, the fields read the same; the others are
+    // left to the fields (a plus sign, "e", three exponent digits, joined fields, a tab, NUL).
+    const std::string base = rows[1];
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < base.size(); ++i)
+        for (const char c : {'+', '-', 'e', '.', ' ', '0', '9', '\t', '\0', 'x', char(0xE9)}) {
+            std::string r = base;
+            r[i] = c;
+            changed.push_back(r);
+        }
+    changed.push_back(std::string(base).replace(base.find("E"), 1, "e"));
+    changed.push_back("   -1.0000   -1.0000    0.1000   2.7436E-103 -84.46   3.4874E+00  120.87   "
+                      "2.0069E-02   21.77");
+    int accepted = 0;
+    for (const std::string& row : changed) {
+        FieldPoint byFields{}, byColumns{};
+        if (!parseFixedReportRow(row, 0.5, byColumns))
+            continue;
+        ++accepted;
+        ASSERT_TRUE(parseReportRow(row, 0.5, byFields)) << row;
+        EXPECT_TRUE(sameBits(byFields, byColumns)) << row;
+    }
+    EXPECT_GT(accepted, 100); // digits and spaces that keep the shape
+    EXPECT_LT(accepted, int(changed.size()) / 2);
 }
 
 } // namespace

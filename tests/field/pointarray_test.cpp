@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -35,6 +36,35 @@ TEST(PointArray, SmallAndBigArraysHoldTheirRecordsThroughMoves) {
     }
     EXPECT_TRUE(PointArray(0).empty());
     EXPECT_THROW(PointArray(SIZE_MAX / 8), std::bad_alloc);
+}
+
+TEST(PointArray, ResizingKeepsTheRecordsOnTheHeapAndInAMapping) {
+    PointArray a(1000);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = FieldPoint{.x = double(i)};
+    // Heap to mapping, a bigger mapping (the pages move), a smaller one, back to the heap.
+    for (const std::size_t n : {std::size_t(300000), std::size_t(700000), std::size_t(250000),
+                                std::size_t(50), std::size_t(0)}) {
+        const std::size_t kept = std::min(n, a.size());
+        if (n > a.size()) {
+            a.resize(n);
+            for (std::size_t i = kept; i < n; ++i)
+                a[i] = FieldPoint{.x = double(i)};
+        } else {
+            a.resize(n);
+        }
+        ASSERT_EQ(a.size(), n);
+        EXPECT_EQ(a.hugePages(), n * sizeof(FieldPoint) >= (8u << 20)) << n;
+        if (a.hugePages()) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % (2u << 20), 0u) << n;
+        }
+        for (std::size_t i = 0; i < n; i += 997)
+            ASSERT_EQ(a[i].x, double(i)) << n;
+        if (n) {
+            EXPECT_EQ(a[n - 1].x, double(n - 1)) << n;
+        }
+    }
+    EXPECT_TRUE(a.empty());
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "importtest.h"
+#include "parallel.h"
 #include "textimport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,83 @@ TEST(LineReader, CountsLines) {
         EXPECT_EQ(r.lineNumber(), ++n);
     EXPECT_EQ(n, 4);
     EXPECT_TRUE(r.atEnd());
+}
+
+// The lines of a file read through a window of `window` bytes.
+std::vector<std::string> windowedLines(const std::string& path, std::size_t window) {
+    setTextWindow(window);
+    TextLines r;
+    std::string error;
+    std::vector<std::string> out;
+    EXPECT_TRUE(r.open(path, error)) << error;
+    std::string_view line;
+    while (r.next(line)) {
+        out.emplace_back(line);
+        EXPECT_EQ(r.lineNumber(), int64_t(out.size()));
+    }
+    EXPECT_FALSE(r.failed());
+    setTextWindow(0);
+    return out;
+}
+
+TEST(TextLines, AFileReadThroughAnyWindowHasTheLinesOfTheWholeText) {
+    importtest::ScratchDir dir;
+    const std::string path = dir.file("lines.txt");
+    const std::string longLine(5000, 'x');
+    for (const std::string& text :
+         {std::string(""), std::string("a"), std::string("a\r\nb\rc\n\rd"),
+          std::string("ab\r\r\nb\r"), std::string("\n\n\r\n\r\r"),
+          "x\r\n" + longLine + "\r" + longLine + "\ny\r\nz\r\n"}) {
+        importtest::writeAll(path, text);
+        // Windows from one byte up, so that every CR LF is split somewhere.
+        for (const std::size_t window : {1, 2, 3, 5, 8, 64, 4096})
+            EXPECT_EQ(windowedLines(path, window), linesOf(text)) << window << " " << text.size();
+    }
+}
+
+TEST(TextLines, GoesBackToAMarkAndReadsTheSameLines) {
+    importtest::ScratchDir dir;
+    const std::string path = dir.file("lines.txt");
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    importtest::writeAll(path, text);
+    for (const std::size_t window : {7, 64, 1 << 20}) {
+        setTextWindow(window);
+        TextLines r;
+        std::string error;
+        ASSERT_TRUE(r.open(path, error)) << error;
+        std::string_view line;
+        for (int i = 0; i < 10; ++i)
+            r.next(line);
+        const TextLines::Mark at = r.mark();
+        while (r.next(line)) {
+        }
+        EXPECT_EQ(r.lineNumber(), 200);
+        ASSERT_TRUE(r.seek(at));
+        ASSERT_TRUE(r.next(line));
+        EXPECT_EQ(line, "line 10");
+        EXPECT_EQ(r.lineNumber(), 11);
+        setTextWindow(0);
+    }
+}
+
+TEST(Threads, AsManyAsTheCpusTheProcessMayRunOn) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(usableCpus(), unsigned(CPU_COUNT(&all)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(threadsFor(100), 1u);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(threadsFor(100), std::min(8u, unsigned(CPU_COUNT(&all))));
+    EXPECT_EQ(threadsFor(1), 1u);
 }
 
 // Every number must come out bit for bit as from_chars reads it.
@@ -82,6 +162,14 @@ TEST(ParseNumber, RejectsWhatIsNotAFiniteNumber) {
         EXPECT_FALSE(parseNumber(t, v)) << t;
     EXPECT_TRUE(parseNumber("+1.5", v));
     EXPECT_EQ(v, 1.5);
+    // Digits beyond the end, where bytes may still be read, are not the number's.
+    const std::string padded = "12.5E+0123456789";
+    const char* at = padded.data();
+    ASSERT_TRUE(parseNumberIn(at, padded.data() + 4, padded.data() + padded.size(), v));
+    EXPECT_EQ(v, 12.5);
+    at = padded.data();
+    ASSERT_TRUE(parseNumberIn(at, padded.data() + 2, padded.data() + padded.size(), v));
+    EXPECT_EQ(v, 12);
     // A number that ends at a space leaves the cursor there.
     const std::string row = "-0.5000   12";
     const char* p = row.data();
