@@ -77,30 +77,16 @@ struct RowFault {
     std::string_view text;
 };
 
-// The first byte in [p, end) that is not a space, or end; bytes up to `limit` may be read.
-const char* skipSpaces(const char* p, const char* end, const char* limit) {
-    while (p < end && limit - p >= 8) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        v ^= 0x2020202020202020u;
-        if (v)
-            return std::min(end, p + std::countr_zero(v) / 8);
-        p += 8;
-    }
-    while (p < end && *p == ' ')
-        ++p;
-    return std::min(p, end);
-}
-
 // Fields 1 to 8 of the row [p, end) split at runs of spaces: X, Y, Z and the magnitude and
 // phase of the X and Y components and the magnitude of the Z component; its phase, field 9, is
 // optional. A phase that is not a number reads as 0. The amplitudes are scaled like the
-// magnitude. Bytes up to `limit` may be read.
-RowStatus parseRow(const char* p, const char* const end, const char* limit, double scale,
-                   FieldPoint& out, RowFault& fault) {
+// magnitude.
+RowStatus parseRow(const char* p, const char* const end, double scale, FieldPoint& out,
+                   RowFault& fault) {
     double v[9] = {};
     for (int f = 1; f <= 9; ++f) {
-        p = skipSpaces(p, end, limit);
+        while (p < end && *p == ' ')
+            ++p;
         if (p == end) {
             if (f == 9)
                 break;
@@ -109,7 +95,7 @@ RowStatus parseRow(const char* p, const char* const end, const char* limit, doub
         }
         const char* start = p;
         const bool phase = f == 5 || f == 7 || f == 9;
-        if (!parseNumberIn(p, end, limit, v[f - 1])) {
+        if (!parseNumberAt(p, end, v[f - 1])) {
             while (p < end && *p != ' ')
                 ++p;
             if (phase) {
@@ -339,8 +325,7 @@ const char* afterLineEnd(const char* e, const char* end) {
 // Rows from [p, end), whole lines, up to `most` of them: parsed into `out` or, without it,
 // only counted. An empty line or one too short to be a row ends the run, and so does a row
 // that does not parse.
-RowRun runRows(const char* p, const char* end, const char* limit, double scale, FieldPoint* out,
-               std::size_t most) {
+RowRun runRows(const char* p, const char* end, double scale, FieldPoint* out, std::size_t most) {
     RowRun run;
     const char* previous = nullptr; // the last row, when it had a fixed layout
     while (p < end && run.rows < most) {
@@ -377,7 +362,7 @@ RowRun runRows(const char* p, const char* end, const char* limit, double scale, 
         }
         if (out) {
             FieldPoint& point = out[run.rows];
-            run.status = parseRow(p, e, limit, scale, point, run.fault);
+            run.status = parseRow(p, e, scale, point, run.fault);
             if (run.status != RowStatus::Ok) {
                 run.end = RunEnd::Fault;
                 break;
@@ -399,7 +384,7 @@ constexpr std::size_t kParallelBytes = 512u << 10;
 bool parseReportRow(std::string_view line, double scale, FieldPoint& out) {
     RowFault fault;
     const char* end = line.data() + line.size();
-    return parseRow(line.data(), end, end, scale, out, fault) == RowStatus::Ok;
+    return parseRow(line.data(), end, scale, out, fault) == RowStatus::Ok;
 }
 
 bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out) {
@@ -477,8 +462,7 @@ bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, doub
         makeRoom(bytes / 16 + 1);
         bool ended = false;
         if (ranges == 1) {
-            const RowRun run =
-                runRows(w.begin, w.end, w.limit, scale, points.data() + count, SIZE_MAX);
+            const RowRun run = runRows(w.begin, w.end, scale, points.data() + count, SIZE_MAX);
             if (!fail(run, w.end))
                 return false;
             extremes.max = std::max(extremes.max, run.extremes.max);
@@ -496,7 +480,7 @@ bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, doub
             }
             runs.assign(ranges, RowRun{});
             runJobs(ranges, ranges, [&](std::size_t i) {
-                runs[i] = runRows(starts[i], starts[i + 1], w.limit, scale, nullptr, SIZE_MAX);
+                runs[i] = runRows(starts[i], starts[i + 1], scale, nullptr, SIZE_MAX);
             });
             std::vector<std::size_t> first(ranges + 1, 0);
             unsigned used = ranges;
@@ -509,8 +493,8 @@ bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, doub
             }
             const RowRun last = runs[used - 1];
             runJobs(used, used, [&](std::size_t i) {
-                runs[i] = runRows(starts[i], starts[i + 1], w.limit, scale,
-                                  points.data() + count + first[i], runs[i].rows);
+                runs[i] = runRows(starts[i], starts[i + 1], scale, points.data() + count + first[i],
+                                  runs[i].rows);
             });
             for (unsigned i = 0; i < used; ++i) {
                 RowRun& run = runs[i];

@@ -214,9 +214,6 @@ namespace {
 
 std::atomic<std::size_t> g_textWindow{kDefaultTextWindow};
 
-// Readable bytes beyond the end of the buffer, so that eight at a time can be looked at.
-constexpr std::size_t kSlack = 16;
-
 } // namespace
 
 std::size_t textWindow() {
@@ -270,11 +267,10 @@ bool TextLines::open(const std::string& path, std::string& error, std::size_t wi
     m_capacity = std::size_t(
         std::min<uint64_t>(window ? window : textWindow(), std::max<uint64_t>(m_size, 1)));
     try {
-        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity + kSlack);
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
     } catch (const std::bad_alloc&) {
         return noMemory(error, m_size);
     }
-    std::memset(m_buffer.get() + m_capacity, 0, kSlack);
     m_data = m_buffer.get();
     m_fd = std::exchange(f.fd, -1);
     m_eof = false;
@@ -298,13 +294,12 @@ bool TextLines::refill() {
         }
         std::unique_ptr<char[]> bigger;
         try {
-            bigger = std::make_unique_for_overwrite<char[]>(grown + kSlack);
+            bigger = std::make_unique_for_overwrite<char[]>(grown);
         } catch (const std::bad_alloc&) {
             m_readError = "not enough memory for its " + byteCountText(m_size);
             return false;
         }
         std::memcpy(bigger.get(), m_buffer.get() + m_pos, rest);
-        std::memset(bigger.get() + grown, 0, kSlack);
         m_buffer = std::move(bigger);
         m_capacity = grown;
     } else if (m_pos > 0) {
@@ -355,9 +350,7 @@ const char* TextLines::completeEnd() const {
 }
 
 TextLines::Window TextLines::window() const {
-    const char* limit =
-        m_buffer && m_data == m_buffer.get() ? m_data + m_end + kSlack / 2 : m_data + m_end;
-    return {m_data + m_pos, completeEnd(), limit, m_eof};
+    return {m_data + m_pos, completeEnd(), m_eof};
 }
 
 void TextLines::consume(const char* to, int64_t lines) {
@@ -441,68 +434,31 @@ bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// How many of the eight bytes of `v` (in memory order) are digits before the first that is
-// not. A non-digit byte may disturb the bytes after it, never those before.
-int digitRun(uint64_t v) {
-    const uint64_t high = v & (0xF0 * kOnes);
-    const uint64_t carried = (v + 0x06 * kOnes) & (0xF0 * kOnes);
-    const uint64_t other = (high ^ (0x30 * kOnes)) | (carried ^ (0x30 * kOnes));
-    return other ? std::countr_zero(other) / 8 : 8;
-}
-
-// The value of the first `n` (1 to 8) digit bytes of `v`.
-uint32_t digitsValue(uint64_t v, int n) {
-    v = (v - 0x30 * kOnes) << (8 * (8 - n)); // the digits at the top, zeros before them
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-        32;
-    return uint32_t(v);
-}
-
-constexpr uint32_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// Adds the digits at `s` (up to `end`; bytes up to `limit` may be read) to `mantissa` and
-// `digits`; stops early once there are more than 15 digits.
-const char* readDigits(const char* s, const char* end, const char* limit, uint64_t& mantissa,
-                       int& digits) {
-    while (limit - s >= 8) {
-        const int n = std::min<int>(digitRun(load8(s)), int(end - s));
-        if (n == 0)
-            return s;
-        mantissa = mantissa * kPow10Int[n] + digitsValue(load8(s), n);
-        digits += n;
-        s += n;
-        if (n < 8 || digits > 15)
-            return s;
-    }
-    while (s < end && isDigit(*s) && digits <= 15) {
-        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
-        ++digits;
-    }
-    return s;
-}
-
 // The numbers reports and tables print: up to 15 significant digits and a small exponent. The
 // mantissa and the power of ten are then exact doubles, so one multiplication or division
-// rounds correctly and gives what from_chars gives. False sends the text to from_chars. Bytes
-// up to `limit` (at or beyond `end`) may be read; the digits are eight at a time.
-bool fastNumber(const char*& p, const char* end, const char* limit, double& out) {
+// rounds correctly and gives what from_chars gives. False sends the text to from_chars.
+bool fastNumber(const char*& p, const char* end, double& out) {
     const char* s = p;
     const bool negative = s < end && *s == '-';
     if (s < end && (*s == '-' || *s == '+'))
         ++s;
     uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
-    s = readDigits(s, end, limit, mantissa, digits);
+    while (s < end && isDigit(*s)) {
+        mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+        ++digits;
+    }
     if (s < end && *s == '.') {
         const char* fraction = ++s;
-        s = readDigits(s, end, limit, mantissa, digits);
+        while (s < end && isDigit(*s)) {
+            mantissa = mantissa * 10 + uint64_t(*s++ - '0');
+            ++digits;
+        }
         exponent = -int(s - fraction);
     }
     if (digits == 0 || digits > 15)
         return false;
-    if (s < end && (*s | 0x20) == 'e') {
+    if (s < end && (*s == 'e' || *s == 'E')) {
         ++s;
         const bool negativeExp = s < end && *s == '-';
         if (s < end && (*s == '-' || *s == '+'))
@@ -525,9 +481,9 @@ bool fastNumber(const char*& p, const char* end, const char* limit, double& out)
 
 } // namespace
 
-bool parseNumberIn(const char*& p, const char* end, const char* limit, double& out) {
+bool parseNumberAt(const char*& p, const char* end, double& out) {
     const char* s = p;
-    if (!fastNumber(s, end, limit, out)) {
+    if (!fastNumber(s, end, out)) {
         s = p;
         if (s < end && *s == '+') {
             ++s;
@@ -543,10 +499,6 @@ bool parseNumberIn(const char*& p, const char* end, const char* limit, double& o
         return false;
     p = s;
     return true;
-}
-
-bool parseNumberAt(const char*& p, const char* end, double& out) {
-    return parseNumberIn(p, end, end, out);
 }
 
 bool parseNumber(std::string_view text, double& out) {

@@ -87,11 +87,10 @@ public:
     bool seek(const Mark& at);
 
     // The whole lines at hand from the position: [begin, end) ends just after a line end, or at
-    // the end of the text when `last`. Bytes up to `limit` (at or beyond `end`) may be read.
+    // the end of the text when `last`.
     struct Window {
         const char* begin;
         const char* end;
-        const char* limit;
         bool last;
     };
     Window window() const;
@@ -134,8 +133,6 @@ bool parseNumber(std::string_view text, double& out);
 // Parses a number at the start of [p, end) that must end at `end` or at a space, and advances
 // `p` past it. False when no finite number stands there.
 bool parseNumberAt(const char*& p, const char* end, double& out);
-// The same, where the bytes up to `limit` (at or beyond `end`) may be read.
-bool parseNumberIn(const char*& p, const char* end, const char* limit, double& out);
 
 // ASCII letter case.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

@@ -44,17 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(okAt == ok, line);
         if (ok)
             FUZZ_CHECK(sameBits(at, want) && p == line.data() + text.size(), line);
-
-        // Digits beyond the end, where the parser may read eight bytes at a time, change
-        // nothing.
-        const std::string padded = std::string(text) + "12345678.9E+1";
-        const char* q = padded.data();
-        double within = 0;
-        const bool okIn =
-            parseNumberIn(q, padded.data() + text.size(), padded.data() + padded.size(), within);
-        FUZZ_CHECK(okIn == ok, padded);
-        if (ok)
-            FUZZ_CHECK(sameBits(within, want) && q == padded.data() + text.size(), padded);
     }
     // The settings reader's parse: blanks around the number aside.
     double trimmed = 0;

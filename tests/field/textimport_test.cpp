@@ -162,14 +162,6 @@ TEST(ParseNumber, RejectsWhatIsNotAFiniteNumber) {
         EXPECT_FALSE(parseNumber(t, v)) << t;
     EXPECT_TRUE(parseNumber("+1.5", v));
     EXPECT_EQ(v, 1.5);
-    // Digits beyond the end, where bytes may still be read, are not the number's.
-    const std::string padded = "12.5E+0123456789";
-    const char* at = padded.data();
-    ASSERT_TRUE(parseNumberIn(at, padded.data() + 4, padded.data() + padded.size(), v));
-    EXPECT_EQ(v, 12.5);
-    at = padded.data();
-    ASSERT_TRUE(parseNumberIn(at, padded.data() + 2, padded.data() + padded.size(), v));
-    EXPECT_EQ(v, 12);
     // A number that ends at a space leaves the cursor there.
     const std::string row = "-0.5000   12";
     const char* p = row.data();
