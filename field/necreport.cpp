@@ -250,10 +250,18 @@ bool fixedExp(const char* s, const char* end, double& out) {
     return true;
 }
 
+// The X values read lately, by the text of their column: a grid has few of them.
+struct ColumnCache {
+    uint64_t head[256] = {}; // the first eight bytes of the column (never all zero)
+    uint16_t tail[256] = {}; // the last two
+    double value[256] = {};
+};
+
 // A row of one of the fixed layouts; `previous` (or null) is the row before it when it has the
-// same layout, whose fields that are the same text need not be read again.
+// same layout, whose fields that are the same text need not be read again; `cache` (or null)
+// keeps X values.
 bool parseFixedRow(const char* p, std::size_t length, double scale, const char* previous,
-                   const FieldPoint* before, FieldPoint& out) {
+                   const FieldPoint* before, ColumnCache* cache, FieldPoint& out) {
     for (const FixedLayout& layout : kFixedLayouts) {
         if (length != layout.length)
             continue;
@@ -271,11 +279,29 @@ bool parseFixedRow(const char* p, std::size_t length, double scale, const char* 
                     continue;
                 }
             }
+            std::size_t slot = 0;
+            uint64_t head = 0;
+            uint16_t tail = 0;
+            if (f == 0 && cache) {
+                head = load8At(s);
+                std::memcpy(&tail, s + 8, sizeof tail);
+                slot = std::size_t(((head ^ tail) * 0x9E3779B97F4A7C15u) >> 56);
+                if (cache->head[slot] == head && cache->tail[slot] == tail) {
+                    v[0] = cache->value[slot];
+                    s = end;
+                    continue;
+                }
+            }
             const bool ok = f < 3                        ? fixed4(s, end, v[f])
                             : f == 3 || f == 5 || f == 7 ? fixedExp(s, end, v[f])
                                                          : fixed2(s, end, v[f]);
             if (!ok || (f > 0 && *s != ' '))
                 return false;
+            if (f == 0 && cache) {
+                cache->head[slot] = head;
+                cache->tail[slot] = tail;
+                cache->value[slot] = v[0];
+            }
             s = end;
         }
         const double magnitude = std::sqrt(v[3] * v[3] + v[5] * v[5] + v[7] * v[7]) * scale;
@@ -328,6 +354,7 @@ const char* afterLineEnd(const char* e, const char* end) {
 RowRun runRows(const char* p, const char* end, double scale, FieldPoint* out, std::size_t most) {
     RowRun run;
     const char* previous = nullptr; // the last row, when it had a fixed layout
+    ColumnCache cache;
     while (p < end && run.rows < most) {
         // A row of a fixed layout holds no line end, so the line end is looked for only where
         // the layout puts it.
@@ -341,7 +368,7 @@ RowRun runRows(const char* p, const char* end, double scale, FieldPoint* out, st
                                   previous && p - previous == std::ptrdiff_t(layout.length) + 1
                                       ? previous
                                       : nullptr,
-                                  run.rows ? &point - 1 : nullptr, point)) {
+                                  run.rows ? &point - 1 : nullptr, &cache, point)) {
                     e = at;
                     break;
                 }
@@ -388,7 +415,7 @@ bool parseReportRow(std::string_view line, double scale, FieldPoint& out) {
 }
 
 bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out) {
-    return parseFixedRow(line.data(), line.size(), scale, nullptr, nullptr, out);
+    return parseFixedRow(line.data(), line.size(), scale, nullptr, nullptr, nullptr, out);
 }
 
 bool looksLikeNecReport(std::string_view text) {
