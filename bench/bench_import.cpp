@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,13 @@ const Sample& sample() {
 }
 
 double bestImport = 0, bestNumpy9 = 0, bestNumpy6 = 0;
+long peakBeforeKb = 0, peakAfterKb = 0; // the process's peak resident size around the imports
+
+long peakKb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
 
 void keepBest(double& best, double t) {
     best = best == 0 ? t : std::min(best, t);
@@ -106,6 +114,7 @@ void keepBest(double& best, double t) {
 
 void BM_ImportReport(benchmark::State& state) {
     const Sample& s = sample();
+    peakBeforeKb = peakKb();
     for (auto _ : state) {
         FieldStore store;
         std::string error;
@@ -121,6 +130,7 @@ void BM_ImportReport(benchmark::State& state) {
         keepBest(bestImport, t.count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
+    peakAfterKb = peakKb();
 }
 
 // numpy.loadtxt on the same rows: all nine columns, or only the six that the import reads. The
@@ -216,8 +226,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double mb = double(s.bytes) / 1e6;
-    if (bestImport > 0)
+    if (bestImport > 0) {
         std::printf("best import: %.1f ms (%.0f MB/s)\n", bestImport * 1e3, mb / bestImport);
+        // The process held little before: its peak is the import's, on top of the program.
+        const double points = double(kSide) * kSide * kSide * sizeof(FieldPoint) / 1e6;
+        std::printf("peak resident: %.1f MB before the imports, %.1f MB after: %.1f MB beyond the "
+                    "%.1f MB of points (the target allows the text's %.1f MB + 40 MB)\n",
+                    double(peakBeforeKb) * 1.024e-3, double(peakAfterKb) * 1.024e-3,
+                    double(peakAfterKb - peakBeforeKb) * 1.024e-3 - points, points, mb);
+    }
     for (auto [cols, best] : {std::pair{9, bestNumpy9}, std::pair{6, bestNumpy6}})
         if (bestImport > 0 && best > 0)
             std::printf("best numpy.loadtxt, %d columns: %.1f ms (%.0f MB/s); the import is %.1fx "
