@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the text importers: the whole file in one buffer, a line reader over it,
-// number parsing, and installing an imported set in the store.
+// Shared pieces of the text importers: the whole file in one buffer or a window at a time,
+// line readers over them, number parsing, and installing an imported set in the store.
 
 #include "fieldstore.h"
 #include "pointarray.h"
