@@ -10,23 +10,17 @@
 // side in one run.
 
 #include "grid.h"
+#include "headlessrun.h"
 #include "samplefiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,51 +29,6 @@ namespace fs = std::filesystem;
 // An E set of n x n points (one level) with a peak and ripples.
 std::string sliceFile(int n) {
     return humpFile("vireo-bench-slice-" + std::to_string(n) + ".vrd", n, 1);
-}
-
-std::string thisBuildsVireo() {
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vireo").string();
-}
-
-std::vector<char*> headlessEnvironment() {
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v = *e;
-        if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") ||
-            v.starts_with("QT_QPA_PLATFORM="))
-            continue;
-        env.push_back(*e);
-    }
-    env.push_back(nullptr);
-    return env;
-}
-
-struct Run {
-    bool ok = false;
-    double wall = 0, cpu = 0, peakMB = 0;
-};
-
-Run runOnce(const std::string& exe, std::vector<std::string> args) {
-    Run r;
-    args.insert(args.begin(), exe);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> env = headlessEnvironment();
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
-        return r;
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
-    r.peakMB = double(ru.ru_maxrss) / 1024.0;
-    return r;
 }
 
 // Peak of the export of a 5 x 5 slice with this binary: the program's own size.
@@ -91,7 +40,7 @@ double basePeak(const std::string& exe) {
     const std::string out = (fs::temp_directory_path() / "vireo-bench-slice-5.png").string();
     double best = 1e300;
     for (int i = 0; i < 3; ++i) {
-        const Run r = runOnce(exe, {"--export-image", out, sliceFile(5)});
+        const HeadlessRun r = runHeadless(exe, {"--export-image", out, sliceFile(5)});
         if (r.ok)
             best = std::min(best, r.peakMB);
     }
@@ -110,7 +59,7 @@ void BM_Export3D(benchmark::State& state, bool baseline) {
     const std::string out = (fs::temp_directory_path() / "vireo-bench-slice.png").string();
     double cpu = 0, peak = 0;
     for (auto _ : state) {
-        const Run r = runOnce(exe, {"--export-image", out, file});
+        const HeadlessRun r = runHeadless(exe, {"--export-image", out, file});
         if (!r.ok) {
             state.SkipWithError("vireo --export-image failed");
             break;

@@ -1,0 +1,66 @@
+#pragma once
+// Running this build's vireo as a user runs it without a display: one whole process, timed from
+// start to exit, with its CPU time and peak resident memory from wait4().
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+// The vireo beside the bench/ folder of this benchmark.
+inline std::string thisBuildsVireo() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "vireo")
+        .string();
+}
+
+// The environment without a display and without a chosen Qt platform.
+inline std::vector<char*> headlessEnvironment() {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v = *e;
+        if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") ||
+            v.starts_with("QT_QPA_PLATFORM="))
+            continue;
+        env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+struct HeadlessRun {
+    bool started = false, ok = false; // ok: exit status 0
+    double wall = 0, cpu = 0, peakMB = 0;
+};
+
+// Runs `exe` with `args` in the headless environment and waits for it.
+inline HeadlessRun runHeadless(const std::string& exe, std::vector<std::string> args) {
+    HeadlessRun r;
+    args.insert(args.begin(), exe);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> env = headlessEnvironment();
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
+        return r;
+    r.started = true;
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.peakMB = double(ru.ru_maxrss) / 1024.0; // kB -> MB
+    return r;
+}
