@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for driving the real main window.
 
+#include "../common/filebytes.h"
 #include "../common/scratchdir.h"
 #include "fieldstore.h"
 #include "vireoform.h"

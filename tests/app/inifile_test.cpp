@@ -7,27 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(IniFile, ReadsWithDefaults) {
     const TIniFile ini = TIniFile::fromText("; settings\n"
@@ -169,10 +155,10 @@ TEST(IniFile, UpdateFileReplacesTheFileWhole) {
         ini.WriteInteger("VRForm", "Top", 10);
         std::string error;
         ASSERT_TRUE(ini.UpdateFile(error)) << error;
-        EXPECT_EQ(slurp(file), "[VRForm]\nTop=10\n");
+        EXPECT_EQ(fileBytes(file), "[VRForm]\nTop=10\n");
     }
     // The mode of an existing file is kept, and only the written keys change.
-    spit(file, "[VRForm]\nTop=10\n;keep\n");
+    writeFileBytes(file, "[VRForm]\nTop=10\n;keep\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     {
         TIniFile ini(file.string());
@@ -181,14 +167,14 @@ TEST(IniFile, UpdateFileReplacesTheFileWhole) {
         std::string error;
         ASSERT_TRUE(ini.UpdateFile(error)) << error;
     }
-    EXPECT_EQ(slurp(file), "[VRForm]\nTop=11\n;keep\n");
+    EXPECT_EQ(fileBytes(file), "[VRForm]\nTop=11\n;keep\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // A folder where the file should be, and a folder that is a file: the old content stays.
     fs::create_directories(dir / "sub" / "Vireo.ini");
-    spit(dir / "plain", "x");
+    writeFileBytes(dir / "plain", "x");
     for (const fs::path& bad : {dir / "sub" / "Vireo.ini", dir / "plain" / "Vireo.ini"}) {
         TIniFile ini(bad.string());
         ini.WriteInteger("VRForm", "Top", 1);
@@ -196,10 +182,10 @@ TEST(IniFile, UpdateFileReplacesTheFileWhole) {
         EXPECT_FALSE(ini.UpdateFile(error)) << bad;
         EXPECT_NE(error.find(bad.parent_path().filename().string()), std::string::npos) << error;
     }
-    EXPECT_EQ(slurp(dir / "plain"), "x");
+    EXPECT_EQ(fileBytes(dir / "plain"), "x");
 
     // A file too large to be settings is neither read nor replaced.
-    spit(file, "[VRForm]\nTop=12\n" + std::string(TIniFile::kMaxFileSize, ';'));
+    writeFileBytes(file, "[VRForm]\nTop=12\n" + std::string(TIniFile::kMaxFileSize, ';'));
     {
         TIniFile ini(file.string());
         EXPECT_EQ(ini.ReadInteger("VRForm", "Top", 5), 5);

@@ -21,10 +21,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 // The window's language folder for one test.
 struct UseLanguageFolder {
     explicit UseLanguageFolder(const fs::path& dir) {
@@ -236,7 +232,7 @@ TEST(Language, NoListFileGivesEnglishOnly) {
 TEST(Language, EmptyOrJunkListFile) {
     const fs::path dir = appTempDir("lang-empty");
     UseLanguageFolder use(dir);
-    spit(dir / "vrlangu.txt", "");
+    writeFileBytes(dir / "vrlangu.txt", "");
     {
         auto w = window();
         EXPECT_TRUE(w->LanguageItems.empty());
@@ -247,7 +243,7 @@ TEST(Language, EmptyOrJunkListFile) {
     std::string junk;
     for (int i = 0; i < 60; ++i)
         junk += std::string("\xff\x01.\x80") + char('a' + i % 26) + "\n";
-    spit(dir / "vrlangu.txt", junk);
+    writeFileBytes(dir / "vrlangu.txt", junk);
     auto w = window();
     EXPECT_EQ(w->LanguageItems.size(), 40u);
     EXPECT_EQ(w->LanguageItems[39]->data().toInt(), 40);
@@ -258,10 +254,10 @@ TEST(Language, ListLinesNameItemsAndFiles) {
     const fs::path dir = appTempDir("lang-list");
     UseLanguageFolder use(dir);
     // The shared list wins over our own.
-    spit(dir / "zbllanguage.txt", "Deutsch.txt\r\nFrancais\r\n");
-    spit(dir / "vrlangu.txt", "Other.txt\n");
-    spit(dir / "DeutschVR.txt", "de\nCharset 0\nVireoForm\nCaption Feldanzeige\n");
-    spit(dir / "FrancaisVR.txt", "fr\nCharset 0\nVireoForm\nCaption Champ proche\n");
+    writeFileBytes(dir / "zbllanguage.txt", "Deutsch.txt\r\nFrancais\r\n");
+    writeFileBytes(dir / "vrlangu.txt", "Other.txt\n");
+    writeFileBytes(dir / "DeutschVR.txt", "de\nCharset 0\nVireoForm\nCaption Feldanzeige\n");
+    writeFileBytes(dir / "FrancaisVR.txt", "fr\nCharset 0\nVireoForm\nCaption Champ proche\n");
     auto w = window();
     ASSERT_EQ(w->LanguageItems.size(), 2u);
     EXPECT_EQ(w->LanguageItems[0]->text(), "Deutsch");
@@ -277,7 +273,7 @@ TEST(Language, ListLinesNameItemsAndFiles) {
     EXPECT_EQ(w->windowTitle(), "Champ proche");
 
     // The checked item again does not reload: the changed file is not read.
-    spit(dir / "FrancaisVR.txt", "fr\nCharset 0\nVireoForm\nCaption Autre\n");
+    writeFileBytes(dir / "FrancaisVR.txt", "fr\nCharset 0\nVireoForm\nCaption Autre\n");
     languageItem(*w, "Francais")->trigger();
     w->N11Click(w->LanguageItems[1]);
     EXPECT_EQ(w->windowTitle(), "Champ proche");
@@ -290,7 +286,7 @@ TEST(Language, ListLinesNameItemsAndFiles) {
 TEST(Language, SectionsApplyTheirEntriesOnly) {
     const fs::path dir = appTempDir("lang-sections");
     UseLanguageFolder use(dir);
-    spit(dir / "vrlangu.txt", "English.txt\nTest.txt\n");
+    writeFileBytes(dir / "vrlangu.txt", "English.txt\nTest.txt\n");
     auto w = window();
     const QStringList builtIn = windowTexts(*w);
     const std::vector<QAction*> items = menuItems(*w);
@@ -298,7 +294,7 @@ TEST(Language, SectionsApplyTheirEntriesOnly) {
     // 20 menu entries and "//"; entry 16 holds a "/"; six bottom-panel entries.
     std::string file = "test\nCharset 0\n" + menuSection(20) + "//\nM20 Never\n";
     file += "BedinPanel\nb0 Rechnen\nb1 Feld\nb2 Schnitt\nb3 Projektion\nb4 Skala\nb5 Lin.\n";
-    spit(dir / "TestVR.txt", file);
+    writeFileBytes(dir / "TestVR.txt", file);
     languageItem(*w, "Test")->trigger();
     for (int n = 0; n < 20; ++n)
         EXPECT_EQ(items[std::size_t(n)]->text(), QString("Item%1").arg(n));
@@ -315,7 +311,7 @@ TEST(Language, SectionsApplyTheirEntriesOnly) {
     for (int n = 0; n < 16; ++n)
         file += "k Item" + std::to_string(n) + "\n";
     file += "16 Normiert/Auto\n//\n17 Never\nSlicePan\ns0 Skalenmaximum\ns1 Norm./Auto\n";
-    spit(dir / "EnglishVR.txt", file);
+    writeFileBytes(dir / "EnglishVR.txt", file);
     languageItem(*w, "English")->trigger();
     EXPECT_EQ(w->Set2->text(), "Normiert/Auto");
     EXPECT_EQ(w->SliceNorm->text(), "Item17");
@@ -329,10 +325,10 @@ TEST(Language, SectionsApplyTheirEntriesOnly) {
 TEST(Language, DialogLines) {
     const fs::path dir = appTempDir("lang-dialogs");
     UseLanguageFolder use(dir);
-    spit(dir / "vrlangu.txt", "A.txt\nB.txt\n");
-    spit(dir / "AVR.txt", "a\nCharset 0\nSetDataForm\n0 Berechnung\n1 Los\n2 Abbruch\n"
-                          "3 Anfang \n//\nSetColorForm\n0 Farben\n1 Standard\n//\n");
-    spit(dir / "BVR.txt", "b\nCharset 0\nSetDataForm\n0 Zweite\n");
+    writeFileBytes(dir / "vrlangu.txt", "A.txt\nB.txt\n");
+    writeFileBytes(dir / "AVR.txt", "a\nCharset 0\nSetDataForm\n0 Berechnung\n1 Los\n2 Abbruch\n"
+                                    "3 Anfang \n//\nSetColorForm\n0 Farben\n1 Standard\n//\n");
+    writeFileBytes(dir / "BVR.txt", "b\nCharset 0\nSetDataForm\n0 Zweite\n");
     auto w = window();
     EXPECT_EQ(w->SetColorFormLines, (QStringList{"0 Farben", "1 Standard"}));
     EXPECT_EQ(TSetColorForm::languageLines(), w->SetColorFormLines);
@@ -361,12 +357,13 @@ TEST(Language, BadFilesSayWhatIsWrongOnce) {
     const fs::path dir = appTempDir("lang-bad");
     UseLanguageFolder use(dir);
     const QString list = QString::fromStdString((dir / "vrlangu.txt").string());
-    spit(dir / "vrlangu.txt", "A.txt\nB.txt\nC.txt\nD.txt\n");
+    writeFileBytes(dir / "vrlangu.txt", "A.txt\nB.txt\nC.txt\nD.txt\n");
     // Line 2 without a number: the dialog lines are taken, the rest is not applied.
-    spit(dir / "AVR.txt", "a\nCharset x\nVireoForm\nCaption Neu\nSetColorForm\n0 Farben\n");
-    spit(dir / "BVR.txt", "b");
+    writeFileBytes(dir / "AVR.txt",
+                   "a\nCharset x\nVireoForm\nCaption Neu\nSetColorForm\n0 Farben\n");
+    writeFileBytes(dir / "BVR.txt", "b");
     using namespace std::string_literals;
-    spit(dir / "CVR.txt", "\0\xff\xfe\x01\r\x80 5\r\n\x80//\nMainMenu\n\x81"s);
+    writeFileBytes(dir / "CVR.txt", "\0\xff\xfe\x01\r\x80 5\r\n\x80//\nMainMenu\n\x81"s);
     fs::create_directory(dir / "DVR.txt");
     auto w = window();
     const QString title = w->windowTitle();
@@ -387,7 +384,7 @@ TEST(Language, BadFilesSayWhatIsWrongOnce) {
     EXPECT_EQ(w->LanguageIndex, 3);
 
     // A stored index beyond the list: the menu is built, nothing applied, the list named.
-    spit(dir / "vrlangu.txt", "A.txt\n");
+    writeFileBytes(dir / "vrlangu.txt", "A.txt\n");
     w.reset();
     auto v = std::make_unique<TVireoForm>();
     v->LanguageIndex = 7;

@@ -15,24 +15,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 // Points the settings at `dir`/Vireo.ini and returns that path.
 fs::path useSettingsIn(const fs::path& dir) {
@@ -62,62 +50,62 @@ TEST(Settings, FirstRunWritesEveryKeyInOrder) {
     EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
 
     const std::string family = w->font().family().toStdString();
-    EXPECT_EQ(slurp(file), "[VRForm]\n"
-                           "Top=228\n"
-                           "Left=390\n"
-                           "Width=660\n"
-                           "Height=480\n"
-                           "WState=0\n"
-                           "\n"
-                           "[CalcDat]\n"
-                           "Field=0\n"
-                           "\n"
-                           "[Colors]\n"
-                           "BackGr=16777215\n"
-                           "3DCord=11184810\n"
-                           "XColor=16711680\n"
-                           "YColor=255\n"
-                           "RFColor=11184810\n"
-                           "XFColor=255\n"
-                           "YFColor=16711680\n"
-                           "ZFColor=32768\n"
-                           "\n"
-                           "[GLFNT]\n"
-                           "Size=1\n"
-                           "Name=" +
-                               family +
+    EXPECT_EQ(fileBytes(file), "[VRForm]\n"
+                               "Top=228\n"
+                               "Left=390\n"
+                               "Width=660\n"
+                               "Height=480\n"
+                               "WState=0\n"
                                "\n"
+                               "[CalcDat]\n"
+                               "Field=0\n"
                                "\n"
-                               "[View]\n"
-                               "3dGrid=1\n"
-                               "ColScale=1\n"
-                               "RefGrid=1\n"
+                               "[Colors]\n"
+                               "BackGr=16777215\n"
+                               "3DCord=11184810\n"
+                               "XColor=16711680\n"
+                               "YColor=255\n"
+                               "RFColor=11184810\n"
+                               "XFColor=255\n"
+                               "YFColor=16711680\n"
+                               "ZFColor=32768\n"
                                "\n"
-                               "[Set]\n"
-                               "Normal=0\n"
-                               "\n"
-                               "[D2FNT]\n"
+                               "[GLFNT]\n"
+                               "Size=1\n"
                                "Name=" +
-                               family +
-                               "\n"
-                               "Size=8\n"
-                               "Style=0\n"
-                               "\n"
-                               "[ScCol]\n"
-                               "Col0=16711680\n"
-                               "Col1=16751360\n"
-                               "Col2=16768000\n"
-                               "Col3=14483200\n"
-                               "Col4=65280\n"
-                               "Col5=65500\n"
-                               "Col6=65535\n"
-                               "Col7=38655\n"
-                               "Col8=255\n"
-                               "Col9=13107455\n"
-                               "Col10=16750335\n"
-                               "\n"
-                               "[Language]\n"
-                               "Ind=0\n");
+                                   family +
+                                   "\n"
+                                   "\n"
+                                   "[View]\n"
+                                   "3dGrid=1\n"
+                                   "ColScale=1\n"
+                                   "RefGrid=1\n"
+                                   "\n"
+                                   "[Set]\n"
+                                   "Normal=0\n"
+                                   "\n"
+                                   "[D2FNT]\n"
+                                   "Name=" +
+                                   family +
+                                   "\n"
+                                   "Size=8\n"
+                                   "Style=0\n"
+                                   "\n"
+                                   "[ScCol]\n"
+                                   "Col0=16711680\n"
+                                   "Col1=16751360\n"
+                                   "Col2=16768000\n"
+                                   "Col3=14483200\n"
+                                   "Col4=65280\n"
+                                   "Col5=65500\n"
+                                   "Col6=65535\n"
+                                   "Col7=38655\n"
+                                   "Col8=255\n"
+                                   "Col9=13107455\n"
+                                   "Col10=16750335\n"
+                                   "\n"
+                                   "[Language]\n"
+                                   "Ind=0\n");
 }
 
 TEST(Settings, EveryValueSurvivesARestart) {
@@ -192,7 +180,7 @@ TEST(Settings, EveryValueSurvivesARestart) {
 
 TEST(Settings, MaximisedRunKeepsTheEarlierBounds) {
     const fs::path file = useSettingsIn(appTempDir("settings-max"));
-    spit(file, "[VRForm]\nTop=50\nLeft=60\nWidth=700\nHeight=500\nWState=0\n");
+    writeFileBytes(file, "[VRForm]\nTop=50\nLeft=60\nWidth=700\nHeight=500\nWState=0\n");
     {
         auto w = openWindow();
         EXPECT_EQ(w->pos(), QPoint(60, 50));
@@ -201,7 +189,7 @@ TEST(Settings, MaximisedRunKeepsTheEarlierBounds) {
         w->close();
     }
     const std::string head = "[VRForm]\nTop=50\nLeft=60\nWidth=700\nHeight=500\nWState=2\n\n";
-    EXPECT_EQ(slurp(file).substr(0, head.size()), head);
+    EXPECT_EQ(fileBytes(file).substr(0, head.size()), head);
     auto w = openWindow();
     EXPECT_FALSE(w->isMaximized());
     EXPECT_EQ(w->pos(), QPoint(60, 50));
@@ -234,7 +222,7 @@ TEST(Settings, FontStyleAnd3DSize) {
 
     // Any other style leaves the font as it is; 1.55 gives a 15-point 3D font; sizes no font
     // can have give the defaults.
-    spit(file, "[D2FNT]\nStyle=5\nSize=0\n[GLFNT]\nSize=1.55\n");
+    writeFileBytes(file, "[D2FNT]\nStyle=5\nSize=0\n[GLFNT]\nSize=1.55\n");
     {
         auto w = openWindow();
         EXPECT_FALSE(w->Engine->PlotFont.bold());
@@ -244,7 +232,7 @@ TEST(Settings, FontStyleAnd3DSize) {
         EXPECT_EQ(w->Engine->Font3D.pointSize(), 15);
     }
     for (const char* bad : {"1e300", "-2", "0", "nan", "1,55"}) {
-        spit(file, std::string("[GLFNT]\nSize=") + bad + "\n");
+        writeFileBytes(file, std::string("[GLFNT]\nSize=") + bad + "\n");
         auto w = openWindow();
         EXPECT_DOUBLE_EQ(w->Engine->FontSize3D, 1.0) << bad;
         EXPECT_EQ(w->Engine->Font3D.pointSize(), 10) << bad;
@@ -254,7 +242,7 @@ TEST(Settings, FontStyleAnd3DSize) {
 TEST(Settings, DirectoriOnlyWhenAFileWasOpened) {
     const fs::path dir = appTempDir("settings-dir");
     const fs::path file = useSettingsIn(dir);
-    spit(file, "[Files]\nDirectori=/old/place/x.vrd\n");
+    writeFileBytes(file, "[Files]\nDirectori=/old/place/x.vrd\n");
     {
         auto w = openWindow();
         // Read, then dropped when the window is first shown.
@@ -272,14 +260,14 @@ TEST(Settings, DirectoriOnlyWhenAFileWasOpened) {
 TEST(Settings, OtherContentIsKept) {
     const fs::path file = useSettingsIn(appTempDir("settings-keep"));
     const std::string head = "; written by hand\n[Recent]\nFile1=/a/b.vrd\n\n";
-    spit(file, head + "[colors]\n; the background\nbackgr=255\n\n[Language]\nInd=2\n");
+    writeFileBytes(file, head + "[colors]\n; the background\nbackgr=255\n\n[Language]\nInd=2\n");
     {
         auto w = openWindow();
         EXPECT_EQ(w->Engine->BackGr, 255u);
         EXPECT_EQ(w->LanguageIndex, 2);
         w->Engine->BackGr = 0x00FF00;
     }
-    const std::string text = slurp(file);
+    const std::string text = fileBytes(file);
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("[colors]\n; the background\nbackgr=65280\n3DCord=11184810\n"),
               std::string::npos)
@@ -289,11 +277,11 @@ TEST(Settings, OtherContentIsKept) {
 
 TEST(Settings, UnwritableFileGivesTheMessageAndStillCloses) {
     const fs::path dir = appTempDir("settings-ro");
-    spit(dir / "plain", "not a folder");
+    writeFileBytes(dir / "plain", "not a folder");
     std::vector<fs::path> places = {dir / "plain" / "Vireo.ini"};
     if (::geteuid() != 0) { // the super-user writes into read-only folders
         fs::create_directories(dir / "ro");
-        spit(dir / "ro" / "Vireo.ini", "[VRForm]\nTop=1\n");
+        writeFileBytes(dir / "ro" / "Vireo.ini", "[VRForm]\nTop=1\n");
         fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
         places.push_back(dir / "ro" / "Vireo.ini");
     }
@@ -307,7 +295,7 @@ TEST(Settings, UnwritableFileGivesTheMessageAndStillCloses) {
         EXPECT_FALSE(w->RepaintTimer->isActive());
     }
     if (places.size() > 1) {
-        EXPECT_EQ(slurp(dir / "ro" / "Vireo.ini"), "[VRForm]\nTop=1\n");
+        EXPECT_EQ(fileBytes(dir / "ro" / "Vireo.ini"), "[VRForm]\nTop=1\n");
         fs::permissions(dir / "ro", fs::perms::owner_all);
     }
 }
@@ -372,7 +360,7 @@ TEST(Settings, PlacementThatCannotBeReached) {
 
     // The real window: a placement stored on a screen that is gone opens on this one.
     const fs::path file = useSettingsIn(appTempDir("settings-offscreen"));
-    spit(file, "[VRForm]\nTop=300\nLeft=9000\nWidth=700\nHeight=500\n");
+    writeFileBytes(file, "[VRForm]\nTop=300\nLeft=9000\nWidth=700\nHeight=500\n");
     auto w = openWindow();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size()))) << w->x() << "," << w->y();

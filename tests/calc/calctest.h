@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the calculation tests: model files, temp folders, the test solver.
 
+#include "../common/filebytes.h"
 #include "../common/scratchdir.h"
 
 #include <gtest/gtest.h>
@@ -84,11 +85,6 @@ inline std::vector<uint8_t> modelBytes(const ModelShape& m) {
 inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-inline std::string readText(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 #include "calcrequest.h"

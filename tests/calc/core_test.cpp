@@ -143,7 +143,7 @@ TEST(Request, IsThe88BytesOfTheGridBesideTheModel) {
                .nz = 1};
     std::string error;
     ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), g, error)) << error;
-    const std::string bytes = readText(dir / "temp.vrdt");
+    const std::string bytes = fileBytes(dir / "temp.vrdt");
     ASSERT_EQ(bytes.size(), 88u);
     int32_t kind = 0, nx = 0, nz = 0;
     double power = 0, zStart = 0;

@@ -14,10 +14,6 @@ namespace {
 
 const std::string kYagi = std::string(VIREO_SOURCE_DIR) + "/examples/yagi2m.nec";
 
-std::string fileText(const std::filesystem::path& p) {
-    return readText(p);
-}
-
 // The rows of a printed near-field table: X, Y, Z and three magnitude and phase pairs.
 std::vector<std::array<double, 9>> printedRows(const std::string& report, const char* title) {
     std::vector<std::array<double, 9>> rows;
@@ -128,14 +124,14 @@ TEST(NecSolver, MatchesNec2cRunByHand) {
         << err;
 
     // The same cards by hand.
-    std::string byHand = fileText(kYagi);
+    std::string byHand = fileBytes(kYagi);
     byHand.replace(byHand.find("EN\n"), 3,
                    "NE 0 5 3 1 -1 -1 0.5 0.5 1 0\nNH 0 5 3 1 -1 -1 0.5 0.5 1 0\nEN\n");
     writeBytes(dir / "hand.nec", std::vector<uint8_t>(byHand.begin(), byHand.end()));
     QProcess nec;
     nec.start("nec2c", {"-i", q(dir / "hand.nec"), "-o", q(dir / "hand.out")});
     ASSERT_TRUE(nec.waitForFinished(60000));
-    const std::string report = fileText(dir / "hand.out");
+    const std::string report = fileBytes(dir / "hand.out");
     const double prad = radiatedPower(report);
     ASSERT_GT(prad, 0);
     const double scale = std::sqrt(50 / prad);

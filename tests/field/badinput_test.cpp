@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // A store with one E set, to see that a failed load leaves it alone.
 FieldStore loadedStore() {
     FieldStore s;
@@ -56,10 +51,6 @@ std::string vrdBytes(const GridSpec& grid, int32_t count, std::size_t records, i
     std::string b(sizeof h + records * sizeof(FieldPoint), '\0');
     std::memcpy(b.data(), &h, sizeof h);
     return b;
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Loads `path` into a loaded store: false, a message naming the file and saying `says`, and the
@@ -93,7 +84,7 @@ TEST(BadInput, CountsThatOverflowAreNotTakenForASmallGrid) {
         EXPECT_EQ(g.pointTotal(), c.total) << c.nx << " x " << c.ny << " x " << c.nz;
     }
     const auto dir = tempDir("bad-overflow");
-    writeFile(dir / "wrap.vrd", vrdBytes(makeGrid(925832047, 1394715261, 2147483643), 1, 1));
+    writeFileBytes(dir / "wrap.vrd", vrdBytes(makeGrid(925832047, 1394715261, 2147483643), 1, 1));
     expectRefused(dir / "wrap.vrd", "does not equal the grid's 925832047 x 1394715261");
 }
 
@@ -113,11 +104,11 @@ TEST(BadInput, NonFiniteHeaderValuesAreRefused) {
         for (double bad : {nan, -inf}) {
             GridSpec g = makeGrid(2, 2, 1);
             g.*a.field = bad;
-            writeFile(dir / "nan.vrd", vrdBytes(g, 4, 8, 3));
+            writeFileBytes(dir / "nan.vrd", vrdBytes(g, 4, 8, 3));
             expectRefused(dir / "nan.vrd",
                           std::string("the header's ") + a.name + " is not a finite number");
         }
-    writeFile(dir / "power.vrd", vrdBytes(makeGrid(2, 2, 1), 4, 4, 1, inf));
+    writeFileBytes(dir / "power.vrd", vrdBytes(makeGrid(2, 2, 1), 4, 4, 1, inf));
     expectRefused(dir / "power.vrd", "the header's power is not a finite number");
 }
 
@@ -143,7 +134,7 @@ TEST(BadInput, ASaveNeverDropsASetWithoutSayingSo) {
         const SaveResult r = saveVrdFile(s, (dir / "both.vrd").string());
         ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
         int32_t kind = 0;
-        std::memcpy(&kind, readAll(dir / "both.vrd").data(), 4);
+        std::memcpy(&kind, fileBytes(dir / "both.vrd").data(), 4);
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(!r.warning.empty(), c.warned) << r.warning;
         if (c.warned) {
@@ -170,7 +161,7 @@ TEST(BadInput, FilesThatAreNotRegularAreRefusedOrReadWithABound) {
 
     // A table fed through a FIFO loads as from a file.
     ASSERT_EQ(::mkfifo((dir / "fed.csv").c_str(), 0600), 0);
-    const std::string table = readAll(fs::path(VIREO_FIXTURES) / "table_e.csv");
+    const std::string table = fileBytes(fs::path(VIREO_FIXTURES) / "table_e.csv");
     std::thread writer([&] {
         const int fd = ::open((dir / "fed.csv").c_str(), O_WRONLY);
         if (fd >= 0) {
@@ -195,7 +186,7 @@ TEST(BadInput, FilesLargerThanMemoryAreAMessageNamingTheSize) {
     // A sparse kind-3 file whose header and size agree on 2^31 - 1 points per set.
     const int32_t n = INT32_MAX;
     const fs::path big = dir / "big.vrd";
-    writeFile(big, vrdBytes(makeGrid(n, 1, 1), n, 0, 3));
+    writeFileBytes(big, vrdBytes(makeGrid(n, 1, 1), n, 0, 3));
     if (::truncate(big.c_str(), off_t(240 + 2 * uint64_t(n) * 80)) != 0)
         GTEST_SKIP() << "no sparse file of 343 GB here";
     expectRefused(big, "not enough memory for 2147483647 points (343 GB)");
@@ -204,7 +195,7 @@ TEST(BadInput, FilesLargerThanMemoryAreAMessageNamingTheSize) {
     // A sparse report and table larger than the memory there is (capped here at 64 MB).
     setMemoryCap(64'000'000);
     for (const char* name : {"big.out", "big.csv"}) {
-        writeFile(dir / name, "");
+        writeFileBytes(dir / name, "");
         ASSERT_EQ(::truncate((dir / name).c_str(), 100'000'000), 0);
         expectRefused(dir / name, "not enough memory for its 100 MB");
     }

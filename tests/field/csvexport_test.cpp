@@ -162,14 +162,10 @@ TEST(CsvExport, BadRequestsAndTargetsWriteNothing) {
     EXPECT_FALSE(writeCsvExport(eOnly, {false, CsvAlong::X, 0, 1, 0, 1}, missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(missing));
-    std::ifstream old(target);
-    std::string text((std::istreambuf_iterator<char>(old)), {});
-    EXPECT_EQ(text, "old\n");
+    EXPECT_EQ(fileBytes(target), "old\n");
 
     ASSERT_TRUE(writeCsvExport(eOnly, {false, CsvAlong::Y, 2, 0, 1, 1}, target, error)) << error;
-    std::ifstream now(target);
-    std::string written((std::istreambuf_iterator<char>(now)), {});
-    EXPECT_EQ(written, csvExportText(eOnly, {false, CsvAlong::Y, 2, 0, 1, 1}));
+    EXPECT_EQ(fileBytes(target), csvExportText(eOnly, {false, CsvAlong::Y, 2, 0, 1, 1}));
 }
 
 TEST(CsvExport, DefaultSliceIsTheMiddleOfXAndYAtLevelZero) {

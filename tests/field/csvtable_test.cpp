@@ -45,9 +45,9 @@ TEST(CsvTable, LoadsComponentsOfThreeLinesAPoint) {
 
 TEST(CsvTable, AmpereHeadingLoadsAnHSetAndKeepsE) {
     ScratchDir dir;
-    writeAll(dir.file("h.CSV"), "X(m),Y(m),Z(m),a,b,c,Amplitude (AT/m),Phase\r\n"
-                                "0,0,0,,,,1,0\r\n,,,,,,0,0\r\n,,,,,,0,0\r\n"
-                                "0,1,0,,,,0,0\r\n,,,,,,2,0\r\n,,,,,,0,0\r\n\r\n\r\n");
+    writeFileBytes(dir.file("h.CSV"), "X(m),Y(m),Z(m),a,b,c,Amplitude (AT/m),Phase\r\n"
+                                      "0,0,0,,,,1,0\r\n,,,,,,0,0\r\n,,,,,,0,0\r\n"
+                                      "0,1,0,,,,0,0\r\n,,,,,,2,0\r\n,,,,,,0,0\r\n\r\n\r\n");
     FieldStore store;
     loadOnePointE(store, 0);
     const FieldPoint* ePoints = store.e.points.data();
@@ -95,7 +95,7 @@ TEST(CsvTable, BadTablesNameFileAndLineAndLeaveTheStoreAlone) {
     ScratchDir dir;
     const std::string path = dir.file("bad.csv");
     for (const Case& c : cases) {
-        writeAll(path, c.text);
+        writeFileBytes(path, c.text);
         FieldStore store;
         loadOnePointE(store, 100);
         const StoreImage before(store);

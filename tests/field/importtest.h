@@ -1,7 +1,8 @@
 #pragma once
-// Helpers for the importer tests: a scratch folder, whole-file read and write, running nec2c,
+// Helpers for the importer tests: a scratch folder, running nec2c,
 // and a comparable picture of a store.
 
+#include "../common/filebytes.h"
 #include "fieldstore.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,6 @@ namespace importtest {
 
 inline std::string fixture(const std::string& name) {
     return std::string(VIREO_FIXTURES) + "/" + name;
-}
-
-inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 // A folder that is removed with its content.
@@ -78,8 +69,8 @@ inline bool runNec2c(const std::string& deck, const std::string& out) {
 inline bool haveNec2c() {
     static const bool have = [] {
         ScratchDir dir;
-        writeAll(dir.file("probe.nec"), "CE\nGW 1 3 0 0 -0.25 0 0 0.25 0.001\nGE 0\n"
-                                        "EX 0 1 2 0 1 0\nFR 0 1 0 0 299.8 0\nEN\n");
+        writeFileBytes(dir.file("probe.nec"), "CE\nGW 1 3 0 0 -0.25 0 0 0.25 0.001\nGE 0\n"
+                                              "EX 0 1 2 0 1 0\nFR 0 1 0 0 299.8 0\nEN\n");
         return runNec2c(dir.file("probe.nec"), dir.file("probe.out"));
     }();
     return have;

@@ -86,12 +86,12 @@ TEST_P(Nec2cReport, LoadsTheTableNec2cPrinted) {
         GTEST_SKIP() << "nec2c is not installed";
     const NecCase& c = GetParam();
     ScratchDir dir;
-    writeAll(dir.file("deck.nec"), std::string("CM test deck\nCE\n"
-                                               "GW 1 11 0 0 -0.25 0 0 0.25 0.001\nGE 0\n"
-                                               "EX 0 1 6 0 1.0 0.0\nFR 0 1 0 0 299.8 0\n") +
-                                       c.cards + "\nEN\n");
+    writeFileBytes(dir.file("deck.nec"), std::string("CM test deck\nCE\n"
+                                                     "GW 1 11 0 0 -0.25 0 0 0.25 0.001\nGE 0\n"
+                                                     "EX 0 1 6 0 1.0 0.0\nFR 0 1 0 0 299.8 0\n") +
+                                             c.cards + "\nEN\n");
     ASSERT_TRUE(runNec2c(dir.file("deck.nec"), dir.file("deck.out")));
-    const std::string text = readAll(dir.file("deck.out"));
+    const std::string text = fileBytes(dir.file("deck.out"));
     const Printed printed =
         readPrinted(text, c.magnetic ? "NEAR MAGNETIC FIELDS" : "NEAR ELECTRIC FIELDS");
     ASSERT_GT(printed.power, 0);
@@ -217,14 +217,14 @@ std::string withLineEnds(const std::string& text, const std::string& end) {
 }
 
 TEST(ClassicReport, LineEndsCrLfAndCrReadLikeLf) {
-    const std::string lf = readAll(fixture("report_classic.out"));
+    const std::string lf = fileBytes(fixture("report_classic.out"));
     FieldStore reference;
     std::string error;
     ASSERT_TRUE(loadFieldFile(reference, fixture("report_classic.out"), error)) << error;
     ScratchDir dir;
     for (const char* end : {"\r\n", "\r"}) {
         const std::string path = dir.file("report.out");
-        writeAll(path, withLineEnds(lf, end));
+        writeFileBytes(path, withLineEnds(lf, end));
         FieldStore store;
         ASSERT_TRUE(loadFieldFile(store, path, error)) << error;
         EXPECT_TRUE(sameGrid(store.e.grid, reference.e.grid));
@@ -236,7 +236,7 @@ TEST(ClassicReport, LineEndsCrLfAndCrReadLikeLf) {
 
 TEST(ClassicReport, CsvFileHoldingAReportIsReadAsAReport) {
     ScratchDir dir;
-    writeAll(dir.file("report.csv"), readAll(fixture("report_classic.out")));
+    writeFileBytes(dir.file("report.csv"), fileBytes(fixture("report_classic.out")));
     FieldStore store;
     std::string error;
     ASSERT_TRUE(loadFieldFile(store, dir.file("report.csv"), error)) << error;
@@ -275,7 +275,7 @@ TEST(ReportHeader, OnlyTheExactClassicLineOrADashedLineIsAHeader) {
     };
     ScratchDir dir;
     for (const Case& c : cases) {
-        writeAll(dir.file("r.out"), reportWithHeader(c.header));
+        writeFileBytes(dir.file("r.out"), reportWithHeader(c.header));
         FieldStore store;
         std::string error;
         EXPECT_EQ(loadFieldFile(store, dir.file("r.out"), error), c.isHeader)
@@ -323,7 +323,7 @@ TEST(ReportRows, OnlyFieldsOneToEightAreNeededAndComponentsAreKept) {
         "   -1.0000   -1.0000    0.5000    3.0000E+00    ---    4.0000E+00    n/a    0.0E+00";
     r.rows[1] += "    more    fields";
     ScratchDir dir;
-    writeAll(dir.file("r.out"), r.text());
+    writeFileBytes(dir.file("r.out"), r.text());
     FieldStore store;
     std::string error;
     ASSERT_TRUE(loadFieldFile(store, dir.file("r.out"), error)) << error;
@@ -410,7 +410,7 @@ TEST(ReportErrors, BadReportsNameFileAndLineAndLeaveTheStoreAlone) {
     ScratchDir dir;
     const std::string path = dir.file("bad.out");
     for (const Case& c : cases) {
-        writeAll(path, c.text);
+        writeFileBytes(path, c.text);
         FieldStore store;
         loadOnePointE(store, 0); // no power known yet
         const StoreImage before(store);
@@ -449,7 +449,7 @@ std::string largeReport(std::size_t badRow1 = SIZE_MAX, std::size_t badRow2 = SI
 
 TEST(LargeReport, ParsedInBlocksLikeASmallOne) {
     ScratchDir dir;
-    writeAll(dir.file("large.out"), largeReport());
+    writeFileBytes(dir.file("large.out"), largeReport());
     FieldStore store;
     std::string error;
     ASSERT_TRUE(loadFieldFile(store, dir.file("large.out"), error)) << error;
@@ -479,7 +479,7 @@ TEST(LargeReport, TheFirstFaultInTableOrderIsReported) {
     };
     ScratchDir dir;
     for (const Case& c : cases) {
-        writeAll(dir.file("large.out"), largeReport(c.bad1, c.bad2, c.offGrid));
+        writeFileBytes(dir.file("large.out"), largeReport(c.bad1, c.bad2, c.offGrid));
         FieldStore store;
         std::string error;
         EXPECT_FALSE(loadFieldFile(store, dir.file("large.out"), error));
@@ -490,7 +490,7 @@ TEST(LargeReport, TheFirstFaultInTableOrderIsReported) {
 
 TEST(LargeReport, AFileReadThroughAnyWindowLoadsAsTheTextInMemory) {
     ScratchDir dir;
-    const std::string classic = readAll(fixture("report_classic.out"));
+    const std::string classic = fileBytes(fixture("report_classic.out"));
     std::string crlf, cr;
     for (char c : classic) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -503,7 +503,7 @@ TEST(LargeReport, AFileReadThroughAnyWindowLoadsAsTheTextInMemory) {
                                  crlf,
                                  cr};
     for (const std::string& text : texts) {
-        writeAll(dir.file("r.out"), text);
+        writeFileBytes(dir.file("r.out"), text);
         ImportedSet fromText;
         std::string textError;
         const bool textOk = parseNecReport(text, dir.file("r.out"), 0, fromText, textError);

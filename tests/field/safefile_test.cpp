@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void writePlain(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir))
@@ -69,30 +60,30 @@ TEST(SafeFile, ReplacesContentAndLeavesNothingBeside) {
         f.write(big);
         f.write(":tail");
         ASSERT_TRUE(f.commit(error)) << error;
-        EXPECT_EQ(readAll(dir / "a.bin"), "head:" + big + ":tail");
+        EXPECT_EQ(fileBytes(dir / "a.bin"), "head:" + big + ":tail");
         EXPECT_EQ(entries(dir), std::vector<std::string>{"a.bin"});
     }
     std::string error;
     ASSERT_TRUE(writeFileSafely((dir / "a.bin").string(), "short", error)) << error;
-    EXPECT_EQ(readAll(dir / "a.bin"), "short");
+    EXPECT_EQ(fileBytes(dir / "a.bin"), "short");
 }
 
 TEST(SafeFile, DiscardOrDestructionKeepsTheOldFile) {
     const auto dir = tempDir("safe-discard");
-    writePlain(dir / "a.txt", "old");
+    writeFileBytes(dir / "a.txt", "old");
     for (auto kind : kBothKinds) {
         SafeFile f((dir / "a.txt").string(), kind);
         std::string error;
         ASSERT_TRUE(f.open(error)) << error;
         f.write("new");
     }
-    EXPECT_EQ(readAll(dir / "a.txt"), "old");
+    EXPECT_EQ(fileBytes(dir / "a.txt"), "old");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"a.txt"});
 }
 
 TEST(SafeFile, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
     const auto dir = tempDir("safe-killed");
-    writePlain(dir / "a.vrd", "old");
+    writeFileBytes(dir / "a.vrd", "old");
     // The unnamed kind leaves nothing even when killed.
     inKilledChild([&] {
         SafeFile f((dir / "a.vrd").string());
@@ -110,9 +101,9 @@ TEST(SafeFile, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
             f.write(std::string(3 << 20, 'y'));
         ::_exit(0);
     });
-    writePlain(dir / ".a.vrd.other", "not ours");
+    writeFileBytes(dir / ".a.vrd.other", "not ours");
     ASSERT_EQ(entries(dir).size(), 3u);
-    EXPECT_EQ(readAll(dir / "a.vrd"), "old");
+    EXPECT_EQ(fileBytes(dir / "a.vrd"), "old");
 
     // The next save removes the stale file, but does not take a save in progress for one.
     SafeFile busy((dir / "a.vrd").string(), SafeFile::Temporary::Named);
@@ -121,7 +112,7 @@ TEST(SafeFile, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
     EXPECT_EQ(entries(dir),
               (std::vector<std::string>{".a.vrd.other", busy.temporaryName(), "a.vrd"}));
     ASSERT_TRUE(writeFileSafely((dir / "a.vrd").string(), "new", error)) << error;
-    EXPECT_EQ(readAll(dir / "a.vrd"), "new");
+    EXPECT_EQ(fileBytes(dir / "a.vrd"), "new");
     EXPECT_TRUE(fs::exists(dir / busy.temporaryName()));
     busy.discard();
     EXPECT_EQ(entries(dir), (std::vector<std::string>{".a.vrd.other", "a.vrd"}));
@@ -131,7 +122,7 @@ TEST(SafeFile, KeepsTheModeOfTheOldFile) {
     const auto dir = tempDir("safe-mode");
     for (auto kind : kBothKinds) {
         for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
-            writePlain(dir / "m", "old");
+            writeFileBytes(dir / "m", "old");
             ASSERT_EQ(::chmod((dir / "m").c_str(), mode), 0);
             SafeFile f((dir / "m").string(), kind);
             std::string error;
@@ -150,7 +141,7 @@ TEST(SafeFile, KeepsTheModeOfTheOldFile) {
 TEST(SafeFile, WritesThroughSymbolicLinks) {
     const auto dir = tempDir("safe-link");
     fs::create_directories(dir / "real");
-    writePlain(dir / "real" / "data.vrd", "old");
+    writeFileBytes(dir / "real" / "data.vrd", "old");
     // A relative link to a relative link.
     fs::create_symlink("real/data.vrd", dir / "hop");
     fs::create_symlink("hop", dir / "link.vrd");
@@ -158,11 +149,11 @@ TEST(SafeFile, WritesThroughSymbolicLinks) {
     ASSERT_TRUE(writeFileSafely((dir / "link.vrd").string(), "new", error)) << error;
     EXPECT_TRUE(fs::is_symlink(dir / "link.vrd"));
     EXPECT_TRUE(fs::is_symlink(dir / "hop"));
-    EXPECT_EQ(readAll(dir / "real" / "data.vrd"), "new");
+    EXPECT_EQ(fileBytes(dir / "real" / "data.vrd"), "new");
     // A dangling link creates its target.
     fs::create_symlink("real/later.vrd", dir / "dangling");
     ASSERT_TRUE(writeFileSafely((dir / "dangling").string(), "made", error)) << error;
-    EXPECT_EQ(readAll(dir / "real" / "later.vrd"), "made");
+    EXPECT_EQ(fileBytes(dir / "real" / "later.vrd"), "made");
     // A loop is an error, not a hang.
     fs::create_symlink("loop2", dir / "loop1");
     fs::create_symlink("loop1", dir / "loop2");
@@ -197,7 +188,7 @@ TEST(SafeFile, RefusedTargetsNameTheFileAndTheReason) {
 
 TEST(SafeFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
     const auto dir = tempDir("safe-full");
-    writePlain(dir / "a.vrd", "old content");
+    writeFileBytes(dir / "a.vrd", "old content");
     // A file size limit stands in for a full disk: the write fails with the system's reason.
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved;
@@ -223,6 +214,6 @@ TEST(SafeFile, FailedWriteKeepsTheOldFileAndSaysWhy) {
         EXPECT_NE(error.find("a.vrd"), std::string::npos) << error;
         EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     }
-    EXPECT_EQ(readAll(dir / "a.vrd"), "old content");
+    EXPECT_EQ(fileBytes(dir / "a.vrd"), "old content");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"a.vrd"});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for building stores and .vrd files in tests.
 
+#include "../common/filebytes.h"
 #include "../common/scratchdir.h"
 #include "fieldstore.h"
 #include "records.h"

@@ -73,7 +73,7 @@ TEST(TextLines, AFileReadThroughAnyWindowHasTheLinesOfTheWholeText) {
          {std::string(""), std::string("a"), std::string("a\r\nb\rc\n\rd"),
           std::string("ab\r\r\nb\r"), std::string("\n\n\r\n\r\r"),
           "x\r\n" + longLine + "\r" + longLine + "\ny\r\nz\r\n"}) {
-        importtest::writeAll(path, text);
+        writeFileBytes(path, text);
         // Windows from one byte up, so that every CR LF is split somewhere.
         for (const std::size_t window : {1, 2, 3, 5, 8, 64, 4096})
             EXPECT_EQ(windowedLines(path, window), linesOf(text)) << window << " " << text.size();
@@ -86,7 +86,7 @@ TEST(TextLines, GoesBackToAMarkAndReadsTheSameLines) {
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
-    importtest::writeAll(path, text);
+    writeFileBytes(path, text);
     for (const std::size_t window : {7, 64, 1 << 20}) {
         setTextWindow(window);
         TextLines r;

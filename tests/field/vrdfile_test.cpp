@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 template <class T> T at(const std::string& bytes, std::size_t off) {
     T v;
     std::memcpy(&v, bytes.data() + off, sizeof v);
@@ -40,7 +35,7 @@ std::string validFile(const fs::path& dir, bool withH = false) {
     s.power = 250;
     const auto r = saveVrdFile(s, (dir / "valid.vrd").string());
     EXPECT_EQ(r.status, SaveStatus::Saved);
-    return readBytes(dir / "valid.vrd");
+    return fileBytes(dir / "valid.vrd");
 }
 
 } // namespace
@@ -72,7 +67,7 @@ TEST(VrdSave, KindAndLayout) {
         const auto r = saveVrdFile(s, (dir / "out.txt").string());
         ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
         EXPECT_EQ(fs::path(r.path).filename(), "out.vrd");
-        const std::string b = readBytes(r.path);
+        const std::string b = fileBytes(r.path);
         ASSERT_EQ(b.size(), c.size);
         EXPECT_EQ(at<int32_t>(b, 0), c.kind);
         EXPECT_EQ(at<int32_t>(b, 108), n);
@@ -99,7 +94,7 @@ TEST(VrdSave, PowerDefaultsTo100) {
         s.power = power;
         const auto r = saveVrdFile(s, (dir / "p").string());
         ASSERT_EQ(r.status, SaveStatus::Saved);
-        EXPECT_EQ(at<double>(readBytes(r.path), 96), power == 0 ? 100.0 : power);
+        EXPECT_EQ(at<double>(fileBytes(r.path), 96), power == 0 ? 100.0 : power);
     }
 }
 
@@ -155,7 +150,7 @@ TEST(VrdSave, OverAnExistingFileKeepsItsModeAndLink) {
     const auto r = saveVrdFile(s, (dir / "link.vrd").string());
     ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
     EXPECT_TRUE(fs::is_symlink(dir / "link.vrd"));
-    EXPECT_EQ(readBytes(dir / "real.vrd").size(), 240u + 4 * 80);
+    EXPECT_EQ(fileBytes(dir / "real.vrd").size(), 240u + 4 * 80);
     EXPECT_EQ(fs::status(dir / "real.vrd").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 }
