@@ -1,5 +1,6 @@
 // The main window's side of a calculation: a model named on the command line or opened, the
 // setup dialog placed beside the window, the result loaded, and the window's close during a run.
+#include "../app/apptest.h"
 #include "antdef.h"
 #include "calctest.h"
 #include "setdataform.h"
@@ -20,22 +21,9 @@
 namespace {
 
 std::unique_ptr<TVireoForm> window(const QStringList& args = {}) {
-    fieldStore() = FieldStore{};
-    StartupFileName.clear();
-    ResultFileName.clear();
-    auto w = std::make_unique<TVireoForm>(args);
-    w->QuietMessages = true;
-    w->show();
+    auto w = openWindow(args);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;
-}
-
-bool waitUntil(const std::function<bool()>& cond, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return cond();
 }
 
 // Runs `fn` once the dialog is shown: inside its modal loop.
@@ -49,21 +37,6 @@ void whenShown(TSetDataForm* d, std::function<void()> fn) {
         fn();
     });
     poll->start(20);
-}
-
-// A .vrd file of E on 3 x 2 x 1 points.
-void writeSmallVrd(const std::string& path) {
-    FieldStore s;
-    GridSpec g{.xStart = -1, .xStop = 1, .nx = 3, .yStart = -1, .yStop = 1, .ny = 2, .nz = 1};
-    s.e.grid = g;
-    s.e.points = PointArray(6);
-    for (std::size_t i = 0; i < 6; ++i)
-        s.e.points[i] = FieldPoint{.magnitude = double(i + 1)};
-    s.e.max = 6;
-    s.e.min = 1;
-    s.e.loaded = s.anyLoaded = true;
-    s.power = 10;
-    ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
 }
 
 void clickRadioButton(QAbstractButton* b) {
@@ -105,7 +78,8 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
         d->StepsZEd->setText("0");
         QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
     });
-    ASSERT_TRUE(waitUntil([] { return fieldStore().e.loaded; })) << w->LastMessage.toStdString();
+    ASSERT_TRUE(waitFor([] { return fieldStore().e.loaded; }, 10000))
+        << w->LastMessage.toStdString();
     EXPECT_EQ(at, expected);
     EXPECT_TRUE(enabledDuring);
     EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
@@ -126,7 +100,7 @@ TEST(CalcWindow, ModelOpenThenCancelLeavesNothingLoadedAndVrdSwitchesTheCommandO
     SolverFor solver;
     const auto dir = calcTempDir("wincancel");
     const auto data = dir / "a.vrd";
-    writeSmallVrd(data.string());
+    writeVrd(data.string(), 3, 2, 1, 10);
     const auto model = dir / "m.wzk";
     writeBytes(model, modelBytes({.ground = 1}));
     auto w = window();
@@ -156,7 +130,7 @@ TEST(CalcWindow, ModelOpenThenCancelLeavesNothingLoadedAndVrdSwitchesTheCommandO
 TEST(CalcWindow, AModelBeyondTheCapacitiesIsRefused) {
     const auto dir = calcTempDir("winrefuse");
     const auto data = dir / "a.vrd";
-    writeSmallVrd(data.string());
+    writeVrd(data.string(), 3, 2, 1, 10);
     const auto good = dir / "good.wzk";
     writeBytes(good, modelBytes({.ground = 1}));
     const auto big = dir / "big.wzk";
@@ -216,7 +190,7 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
         poll->start(20);
         QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
     });
-    ASSERT_TRUE(waitUntil([&] { return pid != 0 && !d->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return pid != 0 && !d->isVisible(); }, 10000));
     EXPECT_TRUE(closedWhileRunning);
     EXPECT_FALSE(solverRunning());
     EXPECT_TRUE(processGone(pid));
@@ -251,7 +225,7 @@ TEST(CalcWindow, ADeckOpensIntoTheSetupAndNec2cComputesIt) {
         QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
     });
     w->FileOpen1Accept(QString::fromStdString(deck.string()));
-    ASSERT_TRUE(waitUntil([] { return fieldStore().h.loaded; }, 60000))
+    ASSERT_TRUE(waitFor([] { return fieldStore().h.loaded; }, 60000))
         << w->LastMessage.toStdString();
     EXPECT_TRUE(ground);
     EXPECT_NE(title.indexOf("the first of 3 frequencies, 144 MHz"), -1) << title.toStdString();
