@@ -61,25 +61,34 @@ std::vector<ColorValue> makeColorTable(const ColorRamp& ramp) {
     return t;
 }
 
+namespace {
+
+// The dBuV ends for a maximum `max` (> 0) whose dB scale spans `span` down to e.dbBottom: the
+// top is the maximum's dBuV rounded up; the bottom steps down from the top + e.dbBottom in
+// whole dB until it lies at or below the maximum's dBuV less the span.
+void setDbuvEnds(ScaleEnds& e, double max, double span) {
+    const double u = 20.0 * std::log10(max * 1000000.0);
+    double b = std::ceil(u) + e.dbBottom;
+    while (u - span < b)
+        b -= 1;
+    e.dbuvFrac = u - std::ceil(u);
+    e.dbuvTop = std::ceil(u);
+    e.dbuvBottom = std::floor(b);
+}
+
+} // namespace
+
 ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange) {
     ScaleEnds e;
-    if (fixedDbRange > 0 && std::isfinite(fixedDbRange) && max > 0 && std::isfinite(max)) {
-        // The rule below with a span of exactly fixedDbRange.
-        e.dataMin = min;
-        e.dataMax = max;
-        e.dbTop = 0;
-        e.dbBottom = -fixedDbRange;
-        const double u = 20.0 * std::log10(max * 1000000.0);
-        double b = std::ceil(u) + e.dbBottom;
-        while (u - fixedDbRange < b)
-            b -= 1;
-        e.dbuvFrac = u - std::ceil(u);
-        e.dbuvTop = std::ceil(u);
-        e.dbuvBottom = std::floor(b);
-        return e;
-    }
     e.dataMin = min;
     e.dataMax = max;
+    if (fixedDbRange > 0 && std::isfinite(fixedDbRange) && max > 0 && std::isfinite(max)) {
+        // The rule below with a span of exactly fixedDbRange.
+        e.dbTop = 0;
+        e.dbBottom = -fixedDbRange;
+        setDbuvEnds(e, max, fixedDbRange);
+        return e;
+    }
     if (min == 0 || !(min > 0) || !(max > 0)) {
         e.dbTop = 0;
         e.dbBottom = -40;
@@ -93,13 +102,7 @@ ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange) {
     e.dbBottom = -std::ceil(d * 0.1) * 10.0;
     if (e.dbBottom == 0)
         e.dbBottom = 0; // no negative zero
-    const double u = 20.0 * std::log10(max * 1000000.0);
-    double b = std::ceil(u) + e.dbBottom;
-    while (u - d < b)
-        b -= 1;
-    e.dbuvFrac = u - std::ceil(u);
-    e.dbuvTop = std::ceil(u);
-    e.dbuvBottom = std::floor(b);
+    setDbuvEnds(e, max, d);
     return e;
 }
 
