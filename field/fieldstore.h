@@ -5,6 +5,7 @@
 #include "pointarray.h"
 #include "records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -33,6 +34,11 @@ struct Extremes {
             max = v;
         if (v < min)
             min = v;
+    }
+    // Both ranges together (an empty one, as constructed, changes nothing).
+    void merge(const Extremes& o) {
+        max = std::max(max, o.max);
+        min = std::min(min, o.min);
     }
 };
 Extremes extremesOf(std::span<const FieldPoint> points);

@@ -492,8 +492,7 @@ bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, doub
             const RowRun run = runRows(w.begin, w.end, scale, points.data() + count, SIZE_MAX);
             if (!fail(run, w.end))
                 return false;
-            extremes.max = std::max(extremes.max, run.extremes.max);
-            extremes.min = std::min(extremes.min, run.extremes.min);
+            extremes.merge(run.extremes);
             count += run.rows;
             lines.consume(run.stop, int64_t(run.rows));
             ended = run.end != RunEnd::Range;
@@ -529,8 +528,7 @@ bool parseRows(TextLines& lines, const std::string& name, int64_t firstRow, doub
                     count += first[i];
                     return fail(run, w.end);
                 }
-                extremes.max = std::max(extremes.max, run.extremes.max);
-                extremes.min = std::min(extremes.min, run.extremes.min);
+                extremes.merge(run.extremes);
             }
             count += first[used - 1];
             if (!fail(last, w.end))
