@@ -41,10 +41,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-} // namespace
-
-namespace {
-
 // Reads [offset, offset + n) of the file; returns the bytes read (fewer at the end of the
 // file) or -1 with errno set.
 ssize_t readAt(int fd, char* buf, std::size_t n, std::size_t offset) {
@@ -68,10 +64,6 @@ constexpr std::size_t kSliceBytes = 8u << 20;
 
 // A stream that sends nothing for this long is given up.
 constexpr int kStreamIdleMs = 30000;
-
-} // namespace
-
-namespace {
 
 bool noMemory(std::string& error, uint64_t bytes) {
     error = "not enough memory for its " + byteCountText(bytes);
