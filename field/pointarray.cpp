@@ -15,11 +15,15 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMappedFrom = 4 * kHugePage;
 
+std::size_t wholeHugePages(std::size_t bytes) {
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 // `bytes` rounded up to whole huge pages, mapped on a huge page boundary; throws bad_alloc.
 void* mapAligned(std::size_t bytes, std::size_t& size) {
-    // Round up to whole huge pages and map one more, so that the array can start on a huge
-    // page boundary; the ends beyond it are given back.
-    size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // Map one huge page more, so that the array can start on a huge page boundary; the ends
+    // beyond it are given back.
+    size = wholeHugePages(bytes);
     void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
     if (p == MAP_FAILED)
@@ -60,7 +64,7 @@ void PointArray::resize(std::size_t n) {
     const std::size_t bytes = n ? bytesFor(n) : 0;
     if (m_mapped && bytes >= kMappedFrom && bytes <= m_mapped) {
         // Within the mapping: the pages beyond the new end are given back.
-        const std::size_t keep = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const std::size_t keep = wholeHugePages(bytes);
         if (keep < m_mapped)
             ::munmap(reinterpret_cast<char*>(m_data) + keep, m_mapped - keep);
         m_mapped = keep;
