@@ -1,5 +1,5 @@
 #pragma once
-// Small controls the main window needs that Qt has no exact match for.
+// Small controls the main window and the dialogs need that Qt has no exact match for.
 
 #include <QGroupBox>
 #include <QSlider>
