@@ -1,6 +1,7 @@
 // Program entry: the viewer, or one of the headless command-line modes.
 #include "application.h"
 #include "commands.h"
+#include "modeargs.h"
 #include "vireoform.h"
 
 #include <QFile>

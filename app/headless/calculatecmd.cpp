@@ -2,8 +2,8 @@
 
 #include "antdef.h"
 #include "calcrequest.h"
-#include "commands.h"
 #include "loadfile.h"
+#include "modeargs.h"
 #include "necdeck.h"
 #include "numfmt.h"
 #include "setupcheck.h"

@@ -1,8 +1,8 @@
 #include "exportcsvcmd.h"
 
-#include "commands.h"
 #include "csvexport.h"
 #include "loadfile.h"
+#include "modeargs.h"
 
 #include <charconv>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "exportimage.h"
 
 #include "application.h"
-#include "commands.h"
 #include "fieldstore.h"
 #include "imagefile.h"
+#include "modeargs.h"
 #include "settings.h"
 #include "surfacelessgl.h"
 #include "vireoform.h"

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "exportimage.h"
+#include "modeargs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "apptest.h"
 
 #include "application.h"
-#include "commands.h"
+#include "infocmd.h"
 
 #include <QAction>
 #include <QCheckBox>

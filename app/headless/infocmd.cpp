@@ -1,0 +1,94 @@
+#include "infocmd.h"
+
+#include "loadfile.h"
+#include "modeargs.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+std::string setJson(const FieldSet& s) {
+    const GridSpec& g = s.grid;
+    auto axis = [](double a, double b, int32_t n) {
+        return "[" + jsonNumber(a) + ", " + jsonNumber(b) + ", " + std::to_string(n) + "]";
+    };
+    return "{\"grid\": {\"x\": " + axis(g.xStart, g.xStop, g.nx) +
+           ", \"y\": " + axis(g.yStart, g.yStop, g.ny) +
+           ", \"z\": " + axis(g.zStart, g.zStop, g.nz) +
+           "}, \"points\": " + std::to_string(s.points.size()) + ", \"min\": " + jsonNumber(s.min) +
+           ", \"max\": " + jsonNumber(s.max) + "}";
+}
+
+} // namespace
+
+std::string infoHelp() {
+    return "          load FILE as File > Open would and print its grid, points and extremes\n"
+           "          as JSON\n";
+}
+
+int runInfo(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!namesOnly("--info", args, names, error))
+        return failWith(error);
+    if (names.size() != 1)
+        return failWith("vireo --info: expected exactly one FILE (see vireo --help)");
+    FieldStore store;
+    if (!loadFieldFile(store, names[0], error))
+        return failWith(error);
+    std::cout << infoJson(names[0], store) << '\n';
+    return 0;
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double v) {
+    if (!std::isfinite(v))
+        return "null";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, std::size_t(r.ptr - buf));
+}
+
+std::string infoJson(const std::string& file, const FieldStore& store) {
+    std::string sets;
+    if (store.e.loaded)
+        sets += "\"E\": " + setJson(store.e);
+    if (store.h.loaded)
+        sets += std::string(sets.empty() ? "" : ", ") + "\"H\": " + setJson(store.h);
+    return "{\"file\": " + jsonString(file) + ", \"power\": " + jsonNumber(store.power) +
+           ", \"sets\": {" + sets + "}}";
+}
