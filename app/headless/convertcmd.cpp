@@ -1,21 +1,12 @@
 #include "convertcmd.h"
 
+#include "filename.h"
 #include "loadfile.h"
 #include "modeargs.h"
+#include "textimport.h"
 #include "vrdfile.h"
 
-#include <algorithm>
 #include <filesystem>
-
-namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-} // namespace
 
 std::string convertHelp() {
     return "          load IN (.vrd, .csv or a NEC report) and save it as the .vrd file OUT.vrd\n";
@@ -30,7 +21,7 @@ int runConvert(const std::vector<std::string>& args) {
         return failWith("vireo --convert: expected IN and OUT.vrd (see vireo --help)");
     const std::string& in = names[0];
     const std::string& out = names[1];
-    if (lower(out).size() < 4 || lower(out).substr(out.size() - 4) != ".vrd")
+    if (!equalsIgnoreCase(extensionOf(out), ".vrd"))
         return failWith("vireo --convert: OUT must end in .vrd, not \"" + out + "\"");
     std::error_code ec;
     if (std::filesystem::is_directory(out, ec))
