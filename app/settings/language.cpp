@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -220,5 +221,29 @@ std::vector<std::string> dialogSectionLines(const std::vector<std::string>& line
     for (std::size_t i = *header + 1; i < lines.size() && lines[i].find('/') == std::string::npos;
          ++i)
         out.push_back(lines[i]);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>>
+keyedSectionEntries(const std::vector<std::string>& lines, std::string_view name) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto header = findSection(lines, name);
+    if (!header)
+        return out;
+    for (std::size_t i = *header + 1; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const std::string_view key = line.substr(0, line.find(' '));
+        if (key.find('/') != std::string_view::npos)
+            break;
+        if (key.empty())
+            continue;
+        std::string text = entryText(line);
+        const auto same =
+            std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+        if (same != out.end())
+            same->second = std::move(text);
+        else
+            out.emplace_back(std::string(key), std::move(text));
+    }
     return out;
 }

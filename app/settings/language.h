@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The language name of a list line: the line with four characters removed from its first "."
@@ -61,3 +62,10 @@ std::optional<std::vector<std::string>> sectionEntries(const std::vector<std::st
 // first line that holds "/" anywhere, or the end. Empty when the file has no such section.
 std::vector<std::string> dialogSectionLines(const std::vector<std::string>& lines,
                                             std::string_view name);
+
+// The entries of a keyed section (texts beyond the window and dialog sections): each line after
+// the header, up to the first line whose key holds "/", gives its key (the part before the first
+// space) and its text. A later line with the same key replaces an earlier one. Empty when the
+// file has no such section.
+std::vector<std::pair<std::string, std::string>>
+keyedSectionEntries(const std::vector<std::string>& lines, std::string_view name);

@@ -4,6 +4,7 @@
 #include "language.h"
 #include "setcolorform.h"
 #include "setdataform.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -49,6 +50,21 @@ QString captionOf(const QString& name) {
 
 QString nameOfCaption(const QString& caption) {
     return QString(caption).replace("&&", "&");
+}
+
+// The keyed entries of every section: a section starts on a line without a blank that follows
+// a line starting with "/" (or line 2).
+std::vector<UiTextEntry> keyedTextsOf(const std::vector<std::string>& lines) {
+    std::vector<UiTextEntry> out;
+    for (std::size_t i = 2; i < lines.size(); ++i) {
+        const std::string& name = lines[i];
+        if (name.empty() || name.find(' ') != std::string::npos ||
+            name.find('/') != std::string::npos || (i > 2 && lines[i - 1].rfind('/', 0) != 0))
+            continue;
+        for (auto& [key, text] : keyedSectionEntries(lines, name))
+            out.push_back({name, std::move(key), std::move(text)});
+    }
+    return out;
 }
 
 } // namespace
@@ -173,6 +189,7 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
     const QByteArray bytes = f.readAll();
     const LanguageText text = readLanguageText(std::string_view(bytes.constData(), bytes.size()));
     LanguageLines = toQStringList(text.lines);
+    setUiTexts(keyedTextsOf(text.lines));
 
     SetDataFormLines = toQStringList(dialogSectionLines(text.lines, "SetDataForm"));
     SetColorFormLines = toQStringList(dialogSectionLines(text.lines, "SetColorForm"));

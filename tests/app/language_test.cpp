@@ -4,6 +4,7 @@
 #include "setcolorform.h"
 #include "setdataform.h"
 #include "settings.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,6 +213,51 @@ TEST(LanguageReader, Sections) {
     EXPECT_TRUE(dialogSectionLines(file, "SetColorForm").empty());
     EXPECT_EQ(entryText("3 Anfang "), "Anfang ");
     EXPECT_EQ(entryText("Word"), "Word");
+}
+
+TEST(LanguageReader, KeyedSections) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const Lines file = {"Vireo",
+                        "Charset 0",
+                        "Exposure",
+                        "Menu Belastung...",
+                        "Blank",
+                        "Menu Belastung…",
+                        "Unit % des Referenzwerts",
+                        "//",
+                        "Other",
+                        "A b"};
+    // A repeated key keeps its last text; a key with no text has an empty one; "/" ends it.
+    EXPECT_EQ(
+        keyedSectionEntries(file, "exposure"),
+        (Entries{{"Menu", "Belastung…"}, {"Blank", "Blank"}, {"Unit", "% des Referenzwerts"}}));
+    EXPECT_TRUE(keyedSectionEntries(file, "Missing").empty());
+}
+
+// Texts beyond the window sections come from a section of their own, English where the file
+// has no line, and every owner registered for them is applied again on a change of language.
+TEST(Language, KeyedTextsFollowTheChosenLanguage) {
+    const fs::path dir = appTempDir("lang-keyed");
+    writeFileBytes(dir / "vrlangu.txt", "English.txt\nGerman.txt\n");
+    writeFileBytes(dir / "EnglishVR.txt", "Vireo\nCharset 0\n");
+    writeFileBytes(dir / "GermanVR.txt",
+                   "Vireo\nCharset 0\nVireoForm\nCaption Vireo\n//\nDemo\nHello Hallo\n//\n");
+    UseLanguageFolder use(dir);
+    auto w = window();
+    QObject owner;
+    QString shown;
+    onUiTexts(&owner, [&] {
+        shown = uiText("Demo", "Hello", "Hello") + "|" + uiText("DEMO", "Missing", "Missing");
+    });
+    EXPECT_EQ(shown, "Hello|Missing");
+    w->N11Click(languageItem(*w, "German"));
+    EXPECT_EQ(shown, "Hallo|Missing");
+    w->N11Click(languageItem(*w, "English"));
+    EXPECT_EQ(shown, "Hello|Missing");
+    const auto asked = askedUiTexts();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const UiTextEntry& e) {
+        return e.section == "Demo" && e.key == "Hello" && e.text == "Hello";
+    }));
 }
 
 TEST(Language, NoListFileGivesEnglishOnly) {
