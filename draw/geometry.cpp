@@ -206,10 +206,10 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
             int32_t index;
             double z;
             if (flat) {
-                index = flatColorIndex(s, pt.magnitude);
+                index = flatColorIndex(s, shownValue(s.valueRule, pt));
                 z = plane;
             } else {
-                const ScalePlace place = placeMagnitude(s, pt.magnitude);
+                const ScalePlace place = placeMagnitude(s, shownValue(s.valueRule, pt));
                 index = place.colorIndex;
                 z = below ? -1.0 : place.height;
             }
@@ -594,7 +594,7 @@ SliceLists sliceBody(const TVRDRAW& e, std::span<const FieldPoint> points, bool 
                                       : points[c * std::size_t(nx) + std::size_t(index)];
         double h;
         if (e.FieldAxis == 1)
-            h = e.ViewMode == 1 ? 0.0 : placeMagnitude(s, pt.magnitude).height;
+            h = e.ViewMode == 1 ? 0.0 : placeMagnitude(s, shownValue(s.valueRule, pt)).height;
         else
             h = hz;
         const double x = f.sceneX(pt.x), y = f.sceneY(pt.y);

@@ -181,7 +181,8 @@ std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
     if (n == 1) {
         if (element(0) >= int64_t(plane.size()))
             return pts;
-        const int32_t y = curveY(s, r, plane[std::size_t(element(0))].magnitude, alongY);
+        const int32_t y =
+            curveY(s, r, shownValue(s.valueRule, plane[std::size_t(element(0))]), alongY);
         pts.push_back({r.left, y});
         pts.push_back({r.left + kSinglePointMark, y});
         return pts;
@@ -193,7 +194,7 @@ std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
         if (i >= int64_t(plane.size()))
             break;
         pts.push_back({int32_t(std::trunc(r.left + k * px)),
-                       curveY(s, r, plane[std::size_t(i)].magnitude, alongY)});
+                       curveY(s, r, shownValue(s.valueRule, plane[std::size_t(i)]), alongY)});
     }
     return pts;
 }

@@ -2,6 +2,8 @@
 // Scale ends, the colour ramp and the mapping of a magnitude to a colour index and a height.
 // Plain functions: no GL, no widgets.
 
+#include "pointvalue.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -55,6 +57,7 @@ struct ScaleState {
     double linTop = 1.0;
     ScaleEnds ends;
     bool clipBelow = false; // logarithmic values below the bottom sit at the bottom
+    const PointValueRule* valueRule = nullptr; // what a point shows; none: its magnitude
 };
 
 struct ScalePlace {

@@ -58,5 +58,6 @@ ScaleState TVRDRAW::scaleState() const {
     s.linTop = LinTop;
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
     s.clipBelow = DbRange > 0;
+    s.valueRule = ValueRule;
     return s;
 }

@@ -5,6 +5,7 @@
 
 #include "drawlist.h"
 #include "glyphs.h"
+#include "pointvalue.h"
 #include "records.h"
 #include "scale.h"
 
@@ -53,6 +54,9 @@ public:
     int32_t ZSlice = -1;
     bool ShowCord = false;
     bool Normalized = false;
+    // What a point shows (pointvalue.h): none for the magnitude. The owner keeps it alive while
+    // it is set and rebuilds the lists after a change.
+    const PointValueRule* ValueRule = nullptr;
     bool ShowColScale = false;
     bool ShowRefGrid = false;
     bool ShowPattern = true;

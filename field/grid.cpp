@@ -53,16 +53,29 @@ SliceControlsSetup computeSliceControls(const GridSpec& g) {
     return s;
 }
 
-PlaneExtremes planeExtremes(const FieldStore& store) {
+namespace {
+
+PlaneExtremes extremesOf(std::span<const FieldPoint> pts, const PointValueRule* rule) {
     PlaneExtremes x;
+    for (const FieldPoint& p : pts) {
+        const double v = extremeValue(rule, p);
+        if (v > x.max)
+            x.max = v;
+        if (v < x.min)
+            x.min = v;
+    }
+    return x;
+}
+
+} // namespace
+
+PlaneExtremes planeExtremes(const FieldStore& store, const PointValueRule* rule) {
     const auto pts = store.currentPoints();
     const GridSpec& g = store.currentGrid;
     const std::size_t plane = std::size_t(std::max(g.nx, 0)) * std::size_t(std::max(g.ny, 0));
-    for (const FieldPoint& p : pts.first(std::min(plane, pts.size()))) {
-        if (p.magnitude > x.max)
-            x.max = p.magnitude;
-        if (p.magnitude < x.min)
-            x.min = p.magnitude;
-    }
-    return x;
+    return extremesOf(pts.first(std::min(plane, pts.size())), rule);
+}
+
+PlaneExtremes setExtremes(const FieldStore& store, const PointValueRule* rule) {
+    return extremesOf(store.currentSet().points.span(), rule);
 }

@@ -2,6 +2,7 @@
 // Grid arithmetic and the default slice selection after a load.
 
 #include "fieldstore.h"
+#include "pointvalue.h"
 #include "records.h"
 
 #include <array>
@@ -49,4 +50,6 @@ std::string axisEndLabel(double v);
 struct PlaneExtremes {
     double max = -1e18, min = 1e18;
 };
-PlaneExtremes planeExtremes(const FieldStore& store);
+PlaneExtremes planeExtremes(const FieldStore& store, const PointValueRule* rule = nullptr);
+// The same over every record of the current set.
+PlaneExtremes setExtremes(const FieldStore& store, const PointValueRule* rule);

@@ -107,6 +107,33 @@ TEST_F(SurfaceTest, OffCentreGridOfUnequalCounts) {
     }
 }
 
+// With a rule installed, the surface and the slice lines are those of the points whose
+// magnitudes are the rule's values.
+TEST_F(SurfaceTest, ARuleOfTheShownValueDrawsItsValues) {
+    struct XAmplitude : PointValueRule {
+        double valueAt(const FieldPoint& p) const override { return p.ampX; }
+    } rule;
+    auto points = makePlane(-1, 1, 5, -1, 1, 4, 0, [](int ix, int iy) { return 0.1 * (ix + iy); });
+    auto shown = points;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i].ampX = 0.05 * double((i * 7) % 11);
+        shown[i].magnitude = points[i].ampX;
+    }
+    setUpEngine(e, -1, 1, 5, -1, 1, 4);
+    e.FieldAxis = 1; // the slice line follows the surface
+    for (const SurfaceRule r : {SurfaceRule::Lin, SurfaceRule::Db, SurfaceRule::Flat}) {
+        const SurfaceLists plain = surfaceGeometry(e, shown, r, 0);
+        e.ValueRule = &rule;
+        const SurfaceLists ruled = surfaceGeometry(e, points, r, 0);
+        const SliceLists line = sliceLineGeometry(e, points, true, 2, 0);
+        e.ValueRule = nullptr;
+        EXPECT_EQ(ruled.pattern.prims[0].xyz, plain.pattern.prims[0].xyz);
+        EXPECT_EQ(ruled.pattern.prims[0].rgb, plain.pattern.prims[0].rgb);
+        EXPECT_EQ(line.line.prims[0].xyz,
+                  sliceLineGeometry(e, shown, true, 2, 0).line.prims[0].xyz);
+    }
+}
+
 TEST_F(SurfaceTest, StripsJoinNeighbouringRows) {
     grid(0, 1, 7, 0, 3, 4);
     build();

@@ -137,6 +137,24 @@ TEST(PlaneExtremes, OnlyTheSelectedPlane) {
     EXPECT_EQ(planeExtremes(t).max, 17.0);
 }
 
+// A rule that shows another value is what the extremes are taken from, plane and set alike.
+TEST(PlaneExtremes, FollowTheRuleOfTheShownValue) {
+    struct Negated : PointValueRule {
+        double valueAt(const FieldPoint& p) const override { return -p.magnitude; }
+        double extremeAt(const FieldPoint& p) const override { return 100 - p.magnitude; }
+    } rule;
+    FieldStore s;
+    fillSet(s.e, makeGrid(2, 2, 3), 0.0); // magnitudes 0 .. 11
+    s.currentGrid = s.e.grid;
+    s.hasCurrent = true;
+    s.selectPlane(1);
+    EXPECT_EQ(planeExtremes(s, &rule).min, 93.0);
+    EXPECT_EQ(planeExtremes(s, &rule).max, 96.0);
+    EXPECT_EQ(setExtremes(s, &rule).min, 89.0);
+    EXPECT_EQ(setExtremes(s, &rule).max, 100.0);
+    EXPECT_EQ(setExtremes(s, nullptr).max, 11.0);
+}
+
 TEST(NumberFormat, General) {
     struct Case {
         double v;
