@@ -571,6 +571,20 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
     changed.push_back(std::string(base).replace(base.find("E"), 1, "e"));
     changed.push_back("   -1.0000   -1.0000    0.1000   2.7436E-103 -84.46   3.4874E+00  120.87   "
                       "2.0069E-02   21.77");
+    // Phases of four digits before the point, in both layouts: nec2c's field then has no blank
+    // in front of a negative one (the fields read it joined to the one before, or not at all);
+    // whatever the columns read, the fields read the same.
+    for (int i = 0; i < 400; ++i) {
+        const double big = (1000 + 8999.99 * unit(rng)) * (i % 2 ? -1 : 1);
+        std::snprintf(buf, sizeof buf, i % 4 < 2 ? nec2c : classic, 0.5, -0.25, 1.0, 1.5, big,
+                      2.5e-3, -big / 3, 1e-9, big / 7);
+        const std::string row = buf;
+        FieldPoint byFields{}, byColumns{};
+        if (parseFixedReportRow(row, 0.5, byColumns)) {
+            ASSERT_TRUE(parseReportRow(row, 0.5, byFields)) << row;
+            EXPECT_TRUE(sameBits(byFields, byColumns)) << row;
+        }
+    }
     int accepted = 0;
     for (const std::string& row : changed) {
         FieldPoint byFields{}, byColumns{};
@@ -623,8 +637,13 @@ TEST(ReportRows, ATableReadByItsColumnsIsReadAsByItsFields) {
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 FieldPoint byFields{}, byColumns{};
                 ASSERT_TRUE(parseReportRow(rows[i], 1, byFields)) << rows[i];
-                EXPECT_TRUE(parseFixedReportRow(rows[i], 1, byColumns)) << rows[i];
-                EXPECT_TRUE(sameBits(byFields, byColumns)) << rows[i];
+                // The columns read every row whose phases leave a blank before them (a negative
+                // phase of four digits fills the classic field but one: the fields read it).
+                const bool read = parseFixedReportRow(rows[i], 1, byColumns);
+                EXPECT_TRUE(read || g.phase <= -1000 || -g.phase / 2 <= -1000) << rows[i];
+                if (read) {
+                    EXPECT_TRUE(sameBits(byFields, byColumns)) << rows[i];
+                }
                 const FieldPoint& p = store.e.points[i];
                 EXPECT_EQ(p.y, byFields.y) << rows[i];
                 EXPECT_EQ(p.z, byFields.z) << rows[i];
