@@ -172,6 +172,8 @@ bool SafeFile::open(std::string& error) {
             discard();
             return false;
         }
+        if (old.st_mode & 07000)
+            m_specialMode = old.st_mode & 07777;
     }
     return true;
 }
@@ -235,6 +237,8 @@ bool SafeFile::commit(std::string& error) {
     };
     if (!flush())
         return failWith("cannot write the file", m_error);
+    if (m_specialMode && ::fchmod(m_fd, m_specialMode) != 0)
+        return failWith("cannot keep the file's permissions", errno);
     if (::fsync(m_fd) != 0)
         return failWith("cannot write the file", errno);
     if (m_unnamed) {
@@ -273,6 +277,7 @@ void SafeFile::discard() {
     m_fd = m_dirFd = -1;
     m_tempName.clear();
     m_unnamed = false;
+    m_specialMode = 0;
     m_buffer.clear();
 }
 

@@ -66,6 +66,9 @@ private:
     int m_dirFd = -1;
     bool m_unnamed = false;
     int m_error = 0; // first errno of a failed write
+    // The old file's setuid, setgid and sticky bits with its permissions: a write by a process
+    // without CAP_FSETID clears the first two, so they are set again once the data is written.
+    unsigned m_specialMode = 0;
     std::string m_buffer;
 };
 

@@ -42,6 +42,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                    whole.power == windowed.power,
                "the load through a small window differs");
 
+    // The same text with a blank after every row that the fixed columns read sends those rows
+    // to the general parser: the load must not change (the fixed path's reuse of the row
+    // before, its cache of X values).
+    {
+        std::string padded;
+        LineReader rows(std::string_view(reinterpret_cast<const char*>(data), size));
+        std::string_view row;
+        FieldPoint p{};
+        bool any = false;
+        while (rows.next(row)) {
+            padded.append(row);
+            if (parseFixedReportRow(row, 1, p)) {
+                padded += ' ';
+                any = true;
+            }
+            padded += '\n';
+        }
+        if (any) {
+            const std::string paddedPath = inputFile(
+                reinterpret_cast<const uint8_t*>(padded.data()), padded.size(), ".padded.out");
+            FieldStore general;
+            std::string generalError;
+            const bool generalOk = loadFieldFile(general, paddedPath, generalError);
+            FUZZ_CHECK(ok == generalOk, wholeError + " / " + generalError);
+            if (ok && generalOk)
+                FUZZ_CHECK(sameSet(whole.e, general.e) && sameSet(whole.h, general.h),
+                           "the rows read by their columns differ from the same rows read by "
+                           "their fields");
+        }
+    }
+
     LineReader lines(std::string_view(reinterpret_cast<const char*>(data), size));
     std::string_view line;
     for (int i = 0; i < 64 && lines.next(line); ++i) {

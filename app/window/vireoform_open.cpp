@@ -181,6 +181,9 @@ void TVireoForm::FileOpen1Execute() {
 }
 
 void TVireoForm::FileOpen1Accept(const QString& fileName) {
+    // A file opened before the start timer fires takes the start file's place: the timer must
+    // not open it a second time.
+    StartTimer->stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     update();
     RedrawView();

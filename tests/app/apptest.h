@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,9 @@ inline std::unique_ptr<TVireoForm> openWindow(const QStringList& args = {}) {
     ResultFileName.clear();
     auto w = std::make_unique<TVireoForm>(args);
     w->QuietMessages = true;
+    // With nothing to open, the start timer must not open anything that a test sets later.
+    if (args.isEmpty())
+        w->StartTimer->stop();
     w->show();
     (void)QTest::qWaitForWindowExposed(w.get());
     return w;

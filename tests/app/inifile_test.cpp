@@ -199,3 +199,18 @@ TEST(IniFile, UpdateFileReplacesTheFileWhole) {
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_TRUE(e.path().filename().string().rfind(".Vireo.ini", 0) != 0) << e.path();
 }
+
+// Every value that can stand in a line reads back as it was written: blanks at either end or
+// both, blanks alone, quotes of either kind round it or inside it, the empty value.
+TEST(IniFile, ValuesRoundTrip) {
+    const char* values[] = {"",           "plain",    " lead",          "trail ",   "\ttab",
+                            "tab\t",      "  ",       " both ",         "'single'", "\"dq\"",
+                            "'",          "\"",       "in \"mid\" dle", "\"open",   "close'",
+                            "' padded '", "x = y ; z"};
+    for (const char* v : values) {
+        TIniFile ini = TIniFile::fromText("[S]\r\nK=old\r\n");
+        ASSERT_TRUE(ini.WriteString("S", "K", v)) << '[' << v << ']';
+        EXPECT_EQ(TIniFile::fromText(ini.text()).ReadString("S", "K", "default"), v)
+            << '[' << v << "] written as " << ini.text();
+    }
+}

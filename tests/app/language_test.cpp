@@ -179,6 +179,44 @@ TEST(LanguageReader, CodePagesOfCharacterSets) {
               "Français.txt");
 }
 
+// The UTF-8 check at the edges of each form: the shortest and longest of every length, and
+// the forms that decode but are not UTF-8 (overlong, surrogates, past U+10FFFF), cut short.
+TEST(LanguageReader, Utf8Check) {
+    const struct {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"\x7f", true},
+        {"\xc2\x80", true},          // U+0080
+        {"\xdf\xbf", true},          // U+07FF
+        {"\xe0\xa0\x80", true},      // U+0800
+        {"\xed\x9f\xbf", true},      // U+D7FF
+        {"\xee\x80\x80", true},      // U+E000
+        {"\xef\xbf\xbf", true},      // U+FFFF
+        {"\xf0\x90\x80\x80", true},  // U+10000
+        {"\xf4\x8f\xbf\xbf", true},  // U+10FFFF
+        {"\xc0\xaf", false},         // overlong "/"
+        {"\xc1\xbf", false},         // overlong U+007F
+        {"\xe0\x80\xaf", false},     // overlong "/"
+        {"\xe0\x9f\xbf", false},     // overlong U+07FF
+        {"\xf0\x80\x80\xaf", false}, // overlong "/"
+        {"\xf0\x8f\xbf\xbf", false}, // overlong U+FFFF
+        {"\xed\xa0\x80", false},     // U+D800, a surrogate
+        {"\xed\xbf\xbf", false},     // U+DFFF
+        {"\xf4\x90\x80\x80", false}, // U+110000
+        {"\xf5\x80\x80\x80", false},
+        {"\x80", false},
+        {"\xc2", false}, // cut short
+        {"\xe2\x82", false},
+        {"a\xe2\x82\xac", true},     // the euro sign at the very end
+        {"\xe2\x82\xac\x80", false}, // a continuation byte alone after it
+        {"\xc2\x41", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
+}
+
 TEST(LanguageReader, CharsetLine) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"Charset 204", 204},

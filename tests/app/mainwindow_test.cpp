@@ -94,6 +94,29 @@ TEST(MainWindow, StartupFileWithCapitalExtension) {
     EXPECT_TRUE(w->SliceCB->isEnabled());
 }
 
+// A file opened before the start timer fires replaces the start file: the timer opens
+// nothing afterwards, and what the user did with the file stays.
+TEST(MainWindow, AFileOpenedBeforeTheStartTimerIsNotOpenedAgain) {
+    const auto dir = appTempDir("start-then-open");
+    const std::string first = (dir / "first.vrd").string(), second = (dir / "second.vrd").string();
+    writeVrd(first, 5, 5, 1, 250);
+    writeVrd(second, 21, 11, 1, 250);
+    fieldStore() = FieldStore{};
+    StartupFileName.clear();
+    ResultFileName.clear();
+    auto w = std::make_unique<TVireoForm>(QStringList{QString::fromStdString(first)});
+    w->QuietMessages = true;
+    w->show(); // starts the start timer
+    ASSERT_TRUE(w->StartTimer->isActive());
+    w->FileOpen1Accept(QString::fromStdString(second));
+    ASSERT_EQ(w->XSliceTB->maximum(), 20);
+    w->XSliceTB->setValue(3);
+    QTest::qWait(w->StartTimer->interval() + 300);
+    EXPECT_EQ(w->RememberedFileName, QString::fromStdString(second));
+    EXPECT_EQ(fieldStore().e.grid.nx, 21);
+    EXPECT_EQ(w->XSliceTB->value(), 3);
+}
+
 TEST(MainWindow, ReportOnCommandLineIsNotOpened) {
     const auto dir = appTempDir("report");
     const std::string report = (dir / "antenna.out").string();

@@ -65,6 +65,10 @@ TEST(RecentFiles, ListOrderLimitAndSettingsSection) {
     EXPECT_EQ(readRecentFiles(ini), list);
     EXPECT_EQ(ini.ReadString("Other", "Key", ""), "1");
     EXPECT_EQ(ini.ReadString("RecentFiles", "File8", "x"), ""); // the old eighth entry is gone
+    // An emptied list empties a section that had entries: they must not come back.
+    writeRecentFiles(ini, {});
+    EXPECT_TRUE(readRecentFiles(TIniFile::fromText(ini.text())).empty());
+    EXPECT_EQ(ini.ReadString("Other", "Key", ""), "1");
     // Gaps and repeats written by hand are skipped.
     const TIniFile hand =
         TIniFile::fromText("[recentfiles]\nfile1=/x\nFile2=\nFile3=/y\nFile4=/x\nFile9=/z\n");
@@ -177,4 +181,30 @@ TEST(RecentFiles, KeptInTheSettingsFileFromOneRunToTheNext) {
     EXPECT_EQ(w->RecentFiles, std::vector<std::string>{fs::absolute(data).string()});
     EXPECT_EQ(recentCaptions(*w), QStringList{"&1 grid.vrd"});
     EXPECT_EQ(w->Engine->DbRange, 30);
+}
+
+// The last entry dropped (its file is gone) stays dropped after a restart.
+TEST(RecentFiles, AnEmptiedListIsEmptyInTheNextRun) {
+    const auto dir = appTempDir("recent-emptied");
+    SettingsPathOverride = QString::fromStdString((dir / "Vireo.ini").string());
+    NoSettingsFile = false;
+    const std::string data = (dir / "gone.vrd").string();
+    writeEverydayVrd(data);
+    {
+        auto w = openWindow();
+        w->FileOpen1Accept(QString::fromStdString(data));
+        w->close();
+    }
+    {
+        auto w = openWindow();
+        ASSERT_EQ(w->RecentFiles.size(), 1u);
+        fs::remove(data);
+        ASSERT_EQ(w->RecentMenu->actions().size(), 1);
+        w->RecentMenu->actions().front()->trigger();
+        EXPECT_TRUE(w->RecentFiles.empty());
+        w->close();
+    }
+    auto w = openWindow();
+    EXPECT_TRUE(w->RecentFiles.empty());
+    EXPECT_FALSE(w->RecentMenu->isEnabled());
 }

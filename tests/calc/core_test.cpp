@@ -290,6 +290,11 @@ TEST(SetupDecisions, OkRule) {
         {same, false, false, true, 0, true, 0}, // Z 1.2 over ground is fine
         {{{{-2, 2, 101}, {-2, 2, 101}, {0, 0, 1}}}, false, false, true, 0, false, 0},
         {{{{-2, 2, 101}, {-2, 2, 101}, {0, 0, 1}}}, false, false, false, 0, true, 0},
+        // Over ground, Z may start or stop just above it, never at it.
+        {{{{-2, 2, 101}, {-2, 2, 101}, {0, 1, 11}}}, false, false, true, 0, false, 0},
+        {{{{-2, 2, 101}, {-2, 2, 101}, {1, 0, 11}}}, false, false, true, 0, false, 0},
+        {{{{-2, 2, 101}, {-2, 2, 101}, {1e-9, 1, 11}}}, false, false, true, 0, true, 0},
+        {{{{-2, 2, 101}, {-2, 2, 101}, {0, 1, 11}}}, false, false, false, 0, true, 0},
         {{{{-2, -2, 101}, {-2, 2, 101}, {1.2, 1.2, 1}}}, false, false, false, 0, false, 0},
     };
     int i = 0;

@@ -111,6 +111,34 @@ TEST(NecDeck, TheCopyAsksForTheRequestOnly) {
     EXPECT_EQ(onlyE, "GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nNE 0 5 3 1 -1 2 1.5 0.5 -2 0\nEN\n");
 }
 
+// The first FR card asks for its first frequency only: its count becomes 1, its step type,
+// start and step stay; a later FR card is kept as it is.
+TEST(NecDeck, TheFirstFrequencyCardKeepsItsOtherFields) {
+    GridSpec g{.xStart = 0,
+               .xStop = 1,
+               .nx = 2,
+               .yStart = 0,
+               .yStop = 0,
+               .ny = 1,
+               .zStart = 1,
+               .zStop = 1,
+               .nz = 1};
+    const struct {
+        const char *card, *sent;
+    } cases[] = {
+        {"FR 0 3 0 0 144 1", "FR 0 1 0 0 144 1"},
+        {"FR 1 5 0 0 50 1.1", "FR 1 1 0 0 50 1.1"},
+        {"FR 0 1 0 0 14.2 0", "FR 0 1 0 0 14.2 0"},
+        {"fr 0 12 0 0 7 0.5", "FR 0 1 0 0 7 0.5"},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            necDeckForRequest(std::string(c.card) + "\nFR 0 4 0 0 200 5\nEN\n", g);
+        EXPECT_EQ(out, std::string(c.sent) + "\nFR 0 4 0 0 200 5\nNE 0 2 1 1 0 0 1 1 0 0\nEN\n")
+            << c.card;
+    }
+}
+
 TEST(NecSolver, MatchesNec2cRunByHand) {
     const auto dir = calcTempDir("nec2c");
     const auto deck = dir / "yagi.nec";

@@ -33,3 +33,28 @@ TEST(RequestFile, WrittenThroughALinkKeepingTheMode) {
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     fs::remove_all(dir);
 }
+
+// A request is exactly the grid record: one byte short or one byte long is refused, the
+// record itself (of any content) is read back whole.
+TEST(RequestFile, IsExactlyOneGridRecord) {
+    const fs::path dir = calcTempDir("request-length");
+    GridSpec g{.fieldKind = 2, .power = 12.5, .xStart = -1, .xStop = 1, .nx = 7, .nz = 1};
+    std::string bytes(reinterpret_cast<const char*>(&g), sizeof g);
+    for (const std::size_t size : {std::size_t(0), sizeof g - 1, sizeof g, sizeof g + 1}) {
+        std::string b = bytes;
+        b.resize(size, '\0');
+        std::ofstream(dir / "temp.vrdt", std::ios::binary | std::ios::trunc) << b;
+        GridSpec back;
+        std::string error;
+        const bool ok = readRequest((dir / "temp.vrdt").string(), back, error);
+        EXPECT_EQ(ok, size == sizeof g) << size;
+        if (ok) {
+            EXPECT_EQ(back.nx, 7);
+            EXPECT_EQ(back.power, 12.5);
+            EXPECT_EQ(back.fieldKind, 2);
+        } else {
+            EXPECT_EQ(error, (dir / "temp.vrdt").string() + ": a request is exactly 88 bytes");
+        }
+    }
+    fs::remove_all(dir);
+}

@@ -2,6 +2,8 @@
 // events.
 #include "setcolorform.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -39,8 +41,16 @@ std::unique_ptr<TSetColorForm> shownEditor(ColorValue back = 0xFFFFFF) {
     return d;
 }
 
+// Moves the mouse over a widget. The move is delivered at once: a move of the real cursor
+// reaches the widget later, after the test has looked, on a busy display server.
+void hover(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
 void clickPicture(TSetColorForm& d, QPoint p) {
-    QTest::mouseMove(d.Image1, p);
+    hover(d.Image1, p);
     QTest::mouseClick(d.Image1, Qt::LeftButton, {}, p);
 }
 
@@ -168,7 +178,7 @@ TEST(SetColorForm, ControlsAsDesigned) {
 TEST(SetColorForm, ClickOnSwatchThreeAndReset) {
     auto d = shownEditor();
     const ColorValue c3 = EditColors[3];
-    QTest::mouseMove(d->Image1, QPoint(50, 225));
+    hover(d->Image1, QPoint(50, 225));
     EXPECT_EQ(d->Image1->cursor().shape(), Qt::PointingHandCursor);
     clickPicture(*d, QPoint(50, 225));
     EXPECT_EQ(SelIndex, 3);
@@ -194,7 +204,7 @@ TEST(SetColorForm, ClickOnSwatchThreeAndReset) {
     EXPECT_EQ(SelIndex, 3);
 
     // Outside the swatch column nothing happens.
-    QTest::mouseMove(d->Image1, QPoint(20, 100));
+    hover(d->Image1, QPoint(20, 100));
     EXPECT_EQ(d->Image1->cursor().shape(), Qt::ArrowCursor);
     clickPicture(*d, QPoint(20, 100));
     clickPicture(*d, QPoint(60, 225)); // the column's edge is outside too
@@ -277,4 +287,46 @@ TEST(SetColorForm, CloseButtonAndOKKeepTheEdits) {
     QTest::mouseClick(d->OKBtn, Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->isVisible());
+}
+
+// The pick area is the inside of the swatch column: its four edges are outside, for the cursor
+// and for a click, and the pixel next to each edge is inside.
+TEST(SetColorForm, PickAreaEndsAtItsFourEdges) {
+    auto d = shownEditor();
+    clickPicture(*d, QPoint(50, 225));
+    ASSERT_EQ(SelIndex, 3);
+    const struct {
+        QPoint at;
+        bool inside;
+    } cases[] = {{{40, 150}, false}, {{41, 150}, true},  {{59, 150}, true}, {{60, 150}, false},
+                 {{50, 5}, false},   {{50, 6}, true},    {{50, 324}, true}, {{50, 325}, false},
+                 {{40, 5}, false},   {{60, 325}, false}, {{41, 324}, true}};
+    for (const auto& c : cases) {
+        hover(d->Image1, c.at);
+        EXPECT_EQ(d->Image1->cursor().shape(), c.inside ? Qt::PointingHandCursor : Qt::ArrowCursor)
+            << c.at.x() << "," << c.at.y();
+        if (!c.inside) {
+            QTest::mouseClick(d->Image1, Qt::LeftButton, {}, c.at);
+            EXPECT_EQ(SelIndex, 3) << c.at.x() << "," << c.at.y();
+        }
+    }
+}
+
+// Reset with the first ramp colour selected restores that colour, not the background.
+TEST(SetColorForm, ResetOfSwatchZeroKeepsTheBackground) {
+    auto d = shownEditor(0x10E0F0);
+    const ColorValue c0 = EditColors[0];
+    int y0 = -1;
+    for (int y = 6; y < 325 && y0 < 0; ++y)
+        if (at(d->Image1->bitmap, 50, y) == c0)
+            y0 = y;
+    ASSERT_GE(y0, 0);
+    clickPicture(*d, QPoint(50, y0));
+    ASSERT_EQ(SelIndex, 0);
+    dragThumb(d->GTB, -40);
+    ASSERT_NE(EditColors[0], c0);
+    QTest::mouseClick(d->ResBtn, Qt::LeftButton);
+    EXPECT_EQ(EditColors[0], c0);
+    EXPECT_EQ(EditBack, 0x10E0F0u);
+    EXPECT_EQ(SelIndex, 0);
 }

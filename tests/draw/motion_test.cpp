@@ -57,6 +57,38 @@ TEST(MotionGeometry, PickKeepsEdgesReferenceLinesAndSlices) {
     EXPECT_EQ(std::adjacent_find(p.rows.begin(), p.rows.end()), p.rows.end());
 }
 
+// Each side gets its own step from its own count and length: a long narrow grid reduces along
+// X only and still gets reduced lists; a grid of unequal counts gets the rows its Y step picks.
+TEST(MotionGeometry, EachSideIsReducedByItsOwnCount) {
+    const struct {
+        int32_t nx, ny;
+        double xHalf, yHalf;
+        int32_t stepX, stepY; // worked out by hand for a 640 x 480 view at zoom 1: the unit
+                              // side covers 480 / 2.6 = 184.6 pixels
+    } cases[] = {
+        {1001, 11, 50, 5, 6, 1},    // X: 1000 cells over 184.6; Y: 10 cells over 18.5
+        {2001, 401, 2, 0.5, 11, 9}, // X: 2000 cells over 184.6; Y: 400 cells over 46.2
+        {401, 2001, 0.5, 2, 9, 11},
+    };
+    for (const auto& c : cases) {
+        TVRDRAW e;
+        setUpEngine(e, -c.xHalf, c.xHalf, c.nx, -c.yHalf, c.yHalf, c.ny);
+        e.ViewWidth = 640;
+        e.ViewHeight = 480;
+        const std::vector<FieldPoint> pts = makePlane(-c.xHalf, c.xHalf, c.nx, -c.yHalf, c.yHalf,
+                                                      c.ny, 0, [](int ix, int) { return ix; });
+        EXPECT_TRUE(e.MotionReduces(1));
+        e.BeginMotion(pts, c.nx / 2, c.ny / 2, 0, true, 1);
+        const DrawList& reduced = e.MotionGeometry(TVRDRAW::SlotPattern);
+        ASSERT_TRUE(reduced.built) << c.nx << " x " << c.ny;
+        const GridPick pick = reducedPick(c.nx, c.ny, c.stepX, c.stepY, c.nx / 2, c.ny / 2);
+        const Primitive& grid = reduced.prims[0];
+        EXPECT_EQ(grid.rowLength, int32_t(pick.cols.size())) << c.nx << " x " << c.ny;
+        EXPECT_EQ(grid.vertexCount(), pick.rows.size() * pick.cols.size()) << c.nx << " x " << c.ny;
+        e.EndMotion();
+    }
+}
+
 // The reduced surface is the full one through fewer points: its vertices, colours and
 // reference lines are the full list's at the picked rows and columns, for every rule and view.
 TEST(MotionGeometry, ReducedListsAreTheFullOnesThroughThePickedPoints) {

@@ -571,6 +571,20 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
     changed.push_back(std::string(base).replace(base.find("E"), 1, "e"));
     changed.push_back("   -1.0000   -1.0000    0.1000   2.7436E-103 -84.46   3.4874E+00  120.87   "
                       "2.0069E-02   21.77");
+    // Phases of four digits before the point, in both layouts: nec2c's field then has no blank
+    // in front of a negative one (the fields read it joined to the one before, or not at all);
+    // whatever the columns read, the fields read the same.
+    for (int i = 0; i < 400; ++i) {
+        const double big = (1000 + 8999.99 * unit(rng)) * (i % 2 ? -1 : 1);
+        std::snprintf(buf, sizeof buf, i % 4 < 2 ? nec2c : classic, 0.5, -0.25, 1.0, 1.5, big,
+                      2.5e-3, -big / 3, 1e-9, big / 7);
+        const std::string row = buf;
+        FieldPoint byFields{}, byColumns{};
+        if (parseFixedReportRow(row, 0.5, byColumns)) {
+            ASSERT_TRUE(parseReportRow(row, 0.5, byFields)) << row;
+            EXPECT_TRUE(sameBits(byFields, byColumns)) << row;
+        }
+    }
     int accepted = 0;
     for (const std::string& row : changed) {
         FieldPoint byFields{}, byColumns{};
@@ -582,6 +596,61 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
     }
     EXPECT_GT(accepted, 100); // digits and spaces that keep the shape
     EXPECT_LT(accepted, int(changed.size()) / 2);
+}
+
+// A whole table read by its columns: rows that differ from the row before only in the last
+// printed digit of Y or of Z (the reuse of the row before must look at every byte of the field),
+// and classic rows whose phases have four digits before the point, in both layouts.
+TEST(ReportRows, ATableReadByItsColumnsIsReadAsByItsFields) {
+    const char* layouts[] = {"%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f",
+                             "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f"};
+    const struct {
+        int ny, nz;
+        double phase; // of the X component; classic rows only when beyond +-999.99
+    } grids[] = {{5, 1, 12.5}, {1, 5, -170}, {3, 3, 45}, {4, 2, -1234.56}, {2, 4, 9876.54}};
+    for (int l = 0; l < 2; ++l)
+        for (const auto& g : grids) {
+            if (std::abs(g.phase) > 999.99 && l == 0)
+                continue; // nec2c's %8.2f joins such a phase to the field before it
+            std::string t = std::string(40, ' ') + "- - - POWER BUDGET - - -\n" +
+                            std::string(40, ' ') + "RADIATED POWER= 1.2000E+00 WATTS\n" +
+                            std::string(35, ' ') +
+                            "- - - NEAR ELECTRIC FIELDS - - -\n   X Y Z\n   METERS VOLTS/M\n";
+            std::vector<std::string> rows;
+            char buf[160];
+            for (int k = 0; k < g.nz; ++k)
+                for (int j = 0; j < g.ny; ++j) {
+                    std::snprintf(buf, sizeof buf, layouts[l], 0.25, 0.1234 + 0.0001 * j,
+                                  -2.5 + 0.0001 * k, 1.5 + j + 10 * k, g.phase, 0.25, -g.phase / 2,
+                                  1e-3, 0.0);
+                    rows.emplace_back(buf);
+                    t += rows.back() + "\n";
+                }
+            ScratchDir dir;
+            writeFileBytes(dir.file("rows.out"), t);
+            FieldStore store;
+            std::string error;
+            ASSERT_TRUE(loadFieldFile(store, dir.file("rows.out"), error)) << error;
+            ASSERT_EQ(store.e.points.size(), rows.size());
+            EXPECT_EQ(store.e.grid.ny, g.ny);
+            EXPECT_EQ(store.e.grid.nz, g.nz);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                FieldPoint byFields{}, byColumns{};
+                ASSERT_TRUE(parseReportRow(rows[i], 1, byFields)) << rows[i];
+                // The columns read every row whose phases leave a blank before them (a negative
+                // phase of four digits fills the classic field but one: the fields read it).
+                const bool read = parseFixedReportRow(rows[i], 1, byColumns);
+                EXPECT_TRUE(read || g.phase <= -1000 || -g.phase / 2 <= -1000) << rows[i];
+                if (read) {
+                    EXPECT_TRUE(sameBits(byFields, byColumns)) << rows[i];
+                }
+                const FieldPoint& p = store.e.points[i];
+                EXPECT_EQ(p.y, byFields.y) << rows[i];
+                EXPECT_EQ(p.z, byFields.z) << rows[i];
+                EXPECT_EQ(p.phaseX, byFields.phaseX) << rows[i];
+                EXPECT_EQ(p.phaseY, byFields.phaseY) << rows[i];
+            }
+        }
 }
 
 } // namespace

@@ -121,7 +121,9 @@ TEST(SafeFile, KilledSaveLeavesNoTemporaryAfterTheNextSave) {
 TEST(SafeFile, KeepsTheModeOfTheOldFile) {
     const auto dir = tempDir("safe-mode");
     for (auto kind : kBothKinds) {
-        for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        // The setuid, setgid and sticky bits too, which a write may clear.
+        for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755), mode_t(04755), mode_t(02750),
+                            mode_t(01644), mode_t(06711)}) {
             writeFileBytes(dir / "m", "old");
             ASSERT_EQ(::chmod((dir / "m").c_str(), mode), 0);
             SafeFile f((dir / "m").string(), kind);
