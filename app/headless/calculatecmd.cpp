@@ -109,7 +109,8 @@ int runCalculate(const std::vector<std::string>& args) {
     std::string error;
     ModelGlobals globals;
     NecDeckInfo info;
-    if (!std::filesystem::exists(model))
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(model, missing)))
         return failWith(kMode + model + ": no such file");
     if (deck) {
         if (!readNecDeckInfo(model, info, error))
@@ -118,8 +119,12 @@ int runCalculate(const std::vector<std::string>& args) {
         if (info.frequencies > 1)
             std::cerr << model << ": a sweep of " << info.frequencies << " frequencies: the first, "
                       << formatGeneral(info.firstMHz) << " MHz, is computed\n";
-    } else if (openModel(model, antdef(), globals, error) == ModelOpen::Refused) {
-        return failWith(error);
+    } else {
+        const ModelOpen opened = openModel(model, antdef(), globals, error);
+        if (opened == ModelOpen::Missing)
+            return failWith(kMode + model + ": no such file"); // a dangling link
+        if (opened == ModelOpen::Refused)
+            return failWith(error);
     }
     const bool ground = globals.groundFlag != 0;
 

@@ -3,6 +3,7 @@
 #include "application.h"
 #include "fieldstore.h"
 #include "imagefile.h"
+#include "loadfile.h"
 #include "modeargs.h"
 #include "settings.h"
 #include "surfacelessgl.h"
@@ -177,6 +178,10 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
     form.FormShow(); // the first show, with no file on the command line
 
     FieldStore& s = fieldStore();
+    if (std::string refusal = modelRefusal(o.file); !refusal.empty()) {
+        error = std::move(refusal); // a model would open the calculation setup
+        return {};
+    }
     if (!form.OpenDataFile(QString::fromStdString(o.file))) {
         error = form.LastMessage.toStdString();
         if (error.empty())
@@ -286,12 +291,17 @@ int runExportImage(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     VireoApplication app(argc, argv);
     app.quiet = true;
+    app.headless = true;
     QImage picture;
     try {
         picture = renderExportImage(o, error);
     } catch (const std::exception& e) {
         error = e.what();
     }
+    if (!app.refusedWindows.isEmpty())
+        return fail("vireo --export-image: " + o.file + " asked for a window (" +
+                    app.refusedWindows.join(", ").toStdString() +
+                    "), which a command without a display cannot show");
     if (picture.isNull())
         return fail(error.empty() ? o.file + ": no picture" : error);
     if (!writeImageFile(picture, QString::fromStdString(o.out), error))

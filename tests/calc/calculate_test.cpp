@@ -108,3 +108,56 @@ TEST(CalculateCommand, RefusesWhatTheDialogRefusesAndFailsWithoutANewResult) {
     r = vireo({"--help"});
     EXPECT_NE(r.out.find("--calculate MODEL RESULT.vrd"), std::string::npos);
 }
+
+// What is not a readable regular file is refused before the solver starts, with the reason; a
+// FIFO without a writer is refused rather than waited for (the run's time limit fails a hang).
+TEST(CalculateCommand, ModelsThatAreNoReadableRegularFilesAreRefusedBeforeTheRun) {
+    const auto dir = calcTempDir("clibadmodel");
+    const auto log = dir / "solver.log";
+    std::filesystem::create_directories(dir / "folder.wzk");
+    std::filesystem::create_directories(dir / "folder.nec");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wzk").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.nec").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.nec");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.wzk");
+    std::filesystem::create_symlink("loop.nec", dir / "loop.nec");
+    {
+        // A deck beyond the bound: a line of blanks and the rest of 17 MB.
+        std::ofstream big(dir / "big.nec", std::ios::binary);
+        big << "CM big\n";
+        big.seekp((17 << 20) - 4);
+        big << "EN\n";
+    }
+    writeBytes(dir / "locked.wzk", modelBytes({}));
+    std::filesystem::permissions(dir / "locked.wzk", std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0; // root reads a file without permissions
+    struct Case {
+        const char* name;
+        std::string says;
+    } cases[] = {
+        {"folder.wzk", ": is a directory"},
+        {"folder.nec", ": is a directory"},
+        {"fifo.wzk", ": is not a regular file"},
+        {"fifo.nec", ": is not a regular file"},
+        {"zero.wzk", ": is not a regular file"},
+        {"zero.nec", ": is not a regular file"},
+        {"loop.nec", std::string(": cannot be read: ") + std::strerror(ELOOP)},
+        {"big.nec", ": larger than 16 MB, more than a NEC-2 deck holds"},
+        {"locked.wzk", root ? "" : std::string(": cannot be read: ") + std::strerror(EACCES)},
+    };
+    const QStringList grid{"--x", "-1,1,2", "--y", "-1,1,2", "--z", "1,1,0"};
+    for (const Case& c : cases) {
+        if (c.says.empty())
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto model = dir / c.name;
+        const CliRun r =
+            vireo(QStringList{"--calculate", q(model), q(dir / "out.vrd")} + grid,
+                  {"VIREO_DECK_SOLVER=" VIREO_TEST_SOLVER, "VIREO_TESTSOLVER_LOG=" + q(log)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind(model.string() + c.says, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(log)) << "the solver started";
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.vrd"));
+    }
+}
