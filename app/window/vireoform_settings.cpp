@@ -91,13 +91,15 @@ void TVireoForm::ReadSettings() {
     const int height = ini.ReadInteger("VRForm", "Height", this->height());
     (void)ini.ReadInteger("VRForm", "WState", 0); // a window always opens in the normal state
     setWindowState(Qt::WindowNoState);
-    move(left, top);
-    resize(width, height); // the minimum size holds
-    const QRect placed = reachablePlacement(QRect(pos(), size()), availableScreens());
-    if (placed != QRect(pos(), size())) {
-        move(placed.topLeft());
-        resize(placed.size());
-    }
+    // Placed and sized on today's screens before the window sees any of it; the minimum size
+    // holds.
+    const QSize least = minimumSize();
+    const QRect placed =
+        reachablePlacement(StoredFrame{left, top, std::max<int64_t>(width, least.width()),
+                                       std::max<int64_t>(height, least.height())},
+                           availableScreens());
+    move(placed.topLeft());
+    resize(placed.size());
 
     auto fields = colorFields(e);
     for (int i = 0; i < 8; ++i)
