@@ -12,16 +12,33 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
 QProcess* g_running = nullptr;
 
-// The solver runs as the leader of a process group of its own, so that what it starts in turn
-// (nec2c under vireo-nec2c) ends with it; it is also told to end when this program dies.
-void startOwnGroup() {
+// The solver's program and arguments as bytes: QProcess would pass them through QString, which
+// loses the bytes of a name that is not UTF-8.
+struct ByteArguments {
+    explicit ByteArguments(const SolverCommand& cmd) : words(1, cmd.program) {
+        words.insert(words.end(), cmd.arguments.begin(), cmd.arguments.end());
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+    }
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
+// In the child, just before QProcess would start the program: the solver becomes the leader of
+// a process group of its own, so that what it starts in turn (nec2c under vireo-nec2c) ends with
+// it, and is told to end when this program dies; then the program is started with the bytes of
+// its arguments. Should that fail, QProcess's own start fails the same way and reports it.
+void startInOwnGroup(const ByteArguments& a) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::execvp(a.argv[0], a.argv.data());
 }
 
 // Sends `sig` to the solver's process group (its leader's pid is the group's id).
@@ -91,7 +108,8 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.setChildProcessModifier(startOwnGroup);
+    const ByteArguments bytes(cmd);
+    p.setChildProcessModifier([&bytes] { startInOwnGroup(bytes); });
     p.start();
     if (!p.waitForStarted(-1)) {
         run.status = SolverRun::Status::StartFailed;

@@ -4,6 +4,7 @@
 #include "fieldstore.h"
 #include "imagefile.h"
 #include "loadfile.h"
+#include "localname.h"
 #include "modeargs.h"
 #include "settings.h"
 #include "surfacelessgl.h"
@@ -182,8 +183,8 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
         error = std::move(refusal); // a model would open the calculation setup
         return {};
     }
-    if (!form.OpenDataFile(QString::fromStdString(o.file))) {
-        error = form.LastMessage.toStdString();
+    if (!form.OpenDataFile(nameFromBytes(o.file))) {
+        error = nameBytes(form.LastMessage);
         if (error.empty())
             error = o.file + ": cannot open the file";
         return {};
@@ -304,7 +305,7 @@ int runExportImage(const std::vector<std::string>& args) {
                     "), which a command without a display cannot show");
     if (picture.isNull())
         return fail(error.empty() ? o.file + ": no picture" : error);
-    if (!writeImageFile(picture, QString::fromStdString(o.out), error))
+    if (!writeImageFile(picture, nameFromBytes(o.out), error))
         return fail(error);
     return 0;
 }

@@ -1,4 +1,5 @@
 // Main window: the settings file, read once at start and written once at close.
+#include "localname.h"
 #include "vireoform.h"
 
 #include "inifile.h"
@@ -30,11 +31,11 @@ QString fromUtf8(const std::string& s) {
 
 // File names are the system's bytes, not text.
 std::string fileBytes(const QString& name) {
-    return QFile::encodeName(name).toStdString();
+    return nameBytes(name);
 }
 
 QString fileName(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    return nameFromBytes(bytes);
 }
 
 // Creates the missing folders above `file` (closed to others, as a configuration folder is).
