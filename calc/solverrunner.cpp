@@ -1,5 +1,7 @@
 #include "solverrunner.h"
 
+#include "uitext.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -205,8 +207,9 @@ CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
         }
         const std::string differs = haveRequest ? resultMismatch(request, header) : std::string();
         if (!differs.empty()) {
-            out.message = "The solver's result " + QString::fromStdString(result) +
-                          " is not what was asked: " + QString::fromStdString(differs);
+            out.message = uiText("SolverChecks", "ResultDiffers",
+                                 "The solver's result %1 is not what was asked: %2")
+                              .arg(QString::fromStdString(result), QString::fromStdString(differs));
             return out;
         }
         out.ok = true;
