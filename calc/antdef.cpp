@@ -1,5 +1,9 @@
 #include "antdef.h"
 
+#include "modelinput.h"
+
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -167,21 +171,36 @@ ModelRead readModel(ANTDEF& r, ModelGlobals& g, std::FILE* f, std::string& error
 
 ModelOpen openModel(const std::string& path, ANTDEF& rec, ModelGlobals& globals,
                     std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    int fd = -1;
+    switch (openModelInput(path, fd, error)) {
+    case ModelInput::Missing:
         return ModelOpen::Missing;
+    case ModelInput::Refused:
+        return ModelOpen::Refused;
+    case ModelInput::Opened:
+        break;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        ::close(fd);
+        return ModelOpen::Refused;
+    }
     // Read into a fresh record first, so that a refused file changes nothing.
     auto fresh = std::make_unique<ANTDEF>();
     ModelGlobals g = globals;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) {
-        std::string why;
-        const ModelRead r = readModel(*fresh, g, f, why);
-        std::fclose(f);
-        if (r == ModelRead::TooLarge) {
-            error = path + ": " + why;
-            return ModelOpen::Refused;
-        }
+    std::string why;
+    const ModelRead r = readModel(*fresh, g, f, why);
+    const bool readError = std::ferror(f) != 0;
+    const int readErrno = errno;
+    std::fclose(f);
+    if (r == ModelRead::TooLarge) {
+        error = path + ": " + why;
+        return ModelOpen::Refused;
+    }
+    if (readError) {
+        error = path + ": cannot be read: " + std::strerror(readErrno);
+        return ModelOpen::Refused;
     }
     rec = std::move(*fresh);
     globals = g;

@@ -77,8 +77,9 @@ ModelRead readModel(ANTDEF& rec, ModelGlobals& globals, std::FILE* f, std::strin
 
 enum class ModelOpen {
     Missing, // no file of that name: nothing changes
-    Opened,  // read (fully, short, or not at all when it cannot be opened)
-    Refused, // a count beyond the capacities: `error` names the file and the count; nothing changes
+    Opened,  // read (fully, or short: the fields not read keep their defaults)
+    Refused, // a count beyond the capacities, or not a readable regular file (a folder, a FIFO,
+             // a device, no permission): `error` names the file and why; nothing changes
 };
 
 // Resets `rec` and reads `path` into it. A refused file leaves `rec` and `globals` as they were.

@@ -2,9 +2,13 @@
 
 #include "safefile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,4 +89,95 @@ FileStamp stampOf(const std::string& path) {
 
 bool writtenBetween(const FileStamp& before, const FileStamp& after) {
     return after.exists && !(before == after);
+}
+
+bool readResultHeader(const std::string& path, VrdHeader& header, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        error = path + ": not a regular file";
+    VrdHeader h;
+    if (ok) {
+        std::size_t got = 0;
+        while (got < sizeof h) {
+            const ssize_t n =
+                ::pread(fd, reinterpret_cast<char*>(&h) + got, sizeof h - got, off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        ok = got == sizeof h;
+        if (!ok)
+            error = path + ": shorter than the " + std::to_string(sizeof h) + "-byte header";
+    }
+    ::close(fd);
+    if (ok)
+        header = h;
+    return ok;
+}
+
+namespace {
+
+const char* kindName(int32_t vrdKind) {
+    switch (vrdKind) {
+    case 1:
+        return "E";
+    case 2:
+        return "H";
+    case 3:
+        return "E and H";
+    default:
+        return nullptr;
+    }
+}
+
+bool sameEnd(double a, double b, double size) {
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    const double scale = std::max({std::fabs(size), std::fabs(a), std::fabs(b), 1e-3});
+    return std::fabs(a - b) <= 1e-6 * scale;
+}
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+} // namespace
+
+std::string resultMismatch(const GridSpec& request, const VrdHeader& result) {
+    std::string out;
+    auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what; };
+    const char* asked = kindName(request.fieldKind + 1);
+    const char* got = kindName(result.kind);
+    if (result.kind != request.fieldKind + 1)
+        add(std::string("the kind is ") +
+            (got ? got : "unknown (" + std::to_string(result.kind) + ")") + ", " +
+            (asked ? asked : "?") + " was asked");
+    const GridSpec& g = result.grid;
+    if (g.nx != request.nx || g.ny != request.ny || g.nz != request.nz)
+        add("the grid is " + std::to_string(g.nx) + " x " + std::to_string(g.ny) + " x " +
+            std::to_string(g.nz) + " points, " + std::to_string(request.nx) + " x " +
+            std::to_string(request.ny) + " x " + std::to_string(request.nz) + " were asked");
+    const struct {
+        const char* axis;
+        double a0, a1, r0, r1;
+    } axes[] = {{"X", g.xStart, g.xStop, request.xStart, request.xStop},
+                {"Y", g.yStart, g.yStop, request.yStart, request.yStop},
+                {"Z", g.zStart, g.zStop, request.zStart, request.zStop}};
+    for (const auto& a : axes) {
+        const double size = a.r1 - a.r0;
+        if (!sameEnd(a.a0, a.r0, size) || !sameEnd(a.a1, a.r1, size))
+            add(std::string(a.axis) + " runs " + number(a.a0) + " to " + number(a.a1) + ", " +
+                number(a.r0) + " to " + number(a.r1) + " was asked");
+    }
+    return out;
 }

@@ -55,3 +55,12 @@ FileStamp stampOf(const std::string& path);
 
 // True when a file lies at the path after the run and it is not the one that lay there before.
 bool writtenBetween(const FileStamp& before, const FileStamp& after);
+
+// The header of a result file, read without blocking on a FIFO; false with a message when it is
+// not a regular file of at least a header's size.
+bool readResultHeader(const std::string& path, VrdHeader& header, std::string& error);
+
+// How a result differs from its request: its kind (1 E, 2 H, 3 both, against the request's 0, 1,
+// 2), its counts and its extents, as one line ("the kind is H, E was asked; ..."); empty when it
+// is what was asked. Extents count as equal within a millionth of the axis' size.
+std::string resultMismatch(const GridSpec& request, const VrdHeader& result);

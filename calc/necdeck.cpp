@@ -1,6 +1,7 @@
 #include "necdeck.h"
 
 #include "filename.h"
+#include "modelinput.h"
 #include "numfmt.h"
 
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -115,19 +114,7 @@ NecDeckInfo necDeckInfo(std::string_view deck) {
 }
 
 bool readNecDeck(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    text = s.str();
-    return true;
+    return readBoundedFile(path, kMaxDeckBytes, text, error);
 }
 
 std::string necDeckForRequest(std::string_view deck, const GridSpec& request) {

@@ -1,4 +1,5 @@
 #include "setdataform.h"
+#include "localname.h"
 
 #include "calcrequest.h"
 #include "numfmt.h"
@@ -417,7 +418,7 @@ bool TSetDataForm::runStep() {
     req.yStart = v.yStart, req.yStop = v.yStop, req.ny = v.ny;
     req.zStart = v.zStart, req.zStop = v.zStop, req.nz = v.nz;
     std::string error;
-    if (!writeRequest(requestPathBeside(ModelFile.toStdString()), req, error)) {
+    if (!writeRequest(requestPathBeside(nameBytes(ModelFile)), req, error)) {
         // A solver started now would compute a stale or missing request.
         cs.cancel = true;
         showMessage(QString::fromStdString(error));
@@ -431,9 +432,8 @@ bool TSetDataForm::runStep() {
     const QString programDir =
         ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDir;
     const CalcOutcome out = runCalculation(
-        solverCommand(SolverProgram.toStdString(), ModelFile.toStdString(),
-                      ResultFile.toStdString()),
-        ResultFile.toStdString(), QDir(programDir).filePath("temp.vrd").toStdString(), cs.cancel);
+        solverCommand(nameBytes(SolverProgram), nameBytes(ModelFile), nameBytes(ResultFile)),
+        nameBytes(ResultFile), nameBytes(QDir(programDir).filePath("temp.vrd")), cs.cancel);
     m_busy = false;
     m_calcIsCancel = false;
     CalcBtn->setText(m_okCaption);

@@ -1,16 +1,66 @@
 #include "solverrunner.h"
 
+#include "uitext.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace {
 
 QProcess* g_running = nullptr;
+
+// The solver's program and arguments as bytes: QProcess would pass them through QString, which
+// loses the bytes of a name that is not UTF-8.
+struct ByteArguments {
+    explicit ByteArguments(const SolverCommand& cmd) : words(1, cmd.program) {
+        words.insert(words.end(), cmd.arguments.begin(), cmd.arguments.end());
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+    }
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
+// In the child, just before QProcess would start the program: the solver becomes the leader of
+// a process group of its own, so that what it starts in turn (nec2c under vireo-nec2c) ends with
+// it, and is told to end when this program dies; then the program is started with the bytes of
+// its arguments. Should that fail, QProcess's own start fails the same way and reports it.
+void startInOwnGroup(const ByteArguments& a) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::execvp(a.argv[0], a.argv.data());
+}
+
+// Sends `sig` to the solver's process group (its leader's pid is the group's id).
+void signalGroup(qint64 leader, int sig) {
+    if (leader > 0)
+        ::kill(-pid_t(leader), sig);
+}
+
+// After the solver itself has ended: whatever of its group is left is asked to end, then killed
+// when it has not ended within the grace period.
+void endRestOfGroup(qint64 leader) {
+    if (leader <= 0 || ::kill(-pid_t(leader), 0) != 0)
+        return;
+    signalGroup(leader, SIGTERM);
+    QElapsedTimer t;
+    t.start();
+    while (::kill(-pid_t(leader), 0) == 0 && t.elapsed() < kTerminateGraceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    signalGroup(leader, SIGKILL);
+}
 
 constexpr qsizetype kStdErrKeep = 64 * 1024;
 
@@ -24,9 +74,10 @@ void keepTail(QByteArray& into, const QByteArray& more) {
 void endProcess(QProcess& p) {
     if (p.state() == QProcess::NotRunning)
         return;
-    p.terminate();
+    const qint64 leader = p.processId();
+    signalGroup(leader, SIGTERM);
     if (!p.waitForFinished(kTerminateGraceMs)) {
-        p.kill();
+        signalGroup(leader, SIGKILL);
         p.waitForFinished(-1);
     }
 }
@@ -59,6 +110,8 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
+    const ByteArguments bytes(cmd);
+    p.setChildProcessModifier([&bytes] { startInOwnGroup(bytes); });
     p.start();
     if (!p.waitForStarted(-1)) {
         run.status = SolverRun::Status::StartFailed;
@@ -67,6 +120,7 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
         return run;
     }
     g_running = &p;
+    const qint64 leader = p.processId();
 
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -86,9 +140,9 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
         if (!terminating) {
             terminating = true;
             sinceTerminate.start();
-            p.terminate();
+            signalGroup(leader, SIGTERM);
         } else if (sinceTerminate.elapsed() >= kTerminateGraceMs) {
-            p.kill();
+            signalGroup(leader, SIGKILL);
         }
     });
     poll.start();
@@ -97,6 +151,7 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
     poll.stop();
     if (p.state() != QProcess::NotRunning)
         endProcess(p);
+    endRestOfGroup(leader);
     g_running = nullptr;
     keepTail(run.stdErr, p.readAllStandardError());
     run.exitCode = p.exitCode();
@@ -105,12 +160,31 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
     return run;
 }
 
+QString printableSolverText(const QByteArray& stdErr) {
+    QString text = QString::fromLocal8Bit(stdErr);
+    for (QChar& c : text) {
+        if (c == u'\n')
+            continue;
+        if (c == u'\t')
+            c = u' ';
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QChar::ReplacementCharacter;
+    }
+    return text.trimmed();
+}
+
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
                            const std::string& programTempVrd, const bool& cancel) {
     CalcOutcome out;
     std::error_code ec;
     if (!programTempVrd.empty())
         std::filesystem::remove(programTempVrd, ec);
+    // The request as the solver finds it, read before it can touch it.
+    GridSpec request;
+    std::string requestError;
+    const bool haveRequest =
+        !cmd.arguments.empty() &&
+        readRequest(requestPathBeside(cmd.arguments.front()), request, requestError);
     const FileStamp before = stampOf(result);
     const SolverRun run = runSolverProcess(cmd, cancel);
     switch (run.status) {
@@ -125,6 +199,19 @@ CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
         break;
     }
     if (writtenBetween(before, stampOf(result))) {
+        VrdHeader header;
+        std::string error;
+        if (!readResultHeader(result, header, error)) {
+            out.message = "The solver's result does not load: " + QString::fromStdString(error);
+            return out;
+        }
+        const std::string differs = haveRequest ? resultMismatch(request, header) : std::string();
+        if (!differs.empty()) {
+            out.message = uiText("SolverChecks", "ResultDiffers",
+                                 "The solver's result %1 is not what was asked: %2")
+                              .arg(QString::fromStdString(result), QString::fromStdString(differs));
+            return out;
+        }
         out.ok = true;
         return out;
     }
@@ -133,7 +220,7 @@ CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
         "The solver wrote no result " +
         (result.empty() ? QString("(no result file name)") : QString::fromStdString(result)) +
         " (" + why + ")";
-    const QString err = QString::fromLocal8Bit(run.stdErr).trimmed();
+    const QString err = printableSolverText(run.stdErr);
     if (!err.isEmpty())
         out.message += ":\n" + err;
     return out;

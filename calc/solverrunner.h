@@ -33,11 +33,17 @@ inline constexpr int kTerminateGraceMs = 1500;
 
 // A whole run as the setup and --calculate do it: the stale "temp.vrd" in the program's folder
 // is deleted, the solver runs, and the run succeeds only when a file lies at `result` that this
-// run wrote. `message` says why it failed (empty for a cancel).
+// run wrote and that holds what the request beside the model asked (kind, counts, extents).
+// `message` says why it failed (empty for a cancel).
 struct CalcOutcome {
     bool ok = false;
     bool cancelled = false;
     QString message;
 };
+// The solver's standard error for a message: control characters (escape sequences, carriage
+// returns, bells) and invisible format characters become U+FFFD; tabs become blanks; line ends
+// stay.
+QString printableSolverText(const QByteArray& stdErr);
+
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
                            const std::string& programTempVrd, const bool& cancel);

@@ -22,14 +22,28 @@ FileFormat formatForName(const std::string& name) {
     return FileFormat::NecReport;
 }
 
+std::string modelRefusal(const std::string& name) {
+    std::string ext(extensionOf(name));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".wzk")
+        return name + " is an antenna model, not a field file";
+    if (ext == ".nec")
+        return name + " is a NEC-2 deck (an antenna model), not a field file";
+    return {};
+}
+
 bool loadFieldFile(FieldStore& store, const std::string& name, std::string& error) {
+    if (std::string refusal = modelRefusal(name); !refusal.empty()) {
+        error = std::move(refusal);
+        return false;
+    }
     try {
         switch (formatForName(name)) {
         case FileFormat::Vrd:
             return loadVrdFile(store, name, error);
         case FileFormat::Wzk:
-            error = name + ": an antenna model file holds no field data";
-            return false;
+            return false; // refused above
         case FileFormat::Csv:
             return importCsvFile(store, name, error);
         case FileFormat::NecReport:

@@ -1,6 +1,7 @@
 // Program entry: the viewer, or one of the headless command-line modes.
 #include "application.h"
 #include "commands.h"
+#include "localname.h"
 #include "modeargs.h"
 #include "vireoform.h"
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     try {
         QStringList args;
         for (const std::string& f : files)
-            args << QFile::decodeName(QByteArray::fromStdString(f));
+            args << nameFromBytes(f); // the bytes kept, UTF-8 or not
         TVireoForm form(args);
         form.show();
         rc = QApplication::exec();

@@ -1,6 +1,7 @@
 #include "calculatecmd.h"
 
 #include "antdef.h"
+#include "calcend.h"
 #include "calcrequest.h"
 #include "loadfile.h"
 #include "modeargs.h"
@@ -50,6 +51,7 @@ std::string calculateHelp() {
            "                     are STEPS + 1 (required, all three)\n"
            "  --field e|h|eh     the field to compute (default e)\n"
            "  --power W          the transmitter power (default 100)\n"
+           "  --timeout SECONDS  end a solver that has not finished by then (default: none)\n"
            "          The solver is VRSolver32.exe beside vireo or VIREO_SOLVER for .wzk, and\n"
            "          vireo-nec2c (nec2c) for .nec; a sweep computes its first frequency.\n";
 }
@@ -58,9 +60,11 @@ int runCalculate(const std::vector<std::string>& args) {
     std::optional<AxisInput> axes[3];
     int field = 0;
     double power = 100;
+    std::optional<double> timeout;
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--x", "--y", "--z", "--field", "--power"}, {}, parsed, problem))
+    if (!splitModeArguments(args, {"--x", "--y", "--z", "--field", "--power", "--timeout"}, {},
+                            parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     for (const auto& option : parsed.options) {
         const std::string& a = option.first;
@@ -84,6 +88,11 @@ int runCalculate(const std::vector<std::string>& args) {
             else
                 return failWith(kMode + std::string("--field must be e, h or eh, not \"") + v +
                                 "\"");
+        } else if (a == "--timeout") {
+            double seconds = 0;
+            if (!parseTimeout(v, seconds, problem))
+                return failWith(kMode + problem);
+            timeout = seconds;
         } else {
             if (!parseDouble(v, power) || power <= 0)
                 return failWith(kMode + std::string("--power must be a number above 0, not \"") +
@@ -109,7 +118,8 @@ int runCalculate(const std::vector<std::string>& args) {
     std::string error;
     ModelGlobals globals;
     NecDeckInfo info;
-    if (!std::filesystem::exists(model))
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(model, missing)))
         return failWith(kMode + model + ": no such file");
     if (deck) {
         if (!readNecDeckInfo(model, info, error))
@@ -118,8 +128,12 @@ int runCalculate(const std::vector<std::string>& args) {
         if (info.frequencies > 1)
             std::cerr << model << ": a sweep of " << info.frequencies << " frequencies: the first, "
                       << formatGeneral(info.firstMHz) << " MHz, is computed\n";
-    } else if (openModel(model, antdef(), globals, error) == ModelOpen::Refused) {
-        return failWith(error);
+    } else {
+        const ModelOpen opened = openModel(model, antdef(), globals, error);
+        if (opened == ModelOpen::Missing)
+            return failWith(kMode + model + ": no such file"); // a dangling link
+        if (opened == ModelOpen::Refused)
+            return failWith(error);
     }
     const bool ground = globals.groundFlag != 0;
 
@@ -141,18 +155,27 @@ int runCalculate(const std::vector<std::string>& args) {
     req.xStart = axes[0]->start, req.xStop = axes[0]->stop, req.nx = axes[0]->count;
     req.yStart = axes[1]->start, req.yStop = axes[1]->stop, req.ny = axes[1]->count;
     req.zStart = axes[2]->start, req.zStop = axes[2]->stop, req.nz = axes[2]->count;
-    if (!writeRequest(requestPathBeside(model), req, error))
-        return failWith(error);
-
     int argc = 1;
     char name[] = "vireo";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    const QString programDir = QCoreApplication::applicationDirPath();
     bool cancel = false;
+    const CalcEnd end(cancel, timeout); // from here a signal ends the solver, not only us
+    const std::string request = requestPathBeside(model);
+    if (!writeRequest(request, req, error))
+        return failWith(error);
+    const QString programDir = QCoreApplication::applicationDirPath();
     const CalcOutcome out =
         runCalculation(solverCommand(solverFor(model, programDir.toStdString()), model, result),
                        result, QDir(programDir).filePath("temp.vrd").toStdString(), cancel);
+    if (end.caught() || end.timedOut()) {
+        std::error_code ec;
+        std::filesystem::remove(request, ec); // the request of a run that did not finish
+        if (end.caught())
+            end.endBySignal();
+        return failWith(kMode + "the solver did not finish within " + formatGeneral(*timeout) +
+                        " s and was ended");
+    }
     if (!out.ok)
         return failWith(kMode + out.message.toStdString());
     VrdData data;

@@ -3,6 +3,8 @@
 #include "application.h"
 #include "fieldstore.h"
 #include "imagefile.h"
+#include "loadfile.h"
+#include "localname.h"
 #include "modeargs.h"
 #include "settings.h"
 #include "surfacelessgl.h"
@@ -177,8 +179,12 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
     form.FormShow(); // the first show, with no file on the command line
 
     FieldStore& s = fieldStore();
-    if (!form.OpenDataFile(QString::fromStdString(o.file))) {
-        error = form.LastMessage.toStdString();
+    if (std::string refusal = modelRefusal(o.file); !refusal.empty()) {
+        error = std::move(refusal); // a model would open the calculation setup
+        return {};
+    }
+    if (!form.OpenDataFile(nameFromBytes(o.file))) {
+        error = nameBytes(form.LastMessage);
         if (error.empty())
             error = o.file + ": cannot open the file";
         return {};
@@ -286,15 +292,20 @@ int runExportImage(const std::vector<std::string>& args) {
     char* argv[] = {name, nullptr};
     VireoApplication app(argc, argv);
     app.quiet = true;
+    app.headless = true;
     QImage picture;
     try {
         picture = renderExportImage(o, error);
     } catch (const std::exception& e) {
         error = e.what();
     }
+    if (!app.refusedWindows.isEmpty())
+        return fail("vireo --export-image: " + o.file + " asked for a window (" +
+                    app.refusedWindows.join(", ").toStdString() +
+                    "), which a command without a display cannot show");
     if (picture.isNull())
         return fail(error.empty() ? o.file + ": no picture" : error);
-    if (!writeImageFile(picture, QString::fromStdString(o.out), error))
+    if (!writeImageFile(picture, nameFromBytes(o.out), error))
         return fail(error);
     return 0;
 }

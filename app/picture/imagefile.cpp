@@ -1,5 +1,7 @@
 #include "imagefile.h"
 
+#include "localname.h"
+
 #include "safefile.h"
 
 #include <QBuffer>
@@ -87,13 +89,13 @@ bool writeImageFile(const QImage& image, const QString& path, std::string& error
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         if (!writer.write(image)) {
-            error = path.toStdString() + ": cannot encode the picture (" +
+            error = nameBytes(path) + ": cannot encode the picture (" +
                     writer.errorString().toStdString() + ")";
             return false;
         }
     } else {
         bytes = encodeBmp16(image);
     }
-    return writeFileSafely(path.toStdString(),
+    return writeFileSafely(nameBytes(path),
                            std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
 }

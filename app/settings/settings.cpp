@@ -42,32 +42,69 @@ QString settingsFilePath() {
             .c_str());
 }
 
-QRect reachablePlacement(const QRect& frame, const QList<QRect>& screens) {
-    if (screens.isEmpty() || frame.isEmpty())
-        return frame;
-    // The top edge, where the title bar is: enough of it on one screen to grab and drag it.
-    const int band = std::min(20, frame.height());
-    const QRect top(frame.x(), frame.y(), frame.width(), band);
-    const int needWidth = std::min(100, frame.width());
-    for (const QRect& s : screens) {
-        const QRect seen = s.intersected(top);
-        if (seen.width() >= needWidth && seen.height() >= band / 2)
-            return frame;
+namespace {
+
+// A rectangle in 64 bits: [x, x + w) x [y, y + h).
+struct Box {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+};
+
+Box boxOf(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+int64_t overlap(int64_t a, int64_t aw, int64_t b, int64_t bw) {
+    return std::max<int64_t>(0, std::min(a + aw, b + bw) - std::max(a, b));
+}
+
+// Where a window system can still place a window without wrapping (X11 keeps 16 bits).
+constexpr int64_t kMaxCoordinate = 32767;
+constexpr int64_t kMaxSide = 16777215;
+
+} // namespace
+
+QRect reachablePlacement(const StoredFrame& stored, const QList<QRect>& screens) {
+    // Sizes within what a window can have; the values of a file may be anything.
+    Box f{stored.left, stored.top, std::clamp<int64_t>(stored.width, 1, kMaxSide),
+          std::clamp<int64_t>(stored.height, 1, kMaxSide)};
+    if (screens.isEmpty()) {
+        f.x = std::clamp<int64_t>(f.x, -kMaxCoordinate, kMaxCoordinate);
+        f.y = std::clamp<int64_t>(f.y, -kMaxCoordinate, kMaxCoordinate);
+        return QRect(int(f.x), int(f.y), int(f.w), int(f.h));
     }
-    const QRect* target = &screens.front();
-    long long most = 0;
-    for (const QRect& s : screens) {
-        const QRect part = s.intersected(frame);
-        const long long area = (long long)(part.width()) * part.height();
+    // The screen that holds most of it: the primary one when none holds any.
+    Box s = boxOf(screens.front());
+    int64_t most = 0;
+    for (const QRect& r : screens) {
+        const Box c = boxOf(r);
+        // Each overlap is below 2^25 (a side is at most 16777215), so the product fits.
+        const int64_t area = overlap(f.x, f.w, c.x, c.w) * overlap(f.y, f.h, c.y, c.h);
         if (area > most) {
             most = area;
-            target = &s;
+            s = c;
         }
     }
-    const QRect& s = *target;
-    const int w = std::min(frame.width(), s.width());
-    const int h = std::min(frame.height(), s.height());
-    const int x = std::clamp(frame.x(), s.left(), s.left() + s.width() - w);
-    const int y = std::clamp(frame.y(), s.top(), s.top() + s.height() - h);
-    return {x, y, w, h};
+    // Never larger than that screen; a side that is shrunk lies on it.
+    if (f.w > s.w) {
+        f.w = s.w;
+        f.x = s.x;
+    }
+    if (f.h > s.h) {
+        f.h = s.h;
+        f.y = s.y;
+    }
+    // The top edge, where the title bar is: enough of it on one screen to grab and drag it.
+    const int64_t band = std::min<int64_t>(20, f.h);
+    const int64_t needWidth = std::min<int64_t>(100, f.w);
+    bool reachable = false;
+    for (const QRect& r : screens) {
+        const Box c = boxOf(r);
+        if (overlap(f.x, f.w, c.x, c.w) >= needWidth && overlap(f.y, band, c.y, c.h) >= band / 2)
+            reachable = true;
+    }
+    if (!reachable) {
+        f.x = std::clamp(f.x, s.x, s.x + s.w - f.w);
+        f.y = std::clamp(f.y, s.y, s.y + s.h - f.h);
+    }
+    return QRect(int(f.x), int(f.y), int(f.w), int(f.h));
 }

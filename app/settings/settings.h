@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // "Vireo.ini" in `programDir` when that folder can be written; otherwise in
@@ -27,8 +28,21 @@ QString settingsFilePath();
 extern QString SettingsPathOverride;
 extern bool NoSettingsFile;
 
+// A window's placement as the settings file gives it: any 32-bit values, held in 64 bits so that
+// no sum of them overflows.
+struct StoredFrame {
+    int64_t left = 0, top = 0, width = 0, height = 0;
+};
+
 // The frame rectangle at which a window stored at `frame` can be reached on `screens` (their
-// available areas, the primary screen first). Unchanged when a screen shows enough of its top
-// edge to grab it; otherwise moved onto the screen that holds most of it, or onto the primary
-// screen when none holds any, and shrunk to that screen only where it is larger.
-QRect reachablePlacement(const QRect& frame, const QList<QRect>& screens);
+// available areas, the primary screen first). A window is never larger than the screen that
+// holds most of it (the primary screen when none holds any): where it is, it is shrunk to that
+// screen and moved onto it along that side. Its position stays when a screen then shows enough of
+// its top edge to grab it; otherwise it is moved onto that screen. Without screens the size is
+// kept to 1 .. 16777215 and the position to what a window system can place. Every sum is taken in
+// 64 bits: values near the limits of an int place the window like any other.
+QRect reachablePlacement(const StoredFrame& frame, const QList<QRect>& screens);
+inline QRect reachablePlacement(const QRect& frame, const QList<QRect>& screens) {
+    return reachablePlacement(StoredFrame{frame.x(), frame.y(), frame.width(), frame.height()},
+                              screens);
+}

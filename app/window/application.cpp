@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <QDialog>
 #include <QMessageBox>
 
 #include <exception>
@@ -16,7 +17,27 @@ QString VireoApplication::exceptionText(std::exception_ptr e) {
     }
 }
 
+namespace {
+
+// Ends a window that a command without a window has shown: a dialog's exec() returns Rejected.
+void refuseWindow(QWidget* w) {
+    if (auto* d = qobject_cast<QDialog*>(w))
+        QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+}
+
+} // namespace
+
 bool VireoApplication::notify(QObject* receiver, QEvent* event) {
+    if (headless && event->type() == QEvent::Show && receiver->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(receiver);
+        if (w->isWindow()) {
+            const QString name = w->objectName();
+            refusedWindows << (name.isEmpty() ? QString(w->metaObject()->className()) : name);
+            refuseWindow(w);
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

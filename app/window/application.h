@@ -2,6 +2,7 @@
 // The application object: shows an exception that escapes a handler and lets the program go on.
 
 #include <QApplication>
+#include <QStringList>
 
 class VireoApplication : public QApplication {
     Q_OBJECT
@@ -14,4 +15,9 @@ public:
     // When set, exceptions are recorded in lastException instead of shown (tests).
     bool quiet = false;
     QString lastException;
+
+    // A command without a window: no dialog or other window may wait for a user. One that is
+    // shown all the same is closed (a dialog rejected) at once and its name noted here.
+    bool headless = false;
+    QStringList refusedWindows;
 };

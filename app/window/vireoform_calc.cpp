@@ -3,6 +3,7 @@
 
 #include "antdef.h"
 #include "calcrequest.h"
+#include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
 #include "setdataform.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace {
 
 QString programTempVrd() {
@@ -25,8 +28,8 @@ QString programTempVrd() {
 } // namespace
 
 QString solverProgramFor(const QString& model) {
-    return QString::fromStdString(
-        solverFor(model.toStdString(), QCoreApplication::applicationDirPath().toStdString()));
+    return nameFromBytes(
+        solverFor(nameBytes(model), nameBytes(QCoreApplication::applicationDirPath())));
 }
 
 void TVireoForm::createCalcSetup() {
@@ -59,10 +62,11 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     m_calcNote.clear();
     if (isNecDeck(name.toStdString())) {
         // A NEC-2 deck: its ground from the GN cards; nec2c computes its first frequency.
-        if (!QFileInfo::exists(name))
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(nameBytes(name), ec)))
             return false;
         NecDeckInfo info;
-        if (!readNecDeckInfo(name.toStdString(), info, error)) {
+        if (!readNecDeckInfo(nameBytes(name), info, error)) {
             showMessage(QString::fromStdString(error));
             return false;
         }
@@ -77,7 +81,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
         Set1Click();
         return true;
     }
-    switch (openModel(name.toStdString(), antdef(), modelGlobals(), error)) {
+    switch (openModel(nameBytes(name), antdef(), modelGlobals(), error)) {
     case ModelOpen::Missing:
         return false;
     case ModelOpen::Refused:

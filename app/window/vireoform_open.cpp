@@ -5,6 +5,7 @@
 #include "glpanel.h"
 #include "grid.h"
 #include "loadfile.h"
+#include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
 #include "vrdfile.h"
@@ -54,7 +55,7 @@ void TVireoForm::OpenStartupFile(const QString& name) {
 }
 
 bool TVireoForm::OpenDataFile(const QString& name) {
-    const std::string file = name.toStdString();
+    const std::string file = nameBytes(name);
     const FileFormat f = formatForName(file);
     if (f == FileFormat::Vrd) {
         const bool loaded = LoadDataFile(name);
@@ -68,7 +69,7 @@ bool TVireoForm::OpenDataFile(const QString& name) {
     if (ok)
         afterLoad();
     else
-        showMessage(QString::fromStdString(error));
+        showMessage(nameFromBytes(error)); // the file name in it as its bytes
     if (f == FileFormat::Csv) {
         enableCalculate(false);
     }
@@ -77,8 +78,8 @@ bool TVireoForm::OpenDataFile(const QString& name) {
 
 bool TVireoForm::LoadDataFile(const QString& name) {
     std::string error;
-    if (!loadVrdFile(fieldStore(), name.toStdString(), error)) {
-        showMessage(QString::fromStdString(error));
+    if (!loadVrdFile(fieldStore(), nameBytes(name), error)) {
+        showMessage(nameFromBytes(error)); // the file name in it as its bytes
         return false;
     }
     afterLoad(true);
@@ -177,7 +178,7 @@ void TVireoForm::FileOpen1Execute() {
     FileOpen1BeforeExecute(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
-    FileOpen1Accept(dlg.selectedFiles().first());
+    FileOpen1Accept(existingName(dlg.selectedFiles().first()));
 }
 
 void TVireoForm::FileOpen1Accept(const QString& fileName) {

@@ -1,6 +1,7 @@
 // Main window: File > "Recent files" and opening a file dropped on the window.
 #include "vireoform.h"
 
+#include "localname.h"
 #include "recentfiles.h"
 
 #include <QAction>
@@ -10,18 +11,23 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <filesystem>
+
 namespace {
 
-QString absoluteName(const QString& name) {
-    return QFileInfo(name).absoluteFilePath();
+// The name as bytes from the root, "." and ".." resolved as written.
+std::string absoluteName(const QString& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(nameBytes(name), ec);
+    return (ec ? std::filesystem::path(nameBytes(name)) : p).lexically_normal().string();
 }
 
 // The local files of a drop (other URLs are not files we can open).
 QStringList localFiles(const QList<QUrl>& urls) {
     QStringList files;
     for (const QUrl& u : urls)
-        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
-            files << u.toLocalFile();
+        if (const QString name = nameFromUrl(u); !name.isEmpty())
+            files << name;
     return files;
 }
 
@@ -30,7 +36,7 @@ QStringList localFiles(const QList<QUrl>& urls) {
 void TVireoForm::noteRecentFile(const QString& name) {
     if (name.isEmpty())
         return;
-    addRecentFile(RecentFiles, absoluteName(name).toStdString());
+    addRecentFile(RecentFiles, absoluteName(name));
     rebuildRecentMenu();
 }
 
@@ -40,7 +46,7 @@ void TVireoForm::rebuildRecentMenu() {
     RecentMenu->clear();
     int n = 0;
     for (const std::string& f : RecentFiles) {
-        const QString name = QString::fromStdString(f);
+        const QString name = nameFromBytes(f);
         // "&1 data.vrd": the number is the menu's accelerator; the tip holds the whole path.
         QAction* a = RecentMenu->addAction(
             QString("&%1 %2").arg(++n).arg(QFileInfo(name).fileName().replace('&', "&&")));
@@ -53,8 +59,9 @@ void TVireoForm::rebuildRecentMenu() {
 }
 
 void TVireoForm::openRecentFile(const QString& name) {
-    if (!QFileInfo(name).isFile()) {
-        removeRecentFile(RecentFiles, name.toStdString());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(nameBytes(name), ec)) {
+        removeRecentFile(RecentFiles, nameBytes(name));
         rebuildRecentMenu();
         showMessage("The file " + name + " is gone; it was removed from the recent files");
         return;

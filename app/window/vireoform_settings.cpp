@@ -1,4 +1,5 @@
 // Main window: the settings file, read once at start and written once at close.
+#include "localname.h"
 #include "vireoform.h"
 
 #include "inifile.h"
@@ -30,11 +31,11 @@ QString fromUtf8(const std::string& s) {
 
 // File names are the system's bytes, not text.
 std::string fileBytes(const QString& name) {
-    return QFile::encodeName(name).toStdString();
+    return nameBytes(name);
 }
 
 QString fileName(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    return nameFromBytes(bytes);
 }
 
 // Creates the missing folders above `file` (closed to others, as a configuration folder is).
@@ -91,13 +92,15 @@ void TVireoForm::ReadSettings() {
     const int height = ini.ReadInteger("VRForm", "Height", this->height());
     (void)ini.ReadInteger("VRForm", "WState", 0); // a window always opens in the normal state
     setWindowState(Qt::WindowNoState);
-    move(left, top);
-    resize(width, height); // the minimum size holds
-    const QRect placed = reachablePlacement(QRect(pos(), size()), availableScreens());
-    if (placed != QRect(pos(), size())) {
-        move(placed.topLeft());
-        resize(placed.size());
-    }
+    // Placed and sized on today's screens before the window sees any of it; the minimum size
+    // holds.
+    const QSize least = minimumSize();
+    const QRect placed =
+        reachablePlacement(StoredFrame{left, top, std::max<int64_t>(width, least.width()),
+                                       std::max<int64_t>(height, least.height())},
+                           availableScreens());
+    move(placed.topLeft());
+    resize(placed.size());
 
     auto fields = colorFields(e);
     for (int i = 0; i < 8; ++i)

@@ -109,6 +109,34 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
     EXPECT_TRUE(fs::is_empty(dir / "folder.vrd"));
 }
 
+// A model or a deck only becomes a field through a calculation: every mode that loads a field file
+// refuses one in a line, and none of them waits in the calculation setup (a hang fails here after
+// the helper's time limit).
+TEST(CommandLine, ModesThatLoadFieldFilesRefuseModelsAndDecks) {
+    const auto dir = appTempDir("cmdline-models");
+    const QString model = q(dir / "m.wzk"), deck = q(dir / "d.nec");
+    writeFileBytes(model.toStdString(), std::string(2000, '\0'));
+    std::ofstream(deck.toStdString()) << "GW 1 9 0 0 0 0 0 1 0.001\nGE\nFR 0 1 0 0 14\nEN\n";
+    for (const QString& in : {model, deck}) {
+        const QString says = in.endsWith(".wzk")
+                                 ? in + " is an antenna model, not a field file"
+                                 : in + " is a NEC-2 deck (an antenna model), not a field file";
+        const QStringList runs[] = {
+            {"--info", in},
+            {"--convert", in, q(dir / "out.vrd")},
+            {"--export-image", q(dir / "out.png"), in},
+            {"--export-csv", q(dir / "out.csv"), in},
+        };
+        for (const QStringList& args : runs) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const VireoRun r = vireo(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.toStdString(), (says + "\n").toStdString());
+        }
+    }
+    EXPECT_EQ(QDir(q(dir)).entryList(QDir::Files | QDir::Hidden), QStringList({"d.nec", "m.wzk"}));
+}
+
 TEST(CommandLine, DoubleDashEndsTheOptions) {
     const auto dir = appTempDir("cmdline-dashes");
     writeVrd((dir / "-x.vrd").string(), 3, 2, 1);

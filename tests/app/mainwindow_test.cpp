@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
@@ -236,6 +237,30 @@ public:
 };
 
 } // namespace
+
+// Without a window no dialog may wait for a user: one that is shown all the same ends at once,
+// rejected, and is named. The watchdog closes it and fails the test should the guard not work.
+TEST(MainWindow, ACommandWithoutAWindowRefusesEveryDialog) {
+    auto* app = static_cast<VireoApplication*>(QCoreApplication::instance());
+    app->headless = true;
+    app->refusedWindows.clear();
+    QMessageBox box(QMessageBox::Question, "q", "Waits?", QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName("AskBox");
+    bool watchdog = false;
+    QTimer::singleShot(10000, &box, [&] {
+        watchdog = true;
+        box.done(QMessageBox::Yes);
+    });
+    QElapsedTimer t;
+    t.start();
+    const int r = box.exec();
+    app->headless = false;
+    EXPECT_FALSE(watchdog);
+    EXPECT_NE(r, int(QMessageBox::Yes));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(app->refusedWindows, QStringList({"AskBox"}));
+    app->refusedWindows.clear();
+}
 
 TEST(Application, ExceptionsAreShownAndTheProgramGoesOn) {
     auto* app = static_cast<VireoApplication*>(QCoreApplication::instance());

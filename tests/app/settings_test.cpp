@@ -342,21 +342,41 @@ TEST(Settings, PlacementThatCannotBeReached) {
         QRect stored, want;
     };
     const Case cases[] = {
-        {{390, 228, 660, 480}, {390, 228, 660, 480}},     // on the primary screen
-        {{1000, 228, 660, 480}, {1000, 228, 660, 480}},   // across both: reachable
-        {{1400, 500, 660, 480}, {1400, 500, 660, 480}},   // on the second screen
-        {{-600, 100, 660, 480}, {0, 100, 660, 480}},      // 60 pixels of title bar: too few
-        {{5000, 300, 660, 480}, {620, 300, 660, 480}},    // beyond everything: the primary
-        {{3150, 300, 660, 480}, {2540, 300, 660, 480}},   // mostly on the second screen
-        {{100, -400, 660, 480}, {100, 0, 660, 480}},      // title bar above the screen
-        {{100, 1020, 660, 480}, {100, 544, 660, 480}},    // below the bottom
-        {{-50, 100, 3000, 2000}, {-50, 100, 3000, 2000}}, // larger, but its title bar shows
-        {{5000, 5000, 3000, 2000}, {0, 0, 1280, 1024}},   // larger and lost: shrunk to fit
-        {{3150, 0, 200, 300}, {3000, 0, 200, 300}},       // a narrow window off the right edge
+        {{390, 228, 660, 480}, {390, 228, 660, 480}},    // on the primary screen
+        {{1000, 228, 660, 480}, {1000, 228, 660, 480}},  // across both: reachable
+        {{1400, 500, 660, 480}, {1400, 500, 660, 480}},  // on the second screen
+        {{-600, 100, 660, 480}, {0, 100, 660, 480}},     // 60 pixels of title bar: too few
+        {{5000, 300, 660, 480}, {620, 300, 660, 480}},   // beyond everything: the primary
+        {{3150, 300, 660, 480}, {2540, 300, 660, 480}},  // mostly on the second screen
+        {{100, -400, 660, 480}, {100, 0, 660, 480}},     // title bar above the screen
+        {{100, 1020, 660, 480}, {100, 544, 660, 480}},   // below the bottom
+        {{-50, 100, 3000, 2000}, {1280, 0, 1920, 1080}}, // larger: shrunk to the second screen
+        {{5000, 5000, 3000, 2000}, {0, 0, 1280, 1024}},  // larger and lost: shrunk to fit
+        {{3150, 0, 200, 300}, {3000, 0, 200, 300}},      // a narrow window off the right edge
     };
     for (const Case& c : cases)
         EXPECT_EQ(reachablePlacement(c.stored, screens), c.want)
             << c.stored.x() << "," << c.stored.y();
+    // Values near the limits of an int: no sum may overflow, no side outgrows its screen.
+    const int64_t big = INT32_MAX, least = INT32_MIN;
+    const struct {
+        StoredFrame stored;
+        QRect want;
+    } extremes[] = {
+        {{2147483000, 228, 660, 480}, {620, 228, 660, 480}},
+        {{100, 100, big, 480}, {1280, 100, 1920, 480}},
+        {{100, 100, 16777215, 16777215}, {1280, 0, 1920, 1080}},
+        {{least, least, big, big}, {0, 0, 1280, 1024}},
+        {{big, big, big, big}, {0, 0, 1280, 1024}},
+        {{big - 10, 5, 660, 480}, {620, 5, 660, 480}},
+        {{100, 100, -5, least}, {100, 100, 1, 1}},
+    };
+    for (const auto& c : extremes)
+        EXPECT_EQ(reachablePlacement(c.stored, screens), c.want)
+            << c.stored.left << "," << c.stored.top << " " << c.stored.width << "x"
+            << c.stored.height;
+    EXPECT_EQ(reachablePlacement(StoredFrame{big, least, big, 3}, {}),
+              QRect(32767, -32767, 16777215, 3));
 
     // The real window: a placement stored on a screen that is gone opens on this one.
     const fs::path file = useSettingsIn(appTempDir("settings-offscreen"));
@@ -366,4 +386,23 @@ TEST(Settings, PlacementThatCannotBeReached) {
     EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size()))) << w->x() << "," << w->y();
     EXPECT_EQ(w->size(), QSize(700, 500));
     EXPECT_EQ(w->y(), 300);
+    w.reset();
+
+    // The real window with the values of a broken file: on the screen, no larger than it, and
+    // written back as it is.
+    for (const char* values : {"Top=300\nLeft=2147483000\nWidth=700\nHeight=500\n",
+                               "Top=0\nLeft=0\nWidth=2147483647\nHeight=2147483647\n",
+                               "Top=-2147483648\nLeft=-2147483648\nWidth=16777215\nHeight=600\n"}) {
+        SCOPED_TRACE(values);
+        writeFileBytes(file, std::string("[VRForm]\n") + values);
+        auto v = openWindow();
+        EXPECT_TRUE(screen.contains(QRect(v->pos(), v->size())))
+            << v->x() << "," << v->y() << " " << v->width() << "x" << v->height();
+        v->close();
+        v.reset();
+        const TIniFile ini(file.string());
+        EXPECT_LE(ini.ReadInteger("VRForm", "Width", 0), screen.width());
+        EXPECT_LE(ini.ReadInteger("VRForm", "Height", 0), screen.height());
+        EXPECT_GE(ini.ReadInteger("VRForm", "Left", -1), screen.left());
+    }
 }

@@ -1,8 +1,16 @@
 // vireo --calculate: the real program, without a display, with the test solver.
 #include "calctest.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -111,4 +119,141 @@ TEST(CalculateCommand, RefusesWhatTheDialogRefusesAndFailsWithoutANewResult) {
     EXPECT_NE(r.err.find("VRSolver32.exe"), std::string::npos) << r.err;
     r = vireo({"--help"});
     EXPECT_NE(r.out.find("--calculate MODEL RESULT.vrd"), std::string::npos);
+}
+
+// What is not a readable regular file is refused before the solver starts, with the reason; a
+// FIFO without a writer is refused rather than waited for (the run's time limit fails a hang).
+TEST(CalculateCommand, ModelsThatAreNoReadableRegularFilesAreRefusedBeforeTheRun) {
+    const auto dir = calcTempDir("clibadmodel");
+    const auto log = dir / "solver.log";
+    std::filesystem::create_directories(dir / "folder.wzk");
+    std::filesystem::create_directories(dir / "folder.nec");
+    ASSERT_EQ(::mkfifo((dir / "fifo.wzk").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.nec").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.nec");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.wzk");
+    std::filesystem::create_symlink("loop.nec", dir / "loop.nec");
+    {
+        // A deck beyond the bound: a line of blanks and the rest of 17 MB.
+        std::ofstream big(dir / "big.nec", std::ios::binary);
+        big << "CM big\n";
+        big.seekp((17 << 20) - 4);
+        big << "EN\n";
+    }
+    writeBytes(dir / "locked.wzk", modelBytes({}));
+    std::filesystem::permissions(dir / "locked.wzk", std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0; // root reads a file without permissions
+    struct Case {
+        const char* name;
+        std::string says;
+    } cases[] = {
+        {"folder.wzk", ": is a directory"},
+        {"folder.nec", ": is a directory"},
+        {"fifo.wzk", ": is not a regular file"},
+        {"fifo.nec", ": is not a regular file"},
+        {"zero.wzk", ": is not a regular file"},
+        {"zero.nec", ": is not a regular file"},
+        {"loop.nec", std::string(": cannot be read: ") + std::strerror(ELOOP)},
+        {"big.nec", ": larger than 16 MB, more than a NEC-2 deck holds"},
+        {"locked.wzk", root ? "" : std::string(": cannot be read: ") + std::strerror(EACCES)},
+    };
+    const QStringList grid{"--x", "-1,1,2", "--y", "-1,1,2", "--z", "1,1,0"};
+    for (const Case& c : cases) {
+        if (c.says.empty())
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto model = dir / c.name;
+        const CliRun r =
+            vireo(QStringList{"--calculate", q(model), q(dir / "out.vrd")} + grid,
+                  {"VIREO_DECK_SOLVER=" VIREO_TEST_SOLVER, "VIREO_TESTSOLVER_LOG=" + q(log)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind(model.string() + c.says, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(log)) << "the solver started";
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.vrd"));
+    }
+}
+
+namespace {
+
+// The pid after `key` in the test solver's log, waited for up to 20 s (0 when it never came).
+long waitForLogged(const std::filesystem::path& log, const std::string& key) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        for (const std::string& l : loggedLines(log))
+            if (l.rfind(key + " ", 0) == 0)
+                return std::stol(l.substr(key.size() + 1));
+        QThread::msleep(20);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A signal to vireo --calculate, or its time limit, ends the solver and what the solver started,
+// and removes the request of the run; the signal then ends vireo as it would have.
+TEST(CalculateCommand, SignalsAndTheTimeoutEndTheSolversWholeGroup) {
+    const auto dir = calcTempDir("clisignals");
+    const auto model = dir / "m.wzk";
+    writeBytes(model, modelBytes({}));
+    const QStringList grid{"--x", "-1,1,2", "--y", "-1,1,2", "--z", "1,1,0"};
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        for (const bool ignoreTerm : {false, true}) {
+            if (ignoreTerm && (sig == SIGINT || sig == SIGHUP))
+                continue; // the same path as SIGTERM's
+            SCOPED_TRACE(std::string(sig ? strsignal(sig) : "timeout") +
+                         (ignoreTerm ? ", terminate ignored" : ""));
+            const auto log = dir / "solver.log";
+            std::filesystem::remove(log);
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(v);
+            env.insert("VIREO_SOLVER", VIREO_TEST_SOLVER);
+            env.insert("VIREO_TESTSOLVER_LOG", q(log));
+            env.insert("VIREO_TESTSOLVER_DELAY_MS", "60000");
+            env.insert("VIREO_TESTSOLVER_CHILD", "1");
+            env.insert("VIREO_TESTSOLVER_IGNORE_TERM", ignoreTerm ? "1" : "0");
+            p.setProcessEnvironment(env);
+            QStringList args = QStringList{"--calculate", q(model), q(dir / "out.vrd")} + grid;
+            if (!sig)
+                args << "--timeout"
+                     << "1.5";
+            p.start(VIREO_BINARY_DIR "/vireo", args);
+            ASSERT_TRUE(p.waitForStarted(20000));
+            const long child = waitForLogged(log, "child");
+            const long solver = waitForLogged(log, "pid");
+            ASSERT_GT(child, 0);
+            ASSERT_GT(solver, 0);
+            EXPECT_TRUE(std::filesystem::exists(dir / "temp.vrdt"));
+            if (sig)
+                ::kill(pid_t(p.processId()), sig);
+            const bool ended = p.waitForFinished(30000);
+            if (!ended) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+            ASSERT_TRUE(ended);
+            if (sig) {
+                EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+                EXPECT_EQ(p.exitCode(), sig); // the signal that ended it
+            } else {
+                EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(p.exitCode(), 1);
+                EXPECT_EQ(p.readAllStandardError().toStdString(),
+                          "vireo --calculate: the solver did not finish within 1.5 s and was "
+                          "ended\n");
+            }
+            EXPECT_TRUE(processGone(solver));
+            EXPECT_TRUE(processGone(child));
+            EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.vrd"));
+        }
+    }
+    const CliRun r =
+        vireo(QStringList{"--calculate", q(model), q(dir / "out.vrd"), "--timeout", "0"} + grid);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "vireo --calculate: --timeout must be a number of seconds above 0, not \"0\"\n");
 }

@@ -193,6 +193,40 @@ TEST(ResultCheck, OnlyAFileWrittenBetweenTheStampsCounts) {
     EXPECT_FALSE(writtenBetween(old, stampOf("")));
 }
 
+// A result counts only when it holds what was asked: each way it can differ is named.
+TEST(ResultCheck, TheResultMustBeOfTheRequestedKindAndGrid) {
+    const GridSpec asked = planeRequest(0); // E on 5 x 3 x 1, X -1 .. 1, Y -2 .. 2, Z 1.2
+    auto header = [&](int kind, auto change) {
+        VrdHeader h;
+        h.kind = kind;
+        h.grid = asked;
+        change(h.grid);
+        return h;
+    };
+    auto same = [](GridSpec&) {};
+    struct Case {
+        VrdHeader result;
+        std::string says;
+    } cases[] = {
+        {header(1, same), ""},
+        // Extents as a solver prints them back: equal within rounding.
+        {header(1, [](GridSpec& g) { g.xStop = 1 + 1e-9; }), ""},
+        {header(3, same), "the kind is E and H, E was asked"},
+        {header(7, same), "the kind is unknown (7), E was asked"},
+        {header(1, [](GridSpec& g) { g.nx = 2, g.ny = 2; }),
+         "the grid is 2 x 2 x 1 points, 5 x 3 x 1 were asked"},
+        {header(1, [](GridSpec& g) { g.yStart = -1.5; }), "Y runs -1.5 to 2, -2 to 2 was asked"},
+        {header(1, [](GridSpec& g) { g.zStop = std::nan(""); }),
+         "Z runs 1.2 to nan, 1.2 to 1.2 was asked"},
+        {header(2, [](GridSpec& g) { g.nz = 3, g.xStart = 0; }),
+         "the kind is H, E was asked; the grid is 5 x 3 x 3 points, 5 x 3 x 1 were asked; X runs 0 "
+         "to 1, -1 to 1 was asked"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resultMismatch(asked, c.result), c.says);
+    EXPECT_EQ(resultMismatch(planeRequest(2), header(3, same)), "");
+}
+
 TEST(SetupDecisions, KeyFilter) {
     struct Case {
         const char* text;

@@ -127,3 +127,82 @@ TEST(SolverRun, CancelEndsASlowSolverAndOneThatIgnoresTerminate) {
         EXPECT_FALSE(std::filesystem::exists(d.dir / "r.vrd"));
     }
 }
+
+// The solver leads a process group of its own: a cancel ends what it started as well, and so does
+// the end of a run in which the solver left a child behind.
+TEST(SolverRun, TheSolversWholeProcessGroupEnds) {
+    auto childOf = [](const std::filesystem::path& log) {
+        for (const std::string& l : loggedLines(log))
+            if (l.rfind("child ", 0) == 0)
+                return std::stol(l.substr(6));
+        return 0L;
+    };
+    for (const bool cancelIt : {true, false}) {
+        for (const bool ignoreTerm : {false, true}) {
+            if (!cancelIt && ignoreTerm)
+                continue;
+            SCOPED_TRACE(std::string(cancelIt ? "cancel" : "finish") +
+                         (ignoreTerm ? ", terminate ignored" : ""));
+            RunDir d(cancelIt ? (ignoreTerm ? "groupkill" : "groupterm") : "groupleft");
+            SolverEnv env{{"VIREO_TESTSOLVER_DELAY_MS", cancelIt ? "60000" : "0"},
+                          {"VIREO_TESTSOLVER_LOG", d.log.c_str()},
+                          {"VIREO_TESTSOLVER_CHILD", "1"},
+                          {"VIREO_TESTSOLVER_IGNORE_TERM", ignoreTerm ? "1" : "0"}};
+            bool cancel = false;
+            if (cancelIt)
+                QTimer::singleShot(300, [&] { cancel = true; });
+            const CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel);
+            EXPECT_EQ(out.ok, !cancelIt) << out.message.toStdString();
+            const long child = childOf(d.log);
+            ASSERT_GT(child, 0);
+            EXPECT_TRUE(processGone(loggedPid(d.log)));
+            EXPECT_TRUE(processGone(child));
+        }
+    }
+}
+
+// A solver that only touches an old result has not computed what was asked.
+TEST(SolverRun, AnOldResultTouchedOrAResultOfAnotherGridFails) {
+    RunDir d("touched");
+    const std::string result = (d.dir / "r.vrd").string();
+    bool cancel = false;
+    ASSERT_TRUE(run(d.model, result, "", cancel).ok); // E and H on 5 x 3 x 1
+    std::string error;
+    GridSpec other = planeRequest(2);
+    other.nx = 3;
+    other.ny = 3;
+    ASSERT_TRUE(writeRequest(requestPathBeside(d.model), other, error)) << error;
+    {
+        SolverEnv env{{"VIREO_TESTSOLVER_TOUCH", "1"}};
+        const CalcOutcome out = run(d.model, result, "", cancel);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.message.toStdString(),
+                  "The solver's result " + result +
+                      " is not what was asked: the grid is 5 x 3 x 1 points, 3 x 3 x 1 were asked");
+    }
+    {
+        SolverEnv env{{"VIREO_TESTSOLVER_KIND", "1"}};
+        const CalcOutcome out = run(d.model, result, "", cancel);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.message.endsWith("the kind is H, E and H was asked"))
+            << out.message.toStdString();
+    }
+    ASSERT_TRUE(run(d.model, result, "", cancel).ok);
+}
+
+// Whatever bytes the solver writes, the message shows no control characters.
+TEST(SolverRun, ControlCharactersOfTheSolversErrorAreReplaced) {
+    EXPECT_EQ(
+        printableSolverText("\x1b[31mred\x1b[0m\tand\rback\x07\nline 2\x7f\xc2\x9b\xe2\x80\xae"),
+        QString("\uFFFD[31mred\uFFFD[0m and\uFFFDback\uFFFD\nline 2\uFFFD\uFFFD\uFFFD"));
+    RunDir d("stderrbytes");
+    SolverEnv env{{"VIREO_TESTSOLVER_NOWRITE", "1"},
+                  {"VIREO_TESTSOLVER_STDERR", "\x1b]0;title\x07\x1b[2J"}};
+    bool cancel = false;
+    const CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.message.indexOf("\uFFFD]0;title\uFFFD\uFFFD[2J"), -1)
+        << out.message.toStdString();
+    for (const QChar c : out.message)
+        EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
+}

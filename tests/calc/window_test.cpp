@@ -3,6 +3,7 @@
 #include "../app/apptest.h"
 #include "antdef.h"
 #include "calctest.h"
+#include "localname.h"
 #include "setdataform.h"
 #include "solverrunner.h"
 #include "vireoform.h"
@@ -53,12 +54,12 @@ struct SolverFor {
 TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     SolverFor solver;
     const auto dir = calcTempDir("winstart");
-    const auto model = dir / "my model.wzk";
+    // Names that are not UTF-8 reach the solver and the load as their bytes.
+    const auto model = dir / "my model \xff.wzk";
     writeBytes(model, modelBytes({}));
     // The result is read as a .vrd file whatever its name.
-    const auto result = dir / "result.dat";
-    auto w =
-        window({QString::fromStdString(model.string()), QString::fromStdString(result.string())});
+    const auto result = dir / "result \xfe.dat";
+    auto w = window({nameFromBytes(model.string()), nameFromBytes(result.string())});
     TSetDataForm* d = w->SetDataForm.get();
     QPoint at, expected;
     bool enabledDuring = false;
@@ -86,7 +87,7 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     EXPECT_EQ(fieldStore().e.points.size(), 55u);
     EXPECT_EQ(fieldStore().e.grid.nx, 11);
     EXPECT_EQ(fieldStore().power, 100); // from the power box
-    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(model.string()));
+    EXPECT_EQ(w->windowTitle(), "Near field  " + nameFromBytes(model.string()));
     // Loading a calculation's result keeps the command available.
     EXPECT_TRUE(w->CalcBtn->isEnabled());
     EXPECT_TRUE(w->SetIt->isEnabled());

@@ -5,10 +5,17 @@
 //   VIREO_TESTSOLVER_DELAY_MS=N      take N ms before writing
 //   VIREO_TESTSOLVER_IGNORE_TERM=1   ignore a polite terminate
 //   VIREO_TESTSOLVER_NOWRITE=1       end without writing
+//   VIREO_TESTSOLVER_CHILD=1         start a child that sleeps a minute; log "child PID"
+//   VIREO_TESTSOLVER_TOUCH=1         only touch RESULT (a new time stamp) and end with success
+//   VIREO_TESTSOLVER_KIND=K          write kind K (0 E, 1 H, 2 both) whatever was asked
+//   VIREO_TESTSOLVER_NX=N            write N points along X whatever was asked
+//   VIREO_TESTSOLVER_STDERR=TEXT     write TEXT to standard error first
 #include "calcrequest.h"
 #include "fieldstore.h"
 #include "vrdfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -68,6 +75,20 @@ int main(int argc, char** argv) {
     }
     if (envSet("VIREO_TESTSOLVER_IGNORE_TERM"))
         std::signal(SIGTERM, SIG_IGN);
+    if (const char* text = std::getenv("VIREO_TESTSOLVER_STDERR"))
+        std::fputs(text, stderr);
+    if (envSet("VIREO_TESTSOLVER_CHILD")) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::_Exit(0);
+        }
+        if (const char* log = std::getenv("VIREO_TESTSOLVER_LOG"))
+            if (std::FILE* f = std::fopen(log, "a")) {
+                std::fprintf(f, "child %ld\n", long(child));
+                std::fclose(f);
+            }
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: testsolver MODEL RESULT\n");
         return 2;
@@ -78,6 +99,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testsolver: told not to write\n");
         return 3;
     }
+    if (envSet("VIREO_TESTSOLVER_TOUCH"))
+        return ::utimensat(AT_FDCWD, argv[2], nullptr, 0) == 0 ? 0 : 8;
     GridSpec g;
     std::string error;
     if (!readRequest(requestPathBeside(argv[1]), g, error)) {
@@ -88,6 +111,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testsolver: a request without points\n");
         return 5;
     }
+    if (const char* k = std::getenv("VIREO_TESTSOLVER_KIND"))
+        g.fieldKind = std::atoi(k);
+    if (const char* n = std::getenv("VIREO_TESTSOLVER_NX"))
+        g.nx = std::atoi(n);
     FieldStore s;
     if (g.fieldKind != 1)
         fill(s.e, g, false);
