@@ -1,5 +1,7 @@
 #include "solverrunner.h"
 
+#include "solverprogress.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -43,7 +45,8 @@ void cancelSolverAndWait() {
         endProcess(*g_running);
 }
 
-SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
+SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel,
+                           const SolverProgress& progress) {
     SolverRun run;
     if (g_running) {
         run.status = SolverRun::Status::Busy;
@@ -70,8 +73,16 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
 
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::readyReadStandardError, &loop,
-                     [&] { keepTail(run.stdErr, p.readAllStandardError()); });
+    ProgressScan scan;
+    auto readErr = [&] {
+        const QByteArray more = p.readAllStandardError();
+        const bool moved = scan.feed(std::string_view(more.constData(), std::size_t(more.size())));
+        keepTail(run.stdErr, QByteArray::fromStdString(scan.text()));
+        scan.text().clear();
+        if (moved && progress)
+            progress(scan.done(), scan.total());
+    };
+    QObject::connect(&p, &QProcess::readyReadStandardError, &loop, readErr);
     QTimer poll;
     poll.setInterval(200);
     bool terminating = false;
@@ -98,7 +109,9 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
     if (p.state() != QProcess::NotRunning)
         endProcess(p);
     g_running = nullptr;
-    keepTail(run.stdErr, p.readAllStandardError());
+    readErr();
+    scan.finish();
+    keepTail(run.stdErr, QByteArray::fromStdString(scan.text()));
     run.exitCode = p.exitCode();
     run.crashed = p.exitStatus() == QProcess::CrashExit;
     run.status = cancel ? SolverRun::Status::Cancelled : SolverRun::Status::Finished;
@@ -106,13 +119,14 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
 }
 
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
-                           const std::string& programTempVrd, const bool& cancel) {
+                           const std::string& programTempVrd, const bool& cancel,
+                           const SolverProgress& progress) {
     CalcOutcome out;
     std::error_code ec;
     if (!programTempVrd.empty())
         std::filesystem::remove(programTempVrd, ec);
     const FileStamp before = stampOf(result);
-    const SolverRun run = runSolverProcess(cmd, cancel);
+    const SolverRun run = runSolverProcess(cmd, cancel, progress);
     switch (run.status) {
     case SolverRun::Status::StartFailed:
     case SolverRun::Status::Busy:

@@ -9,6 +9,7 @@
 #include "setupcheck.h"
 #include "solverrunner.h"
 #include "vrdfile.h"
+#include "workfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,9 +151,12 @@ int runCalculate(const std::vector<std::string>& args) {
     QCoreApplication app(argc, argv);
     const QString programDir = QCoreApplication::applicationDirPath();
     bool cancel = false;
-    const CalcOutcome out =
-        runCalculation(solverCommand(solverFor(model, programDir.toStdString()), model, result),
-                       result, QDir(programDir).filePath("temp.vrd").toStdString(), cancel);
+    const CalcOutcome out = runCalculation(
+        solverCommand(solverFor(model, programDir.toStdString()), model, result), result,
+        QDir(QString::fromStdString(workFolder(programDir.toStdString())))
+            .filePath("temp.vrd")
+            .toStdString(),
+        cancel);
     if (!out.ok)
         return failWith(kMode + out.message.toStdString());
     VrdData data;

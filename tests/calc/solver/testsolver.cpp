@@ -5,6 +5,8 @@
 //   VIREO_TESTSOLVER_DELAY_MS=N      take N ms before writing
 //   VIREO_TESTSOLVER_IGNORE_TERM=1   ignore a polite terminate
 //   VIREO_TESTSOLVER_NOWRITE=1       end without writing
+//   VIREO_TESTSOLVER_PROGRESS_MS=N   print "progress DONE TOTAL" on its standard error after each
+//                                    row of the grid, N ms apart, and a line of other text
 #include "calcrequest.h"
 #include "fieldstore.h"
 #include "vrdfile.h"
@@ -87,6 +89,15 @@ int main(int argc, char** argv) {
     if (g.pointTotal() <= 0 || g.fieldKind < 0 || g.fieldKind > 2) {
         std::fprintf(stderr, "testsolver: a request without points\n");
         return 5;
+    }
+    if (const char* p = std::getenv("VIREO_TESTSOLVER_PROGRESS_MS")) {
+        const int rows = g.ny * g.nz;
+        std::fprintf(stderr, "testsolver: %d rows\n", rows);
+        for (int i = 1; i <= rows; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(p)));
+            std::fprintf(stderr, "progress %d %d\n", i, rows);
+            std::fflush(stderr);
+        }
     }
     FieldStore s;
     if (g.fieldKind != 1)
