@@ -157,14 +157,14 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
 
     // The run: power, frequency, a note on the grid, the progress.
     constexpr int runTop = 134;
-    PowerLb = fixedLabel(this, "PowerLb", "Power, W", {6, runTop + 2, 64, 16});
+    PowerLb = fixedLabel(this, "PowerLb", "Power, W", {6, runTop + 2, 96, 16});
     PowerEd = named(new TEdit(this), "PowerEd");
-    PowerEd->setGeometry(72, runTop, 56, 21);
+    PowerEd->setGeometry(104, runTop, 48, 21);
     PowerEd->KeyPress = [](TEdit* s, char k) { return filterEditKey(s->text().toStdString(), k); };
     connect(PowerEd, &QLineEdit::textChanged, this, [this] { reevaluateOk(); });
-    FreqLb = fixedLabel(this, "FreqLb", "", {134, runTop + 2, 111, 16});
+    FreqLb = fixedLabel(this, "FreqLb", "", {158, runTop + 2, 87, 16});
     FreqCB = named(new QComboBox(this), "FreqCB");
-    FreqCB->setGeometry(134, runTop, 111, 21);
+    FreqCB->setGeometry(156, runTop, 89, 21);
     FreqCB->hide();
     NoteLb = fixedLabel(this, "NoteLb", "", {6, runTop + 24, 239, 28});
     NoteLb->setWordWrap(true);
