@@ -14,12 +14,15 @@
 #include "workfolder.h"
 
 #include <QComboBox>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cmath>
 
 QString CalcProgramFolder;
 
@@ -87,8 +90,18 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     auto offerGrid = [&](const AntennaGeometry* g, double mhz, const std::string& why) {
         if (!SetDataForm)
             return;
+        const GeometryExtent e = g ? geometryExtent(*g) : GeometryExtent{};
+        constexpr double kFar = 1e5; // metres: wires beyond this are not an antenna's
+        const bool sane = !e.empty && std::abs(e.xMin) < kFar && std::abs(e.xMax) < kFar &&
+                          std::abs(e.yMin) < kFar && std::abs(e.yMax) < kFar &&
+                          std::abs(e.zMin) < kFar && std::abs(e.zMax) < kFar;
+        if (fromAntenna && g && !g->segments.empty() && !sane) {
+            m_calcGridNote = noWiresNote("the wires lie beyond 100 km");
+            SetDataForm->setBoxes(fieldStore().view);
+            return;
+        }
         if (fromAntenna && g && !g->segments.empty()) {
-            SetDataForm->setBoxes(firstGrid(geometryExtent(*g), mhz));
+            SetDataForm->setBoxes(firstGrid(e, mhz));
             return;
         }
         if (fromAntenna)

@@ -30,6 +30,8 @@ bool TVireoForm::saveShownFieldAs(const QString& path) {
     }
     if (!r.warning.empty())
         showMessage(QString::fromStdString(r.warning));
+    if (r.status != SaveStatus::Saved)
+        return false; // nothing loaded: nothing written
     noteFieldSaved(path);
     return true;
 }
