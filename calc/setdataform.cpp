@@ -2,17 +2,28 @@
 #include "localname.h"
 
 #include "calcrequest.h"
+#include "decksweep.h"
+#include "necdeck.h"
 #include "numfmt.h"
 #include "setupcheck.h"
 #include "solverrunner.h"
+#include "uitext.h"
+#include "workfolder.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 #include <charconv>
 #include <clocale>
@@ -45,6 +56,9 @@ void TEdit::mousePressEvent(QMouseEvent* e) {
 
 namespace {
 
+// The height the power, frequency, note and progress rows add above the buttons.
+constexpr int kRunArea = 72;
+
 const char* const kBuiltIn[] = {"Calculation setup", "OK",    "Cancel", "Start (m)",
                                 "Stop (m)",          "Steps", "Field"};
 
@@ -76,7 +90,7 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(kBuiltIn[0]);
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowTitleHint);
-    setFixedSize(251, 170);
+    setFixedSize(251, 170 + kRunArea);
 
     SetCoordPan = named(new QWidget(this), "SetCoordPan");
     SetCoordPan->setGeometry(0, 0, 251, 132);
@@ -117,7 +131,8 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
                         StartXUDChangingEx(ud, allow, d);
                     });
         } else {
-            ed->setReadOnly(true);
+            // A steps count is typed in digits.
+            ed->KeyPress = [](TEdit*, char k) { return k >= '0' && k <= '9' ? k : char(0); };
             ud->setRange(r == 2 ? 1 : 0, 200);
             connect(ud, &TUpDown::changingEx, this,
                     [this, ud](bool* allow, int, TUpDown::Direction d) {
@@ -141,15 +156,43 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     FielRG->setItemIndex(0);
     connect(FielRG, &TRadioGroup::clicked, this, &TSetDataForm::FielRGClick);
 
-    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136, 60, 14});
-    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151, 70, 14});
+    // The run: power, frequency, a note on the grid, the progress.
+    constexpr int runTop = 134;
+    PowerLb = fixedLabel(this, "PowerLb", "Power, W", {6, runTop + 2, 96, 16});
+    PowerEd = named(new TEdit(this), "PowerEd");
+    PowerEd->setGeometry(104, runTop, 48, 21);
+    PowerEd->KeyPress = [](TEdit* s, char k) { return filterEditKey(s->text().toStdString(), k); };
+    connect(PowerEd, &QLineEdit::textChanged, this, [this] { reevaluateOk(); });
+    FreqLb = fixedLabel(this, "FreqLb", "", {158, runTop + 2, 87, 16});
+    FreqCB = named(new QComboBox(this), "FreqCB");
+    FreqCB->setGeometry(156, runTop, 89, 21);
+    FreqCB->hide();
+    NoteLb = fixedLabel(this, "NoteLb", "", {6, runTop + 24, 239, 28});
+    NoteLb->setWordWrap(true);
+    NoteLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    RunPB = named(new QProgressBar(this), "RunPB");
+    RunPB->setGeometry(6, runTop + 54, 170, 14);
+    RunPB->setTextVisible(false);
+    RunPB->setRange(0, 1000);
+    RunPB->setValue(0);
+    ElapsedLb = fixedLabel(this, "ElapsedLb", "", {182, runTop + 53, 63, 16});
+    m_elapsedTimer = new QTimer(this);
+    m_elapsedTimer->setInterval(200);
+    connect(m_elapsedTimer, &QTimer::timeout, this, [this] { showProgress(-1, -1); });
+    onUiTexts(this, [this] {
+        PowerLb->setText(uiText("CalcDrive", "Power", "Power, W"));
+        RunPB->setToolTip(uiText("CalcDrive", "Progress", "The share of the grid computed"));
+    });
+
+    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136 + kRunArea, 60, 14});
+    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151 + kRunArea, 70, 14});
     CalcBtn = named(new QPushButton(kBuiltIn[1], this), "CalcBtn");
-    CalcBtn->setGeometry(88, 138, 75, 25);
+    CalcBtn->setGeometry(88, 138 + kRunArea, 75, 25);
     CalcBtn->setAutoDefault(false);
     CalcBtn->setEnabled(false);
     connect(CalcBtn, &QPushButton::clicked, this, &TSetDataForm::CalcBtnClick);
     CancelBtn = named(new QPushButton(kBuiltIn[2], this), "CancelBtn");
-    CancelBtn->setGeometry(170, 138, 75, 25);
+    CancelBtn->setGeometry(170, 138 + kRunArea, 75, 25);
     CancelBtn->setAutoDefault(false);
     connect(CancelBtn, &QPushButton::clicked, this, &TSetDataForm::CancelBtnClick);
 
@@ -188,23 +231,83 @@ void TSetDataForm::showMessage(const QString& text) {
         QMessageBox::warning(this, windowTitle(), text);
 }
 
-bool TSetDataForm::readBox(int tag, double& out) {
+bool TSetDataForm::readBox(int tag, double& out) const {
     const QString t = box(tag)->text();
     if (tag >= 7) {
         const std::string s = t.trimmed().toStdString();
         int v = 0;
         const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (!s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size()) {
-            out = v;
-            return true;
-        }
-        showMessage("'" + t + "' is not a valid integer value");
-        return false;
-    }
-    if (parseDouble(t.toStdString(), out))
+        if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size())
+            return false;
+        // The up-downs' range and steps of two from an even count.
+        const int least = (tag - 7) == 2 ? 0 : 10;
+        if (v < least || v > 100 || v % 2 != 0)
+            return false;
+        out = v;
         return true;
-    showMessage("'" + t + "' is not a valid floating point value");
-    return false;
+    }
+    return parseDouble(t.toStdString(), out);
+}
+
+void TSetDataForm::markBox(QLineEdit* ed, bool wrong) {
+    QPalette p = ed->palette();
+    p.setColor(QPalette::Text, wrong ? Qt::red : Qt::black);
+    ed->setPalette(p);
+}
+
+bool TSetDataForm::boxesValid() {
+    bool valid = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        AxisInput a;
+        double steps = 0;
+        const bool read[3] = {readBox(axis + 1, a.start), readBox(axis + 4, a.stop),
+                              readBox(axis + 7, steps)};
+        const int tags[3] = {axis + 1, axis + 4, axis + 7};
+        if (!(read[0] && read[1] && read[2])) {
+            for (int k = 0; k < 3; ++k)
+                markBox(box(tags[k]), !read[k]);
+            valid = false;
+            continue;
+        }
+        a.count = int(steps) + 1;
+        if (axis == 2) {
+            const UnderGround u = underGround(a, Ground);
+            StartZEd->setToolTip(u.startHint ? "Under ground" : "");
+            StopZEd->setToolTip(u.stopHint ? "Under ground" : "");
+        }
+        const bool wrong = axisWrong(a, axis == 2, Ground);
+        for (int tag : tags)
+            markBox(box(tag), wrong);
+        valid = valid && !wrong;
+    }
+    const bool powerOk = typedPower() > 0;
+    markBox(PowerEd, !powerOk);
+    return valid && powerOk;
+}
+
+double TSetDataForm::typedPower() const {
+    double p = 0;
+    return parseDouble(PowerEd->text().toStdString(), p) && p > 0 ? p : 0.0;
+}
+
+int TSetDataForm::frequencyIndex() const {
+    return Frequencies.size() > 1 ? std::max(0, FreqCB->currentIndex()) : 0;
+}
+
+void TSetDataForm::setBoxes(const ViewExtents& v) {
+    const bool keep = m_suppress;
+    m_suppress = true;
+    const double starts[3] = {v.xStart, v.yStart, v.zStart};
+    const double stops[3] = {v.xStop, v.yStop, v.zStop};
+    const int counts[3] = {v.nx, v.ny, v.nz};
+    for (int a = 0; a < 3; ++a) {
+        box(a + 1)->setText(number(starts[a]));
+        box(a + 4)->setText(number(stops[a]));
+        box(a + 7)->setText(QString::number(counts[a] - 1));
+    }
+    m_suppress = keep;
+    if (!m_suppress)
+        reevaluateOk();
 }
 
 bool TSetDataForm::readAxis(int axis, double& start, double& stop, int& count) {
@@ -255,10 +358,25 @@ void TSetDataForm::FormShow() {
     SetCoordPan->raise();
     const FieldStore& s = fieldStore();
     calcState().request = s.currentGrid;
-    m_eOnRequest = s.e.loaded;
-    m_hOnRequest = s.h.loaded;
+    m_eOnRequest = s.e.loaded && SetsOfThisModel;
+    m_hOnRequest = s.h.loaded && SetsOfThisModel;
     m_lastRunOk = false;
-    StartXEdChange(StartZEd);
+    {
+        const QSignalBlocker b(PowerEd);
+        PowerEd->setText(number(Power));
+    }
+    FreqCB->clear();
+    FreqCB->setVisible(Frequencies.size() > 1);
+    FreqLb->setVisible(Frequencies.size() == 1);
+    for (double f : Frequencies)
+        FreqCB->addItem(number(f) + " MHz");
+    FreqLb->setText(Frequencies.size() == 1 ? number(Frequencies[0]) + " MHz" : QString());
+    FreqCB->setCurrentIndex(0);
+    NoteLb->setText(GridNote);
+    NoteLb->setToolTip(GridNote);
+    RunPB->setRange(0, 1000);
+    RunPB->setValue(0);
+    ElapsedLb->clear();
     reevaluateOk();
 }
 
@@ -291,35 +409,12 @@ void TSetDataForm::StepsXUDChangingEx(TUpDown* sender, bool* allowChange, TUpDow
     box(sender->Tag)->setText(QString::number(next));
 }
 
-void TSetDataForm::StartXEdChange(TEdit* sender) {
+void TSetDataForm::StartXEdChange(TEdit*) {
+    // Every box is read as it is typed: one that does not read, or an axis that is wrong, is
+    // red and OK is off. No message.
     if (m_suppress)
         return;
-    const QString t = sender->text();
-    if (t.isEmpty() || t == "-")
-        return;
-    const int axis = (sender->Tag - 1) % 3;
-    AxisInput a;
-    if (!readAxis(axis, a.start, a.stop, a.count)) {
-        CalcBtn->setEnabled(false);
-        return;
-    }
-    if (axis == 2) {
-        const UnderGround u = underGround(a, Ground);
-        StartZEd->setToolTip(u.startHint ? "Under ground" : "");
-        StopZEd->setToolTip(u.stopHint ? "Under ground" : "");
-    }
-    const bool wrong = axisWrong(a, axis == 2, Ground);
-    for (int tag : {axis + 1, axis + 4, axis + 7}) {
-        QPalette p = box(tag)->palette();
-        p.setColor(QPalette::Text, wrong ? Qt::red : Qt::black);
-        box(tag)->setPalette(p);
-    }
-    if (wrong) {
-        CalcBtn->setEnabled(false);
-    } else {
-        CalcBtn->setEnabled(true);
-        reevaluateOk();
-    }
+    reevaluateOk();
 }
 
 void TSetDataForm::FielRGClick() {
@@ -331,7 +426,7 @@ void TSetDataForm::reevaluateOk() {
         return;
     OkInput in;
     ViewExtents v;
-    if (!readAll(v)) {
+    if (!boxesValid() || !readAll(v)) {
         CalcBtn->setEnabled(false);
         return;
     }
@@ -390,18 +485,71 @@ void TSetDataForm::CalcBtnClick() {
         calcState().cancel = true;
         return;
     }
-    applyGrid();
     // A grid that is wrong keeps the dialog open: nothing was computed that could be shown.
+    reevaluateOk();
     if (!CalcBtn->isEnabled())
         return;
-    runStep();
+    // The view takes the grid only once a result is there to show on it.
+    if (runStep())
+        applyGrid();
     done(QDialog::Accepted);
 }
 
 void TSetDataForm::CancelBtnClick() {
+    // Nothing typed is applied: the view stays as it was.
     calcState().cancel = true;
-    applyGrid();
     done(QDialog::Rejected);
+}
+
+void TSetDataForm::startProgress() {
+    m_progressSeen = false;
+    RunPB->setRange(0, 0); // indefinite until the solver reports
+    m_runStartMs = QDateTime::currentMSecsSinceEpoch();
+    ElapsedLb->setText("0 s");
+    m_elapsedTimer->start();
+}
+
+void TSetDataForm::showProgress(long long done, long long total) {
+    if (total > 0) {
+        if (!m_progressSeen)
+            RunPB->setRange(0, 1000);
+        m_progressSeen = true;
+        RunPB->setValue(int(done * 1000 / total));
+    }
+    const qint64 s = (QDateTime::currentMSecsSinceEpoch() - m_runStartMs) / 1000;
+    ElapsedLb->setText(s < 60 ? QString("%1 s").arg(s)
+                              : QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0')));
+}
+
+void TSetDataForm::stopProgress() {
+    m_elapsedTimer->stop();
+    RunPB->setRange(0, 1000);
+    RunPB->setValue(m_lastRunOk ? 1000 : 0);
+}
+
+std::string TSetDataForm::modelForRun(std::string& error) const {
+    const std::string model = nameBytes(ModelFile);
+    if (frequencyIndex() == 0 || !isNecDeck(model))
+        return model;
+    // Another frequency of the sweep: a copy of the deck at that one, in the work folder, so
+    // that nothing is written beside the deck.
+    std::string text;
+    if (!readNecDeck(model, text, error))
+        return {};
+    const QString programDir =
+        ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDir;
+    const std::filesystem::path dir =
+        std::filesystem::path(workFolder(programDir.toStdString())) / "sweep";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path copy = dir / std::filesystem::path(model).filename();
+    std::ofstream f(copy, std::ios::binary | std::ios::trunc);
+    f << deckAtFrequency(text, Frequencies[std::size_t(frequencyIndex())]);
+    if (!f.flush()) {
+        error = copy.string() + ": cannot write the deck at the chosen frequency";
+        return {};
+    }
+    return copy.string();
 }
 
 bool TSetDataForm::runStep() {
@@ -413,12 +561,14 @@ bool TSetDataForm::runStep() {
         return false;
     }
     GridSpec& req = cs.request;
+    req.power = typedPower();
     req.fieldKind = FielRG->itemIndex();
     req.xStart = v.xStart, req.xStop = v.xStop, req.nx = v.nx;
     req.yStart = v.yStart, req.yStop = v.yStop, req.ny = v.ny;
     req.zStart = v.zStart, req.zStop = v.zStop, req.nz = v.nz;
     std::string error;
-    if (!writeRequest(requestPathBeside(nameBytes(ModelFile)), req, error)) {
+    const std::string model = modelForRun(error);
+    if (model.empty() || !writeRequest(requestPathBeside(model), req, error)) {
         // A solver started now would compute a stale or missing request.
         cs.cancel = true;
         showMessage(QString::fromStdString(error));
@@ -429,11 +579,17 @@ bool TSetDataForm::runStep() {
     CalcBtn->setEnabled(false);
     repaint();
     m_busy = true;
+    Power = req.power;
     const QString programDir =
         ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDir;
+    const QString work = QString::fromStdString(workFolder(programDir.toStdString()));
+    startProgress();
     const CalcOutcome out = runCalculation(
-        solverCommand(nameBytes(SolverProgram), nameBytes(ModelFile), nameBytes(ResultFile)),
-        nameBytes(ResultFile), nameBytes(QDir(programDir).filePath("temp.vrd")), cs.cancel);
+        solverCommand(nameBytes(SolverProgram), model, nameBytes(ResultFile)),
+        nameBytes(ResultFile), nameBytes(QDir(work).filePath("temp.vrd")), cs.cancel,
+        [this](long long done, long long total) { showProgress(done, total); });
+    m_lastRunOk = out.ok;
+    stopProgress();
     m_busy = false;
     m_calcIsCancel = false;
     CalcBtn->setText(m_okCaption);
@@ -460,7 +616,8 @@ void TSetDataForm::FormClose(int& result) {
     const QString programDir =
         ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDir;
     std::string ignored; // the copy beside the executable is a courtesy: no message
-    writeRequest(requestPathBeside(QDir(programDir).filePath("vireo").toStdString()),
+    const std::string work = workFolder(programDir.toStdString());
+    writeRequest(requestPathBeside((std::filesystem::path(work) / "vireo").string()),
                  calcState().request, ignored);
     Host = {};
 }

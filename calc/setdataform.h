@@ -11,9 +11,14 @@
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
+class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // An edit box with a tag, a key filter and a mouse-down hook (run after the caret has moved).
 class TEdit : public QLineEdit {
@@ -57,6 +62,12 @@ public:
     QString SolverProgram; // the solver to start
     QString ProgramDir;    // where "temp.vrd" and the closing request go
     QString TitleNote;     // added to the caption (a deck's frequency sweep)
+    double Power = 100;    // the transmitter power, W, shown in the power box at the show
+    // The sets loaded are of this model (else they do not count as computed on its grid).
+    bool SetsOfThisModel = true;
+    // A deck's frequencies (MHz): one is shown, several offer a choice (the first by default).
+    std::vector<double> Frequencies;
+    QString GridNote; // a line under the boxes (why the first grid could not be made)
     // Shows a message (tests record it instead).
     std::function<void(const QString&)> MessageHook;
     QString LastMessage;
@@ -84,6 +95,15 @@ public:
     bool busy() const { return m_busy; }
     double step(int tag) const { return m_step[std::size_t(tag - 1)]; }
     bool lastRunSucceeded() const { return m_lastRunOk; }
+    // Fills the boxes from a grid (steps = points - 1).
+    void setBoxes(const ViewExtents& v);
+    // The boxes as a grid the dialog would accept: false when one does not read or an axis is
+    // wrong (the boxes in question are red then).
+    bool boxesValid();
+    // The power typed, W (0 when it does not read as a positive number).
+    double typedPower() const;
+    // The index into Frequencies of the one to compute.
+    int frequencyIndex() const;
 
     // --- controls ---
     QWidget* SetCoordPan = nullptr;
@@ -99,6 +119,13 @@ public:
     QPushButton* CalcBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLabel* PowerLb = nullptr;
+    TEdit* PowerEd = nullptr;
+    QLabel* FreqLb = nullptr;    // the deck's frequency
+    QComboBox* FreqCB = nullptr; // the choice of a sweep's frequency
+    QLabel* NoteLb = nullptr;    // GridNote
+    QProgressBar* RunPB = nullptr;
+    QLabel* ElapsedLb = nullptr;
 
     // The box of a tag (1 to 9).
     TEdit* box(int tag) const { return m_boxes[std::size_t(tag - 1)]; }
@@ -113,8 +140,17 @@ protected:
 private:
     void applyLanguage();
     void showMessage(const QString& text);
-    // Reads one box; false (and the conversion message) when it does not read as a number.
-    bool readBox(int tag, double& out);
+    // Reads one box; false when it does not read as a number (a steps box: as a steps count in
+    // the range and of the parity the up-downs keep).
+    bool readBox(int tag, double& out) const;
+    // Marks a box wrong (red) or right.
+    void markBox(QLineEdit* ed, bool wrong);
+    void startProgress();
+    void showProgress(long long done, long long total);
+    void stopProgress();
+    // The model the solver is given: the deck itself, or a copy at the chosen frequency in the
+    // work folder; "" with `error` when the copy cannot be written.
+    std::string modelForRun(std::string& error) const;
     bool readAxis(int axis, double& start, double& stop, int& count);
     bool readAll(ViewExtents& v);
 
@@ -126,5 +162,8 @@ private:
     bool m_calcIsCancel = false; // CalcBtn's click sets the cancel flag while the solver runs
     bool m_lastRunOk = false;
     QString m_okCaption = "OK";
+    QTimer* m_elapsedTimer = nullptr;
+    qint64 m_runStartMs = 0;
+    bool m_progressSeen = false;
     QStringList m_languageLines;
 };

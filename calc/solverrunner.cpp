@@ -1,6 +1,7 @@
 #include "solverrunner.h"
 
 #include "uitext.h"
+#include "solverprogress.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -94,7 +95,8 @@ void cancelSolverAndWait() {
         endProcess(*g_running);
 }
 
-SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
+SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel,
+                           const SolverProgress& progress) {
     SolverRun run;
     if (g_running) {
         run.status = SolverRun::Status::Busy;
@@ -124,8 +126,16 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
 
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::readyReadStandardError, &loop,
-                     [&] { keepTail(run.stdErr, p.readAllStandardError()); });
+    ProgressScan scan;
+    auto readErr = [&] {
+        const QByteArray more = p.readAllStandardError();
+        const bool moved = scan.feed(std::string_view(more.constData(), std::size_t(more.size())));
+        keepTail(run.stdErr, QByteArray::fromStdString(scan.text()));
+        scan.text().clear();
+        if (moved && progress)
+            progress(scan.done(), scan.total());
+    };
+    QObject::connect(&p, &QProcess::readyReadStandardError, &loop, readErr);
     QTimer poll;
     poll.setInterval(200);
     bool terminating = false;
@@ -153,7 +163,9 @@ SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel) {
         endProcess(p);
     endRestOfGroup(leader);
     g_running = nullptr;
-    keepTail(run.stdErr, p.readAllStandardError());
+    readErr();
+    scan.finish();
+    keepTail(run.stdErr, QByteArray::fromStdString(scan.text()));
     run.exitCode = p.exitCode();
     run.crashed = p.exitStatus() == QProcess::CrashExit;
     run.status = cancel ? SolverRun::Status::Cancelled : SolverRun::Status::Finished;
@@ -174,7 +186,8 @@ QString printableSolverText(const QByteArray& stdErr) {
 }
 
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
-                           const std::string& programTempVrd, const bool& cancel) {
+                           const std::string& programTempVrd, const bool& cancel,
+                           const SolverProgress& progress) {
     CalcOutcome out;
     std::error_code ec;
     if (!programTempVrd.empty())
@@ -186,7 +199,7 @@ CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
         !cmd.arguments.empty() &&
         readRequest(requestPathBeside(cmd.arguments.front()), request, requestError);
     const FileStamp before = stampOf(result);
-    const SolverRun run = runSolverProcess(cmd, cancel);
+    const SolverRun run = runSolverProcess(cmd, cancel, progress);
     switch (run.status) {
     case SolverRun::Status::StartFailed:
     case SolverRun::Status::Busy:

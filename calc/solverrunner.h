@@ -7,19 +7,27 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct SolverRun {
     enum class Status { Finished, StartFailed, Cancelled, Busy };
     Status status = Status::StartFailed;
     int exitCode = 0;
     bool crashed = false;
     QString error;     // for StartFailed: names the program and the system's reason
-    QByteArray stdErr; // the last 64 KiB the solver wrote to its standard error
+    QByteArray stdErr; // the last 64 KiB the solver wrote to its standard error, its progress
+                       // lines left out
 };
+
+// Called with the solver's progress ("progress DONE TOTAL" lines on its standard error) as it
+// arrives.
+using SolverProgress = std::function<void(long long done, long long total)>;
 
 // Starts `cmd` and waits for it. Every 200 ms (and on every event in between) `cancel` is
 // looked at; once it is true the solver is asked to end and killed when it has not ended within
 // the grace period. Returns Busy when a run is already going on.
-SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel);
+SolverRun runSolverProcess(const SolverCommand& cmd, const bool& cancel,
+                           const SolverProgress& progress = {});
 
 // True while a solver runs.
 bool solverRunning();
@@ -46,4 +54,5 @@ struct CalcOutcome {
 QString printableSolverText(const QByteArray& stdErr);
 
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
-                           const std::string& programTempVrd, const bool& cancel);
+                           const std::string& programTempVrd, const bool& cancel,
+                           const SolverProgress& progress = {});

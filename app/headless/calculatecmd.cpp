@@ -10,6 +10,7 @@
 #include "setupcheck.h"
 #include "solverrunner.h"
 #include "vrdfile.h"
+#include "workfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -165,9 +166,12 @@ int runCalculate(const std::vector<std::string>& args) {
     if (!writeRequest(request, req, error))
         return failWith(error);
     const QString programDir = QCoreApplication::applicationDirPath();
-    const CalcOutcome out =
-        runCalculation(solverCommand(solverFor(model, programDir.toStdString()), model, result),
-                       result, QDir(programDir).filePath("temp.vrd").toStdString(), cancel);
+    const CalcOutcome out = runCalculation(
+        solverCommand(solverFor(model, programDir.toStdString()), model, result), result,
+        QDir(QString::fromStdString(workFolder(programDir.toStdString())))
+            .filePath("temp.vrd")
+            .toStdString(),
+        cancel);
     if (end.caught() || end.timedOut()) {
         std::error_code ec;
         std::filesystem::remove(request, ec); // the request of a run that did not finish

@@ -203,6 +203,10 @@ void TVireoForm::changeEvent(QEvent* e) {
 }
 
 void TVireoForm::closeEvent(QCloseEvent* e) {
+    if (!confirmCloseWithResult()) {
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
 }

@@ -302,6 +302,21 @@ public:
     QStringList SetColorFormLines;       // its "SetColorForm" section, for the colour editor
     int LanguageCharset = 0;             // the font character set that file names
 
+    // --- the calculation's first grid and its kept result (vireoform_calc.cpp,
+    // vireoform_result.cpp) ---
+    QAction* SaveAs1 = nullptr; // File > "Save as...": the shown field as .vrd
+    QString ShownResult;        // the result of the run shown last, "" when none
+    bool ResultUnsaved = false; // it lies in the temporary file and was not saved since
+    void SaveAs1Click();
+    // Saves the shown field at `path`; false, with a message giving the reason, when it cannot.
+    bool saveShownFieldAs(const QString& path);
+    // After the shown field was saved at `path`: the caption and Recent files name it.
+    void noteFieldSaved(const QString& path);
+    // The caption for a result shown (named, with "not saved" while it is the temporary one).
+    void showResultCaption();
+    // Asks whether to save an unsaved result before the window closes; false: do not close.
+    bool confirmCloseWithResult();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -319,6 +334,11 @@ private:
     void createCalcSetup();
     void closeCalcSetup(); // ends a running solver and closes the dialog
     QString m_calcNote;    // what the setup's caption adds for the model open
+    // What the model open found for the setup: the deck's frequencies, the note on the first
+    // grid, and whether the field shown was computed from this model.
+    std::vector<double> m_calcFrequencies;
+    QString m_calcGridNote;
+    bool m_calcFieldOfModel = false;
 
     void buildMenus();
     void connectViewHandlers();
@@ -354,6 +374,14 @@ private:
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.
 QString solverProgramFor(const QString& model);
+
+// The folder taken for the program's own ("temp.vrd" and "temp.vrdt" beside the program):
+// CalcProgramFolder when set (tests), else the program's folder.
+extern QString CalcProgramFolder;
+QString calcProgramFolder();
+// "temp.vrd", the result of a calculation with no result name: beside the program when that
+// folder can be written, else in the user's work folder.
+QString calcTempVrd();
 
 // The folder of the language files when not the one beside the program (tests).
 extern QString LanguageFolder;

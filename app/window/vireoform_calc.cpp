@@ -2,14 +2,20 @@
 #include "vireoform.h"
 
 #include "antdef.h"
+#include "antennageometry.h"
 #include "calcrequest.h"
 #include "localname.h"
+#include "decksweep.h"
+#include "firstgrid.h"
 #include "necdeck.h"
 #include "numfmt.h"
 #include "setdataform.h"
 #include "solverrunner.h"
+#include "uitext.h"
+#include "workfolder.h"
 
 #include <QComboBox>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +24,29 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <cmath>
+
+QString CalcProgramFolder;
+
+QString calcProgramFolder() {
+    return CalcProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : CalcProgramFolder;
+}
+
+QString calcTempVrd() {
+    return QDir(QString::fromStdString(workFolder(calcProgramFolder().toStdString())))
+        .filePath("temp.vrd");
+}
 
 namespace {
 
 QString programTempVrd() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd");
+    return calcTempVrd();
+}
+
+// The note under the boxes when the antenna's wires gave no first grid.
+QString noWiresNote(const std::string& why) {
+    return uiText("CalcDrive", "NoWires", "No first grid: the wires could not be read") + " (" +
+           QString::fromStdString(why) + ")";
 }
 
 } // namespace
@@ -60,6 +84,32 @@ void TVireoForm::enableCalculate(bool on) {
 bool TVireoForm::OpenModelFile(const QString& name) {
     std::string error;
     m_calcNote.clear();
+    m_calcFrequencies.clear();
+    m_calcGridNote.clear();
+    // The first grid comes from the antenna when nothing is loaded; a loaded field keeps the
+    // boxes on the view extents.
+    const bool fromAntenna = !fieldStore().anyLoaded;
+    auto offerGrid = [&](const AntennaGeometry* g, double mhz, const std::string& why) {
+        if (!SetDataForm)
+            return;
+        const GeometryExtent e = g ? geometryExtent(*g) : GeometryExtent{};
+        constexpr double kFar = 1e5; // metres: wires beyond this are not an antenna's
+        const bool sane = !e.empty && std::abs(e.xMin) < kFar && std::abs(e.xMax) < kFar &&
+                          std::abs(e.yMin) < kFar && std::abs(e.yMax) < kFar &&
+                          std::abs(e.zMin) < kFar && std::abs(e.zMax) < kFar;
+        if (fromAntenna && g && !g->segments.empty() && !sane) {
+            m_calcGridNote = noWiresNote("the wires lie beyond 100 km");
+            SetDataForm->setBoxes(fieldStore().view);
+            return;
+        }
+        if (fromAntenna && g && !g->segments.empty()) {
+            SetDataForm->setBoxes(firstGrid(e, mhz));
+            return;
+        }
+        if (fromAntenna)
+            m_calcGridNote = noWiresNote(why);
+        SetDataForm->setBoxes(fieldStore().view);
+    };
     if (isNecDeck(name.toStdString())) {
         // A NEC-2 deck: its ground from the GN cards; nec2c computes its first frequency.
         std::error_code ec;
@@ -75,8 +125,15 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             m_calcNote = QString("the first of %1 frequencies, %2 MHz")
                              .arg(info.frequencies)
                              .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
-        FieldStore& s = fieldStore();
-        s.e.loaded = s.h.loaded = s.anyLoaded = false;
+        std::string text;
+        if (readNecDeck(name.toStdString(), text, error))
+            m_calcFrequencies = deckFrequencies(text);
+        AntennaGeometry g;
+        std::string why;
+        const bool wires = fromAntenna && deckGeometry(name.toStdString(), g, why);
+        offerGrid(wires ? &g : nullptr, m_calcFrequencies.empty() ? 0.0 : m_calcFrequencies[0],
+                  why);
+        m_calcFieldOfModel = false;
         enableCalculate(true);
         Set1Click();
         return true;
@@ -90,8 +147,9 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     case ModelOpen::Opened:
         break;
     }
-    FieldStore& s = fieldStore();
-    s.e.loaded = s.h.loaded = s.anyLoaded = false;
+    const AntennaGeometry g = modelGeometry(antdef());
+    offerGrid(&g, 0.0, "the model has no wires");
+    m_calcFieldOfModel = false;
     enableCalculate(true);
     Set1Click();
     return true;
@@ -117,8 +175,12 @@ void TVireoForm::Set1Click() {
     };
     d.MessageHook = [this](const QString& text) { showMessage(text); };
     double power = 0;
-    if (parseDouble(PowerCB->currentText().toStdString(), power))
-        fieldStore().currentGrid.power = power;
+    if (parseDouble(PowerCB->currentText().toStdString(), power) && power > 0)
+        d.Power = power;
+    d.SetsOfThisModel = m_calcFieldOfModel;
+    d.Frequencies =
+        isNecDeck(StartupFileName.toStdString()) ? m_calcFrequencies : std::vector<double>{};
+    d.GridNote = m_calcGridNote;
     d.Ground = modelGlobals().groundFlag != 0;
     d.ModelFile = StartupFileName;
     // A deck started without a result name computes into temp.vrd, where the load looks.
@@ -127,17 +189,25 @@ void TVireoForm::Set1Click() {
                        : ResultFileName;
     d.TitleNote = isNecDeck(StartupFileName.toStdString()) ? m_calcNote : QString();
     d.SolverProgram = solverProgramFor(StartupFileName);
-    d.ProgramDir = QCoreApplication::applicationDirPath();
+    d.ProgramDir = calcProgramFolder();
     d.move(x() + 12, y() + height() - d.height() - 12);
 
+    const QString result = d.ResultFile.isEmpty() ? programTempVrd() : d.ResultFile;
     const int r = d.exec();
     if (m_closed)
         return;
     if (r != QDialog::Accepted) {
-        Engine->SetScaleRange(0, 1);
-        Engine->RefreshPlotFrame(fieldStore().currentIsH);
+        // Cancelled or failed: the view, the caption and the store stay as they were.
         DrawTimer->start();
         return;
     }
-    LoadDataFile(ResultFileName.isEmpty() ? programTempVrd() : ResultFileName);
+    if (!LoadDataFile(result))
+        return;
+    m_calcFieldOfModel = true;
+    ShownResult = result;
+    ResultUnsaved = QFileInfo(result) == QFileInfo(programTempVrd());
+    Save1->setEnabled(true);
+    if (!ResultUnsaved)
+        noteRecentFile(result); // a result named on the command line
+    showResultCaption();
 }

@@ -152,6 +152,8 @@ void TVireoForm::Save1Click() {
             showMessage("Can not save file " + QString::fromStdString(r.error));
         else if (!r.warning.empty())
             showMessage(QString::fromStdString(r.warning));
+        if (r.status == SaveStatus::Saved)
+            noteFieldSaved(dlg.selectedFiles().first());
     }
     DrawTimer->start();
 }

@@ -26,9 +26,14 @@
 
 namespace {
 
-// "temp.vrd" in the program's folder: the result file of a calculation after an interactive open.
+// "temp.vrd": the result file of a calculation after an interactive open.
 QString programTempVrd() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath("temp.vrd");
+    return calcTempVrd();
+}
+
+// A model or deck opens into the setup: the caption and Recent files wait for its result.
+bool opensIntoSetup(const QString& name) {
+    return formatForName(name.toStdString()) == FileFormat::Wzk || isNecDeck(name.toStdString());
 }
 
 } // namespace
@@ -49,6 +54,10 @@ void TVireoForm::OpenStartupFile(const QString& name) {
     const FileFormat f = formatForName(name.toStdString());
     if (f == FileFormat::NecReport && !isNecDeck(name.toStdString()))
         return; // no argument, or a report named on the command line
+    if (opensIntoSetup(name)) {
+        OpenDataFile(name);
+        return;
+    }
     if (OpenDataFile(name))
         noteRecentFile(name);
     setWindowTitle("Near field  " + RememberedFileName);
@@ -191,7 +200,11 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     RememberedFileName = fileName;
     StartupFileName = fileName;
     ResultFileName = programTempVrd();
-    if (OpenDataFile(RememberedFileName)) {
+    if (opensIntoSetup(fileName)) {
+        OpenDataFile(fileName);
+    } else if (OpenDataFile(RememberedFileName)) {
+        ShownResult.clear();
+        ResultUnsaved = false;
         noteRecentFile(fileName);
         Save1->setEnabled(fieldStore().anyLoaded);
         setWindowTitle("Near field  " + RememberedFileName);

@@ -6,13 +6,16 @@
 #include "solverrunner.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,7 +101,7 @@ TEST(SetupDialog, CreatedFromTheViewExtentsWithItsControls) {
     EXPECT_EQ(g.d->StartZEd->text(), "1.2");
     EXPECT_EQ(g.d->StepsXEd->text(), "100");
     EXPECT_EQ(g.d->StepsZEd->text(), "0");
-    EXPECT_TRUE(g.d->StepsXEd->isReadOnly());
+    EXPECT_FALSE(g.d->StepsXEd->isReadOnly());
     EXPECT_FALSE(g.d->StartXEd->isReadOnly());
     for (int tag = 1; tag <= 9; ++tag)
         EXPECT_EQ(g.d->box(tag)->Tag, tag);
@@ -108,7 +111,7 @@ TEST(SetupDialog, CreatedFromTheViewExtentsWithItsControls) {
     EXPECT_EQ(g.d->FielRG->itemIndex(), 0);
     EXPECT_EQ(g.d->FielRG->count(), 3);
     EXPECT_EQ(g.d->windowTitle(), "Calculation setup");
-    EXPECT_EQ(g.d->size(), QSize(251, 170));
+    EXPECT_EQ(g.d->size(), QSize(251, 242));
     EXPECT_TRUE(g.d->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
@@ -118,12 +121,13 @@ TEST(SetupDialog, KeyFilterWithRealKeys) {
     TEdit* ed = t.d->StartXEd;
     retype(ed, "1,5,.a -");
     EXPECT_EQ(ed->text(), "1.5-");
-    // Text that does not read as a number: the message, and OK stays off.
-    ASSERT_FALSE(t.messages.isEmpty());
-    EXPECT_EQ(t.messages.last(), "'1.5-' is not a valid floating point value");
+    // Text that does not read as a number: the box is red and OK off, with no message.
+    EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join("\n").toStdString();
+    EXPECT_TRUE(isRed(ed));
     EXPECT_FALSE(t.d->CalcBtn->isEnabled());
     QTest::keyClick(ed, Qt::Key_Backspace);
     EXPECT_EQ(ed->text(), "1.5");
+    EXPECT_FALSE(isRed(ed));
     EXPECT_TRUE(t.d->CalcBtn->isEnabled());
     retype(ed, "-,25");
     EXPECT_EQ(ed->text(), "-.25");
@@ -380,4 +384,154 @@ TEST(SetupDialog, FailuresCloseAsCancelledWithTheReason) {
         EXPECT_EQ(rc, QDialog::Rejected);
         EXPECT_FALSE(std::filesystem::exists(r.log));
     }
+}
+
+TEST(SetupDialog, BoxesReadAsTypedWithoutMessages) {
+    Dialog t;
+    t.show();
+    ASSERT_TRUE(t.d->CalcBtn->isEnabled());
+    struct Case {
+        TEdit* box;
+        const char* typed;
+        bool red;
+    } cases[] = {
+        {t.d->StopXEd, "", true},      // emptied
+        {t.d->StopXEd, "-", true},     // half typed
+        {t.d->StopXEd, "2.5", false},  //
+        {t.d->StepsXEd, "51", true},   // steps keep the up-downs' even counts
+        {t.d->StepsXEd, "8", true},    // below their range
+        {t.d->StepsXEd, "102", true},  // above it
+        {t.d->StepsXEd, "60", false},  //
+        {t.d->StepsYEd, "1a2", false}, // only digits are taken: "12"
+        {t.d->PowerEd, "", true},      // the power
+        {t.d->PowerEd, "0", true},     //
+        {t.d->PowerEd, "-5", true},    //
+        {t.d->PowerEd, "50", false},   //
+    };
+    for (const Case& c : cases) {
+        retype(c.box, c.typed);
+        EXPECT_EQ(isRed(c.box), c.red) << c.box->objectName().toStdString() << " " << c.typed;
+        EXPECT_EQ(t.d->CalcBtn->isEnabled(), !c.red) << c.typed;
+    }
+    EXPECT_EQ(t.d->StepsYEd->text(), "12");
+    EXPECT_TRUE(t.messages.isEmpty()) << t.messages.join("\n").toStdString();
+    // A typed count goes on with the up-downs.
+    press(t.d->StepsXUD, true);
+    EXPECT_EQ(t.d->StepsXEd->text(), "62");
+    EXPECT_DOUBLE_EQ(t.d->typedPower(), 50);
+    // Z: a typed count over a range.
+    retype(t.d->StopZEd, "2");
+    EXPECT_FALSE(t.d->CalcBtn->isEnabled()); // 1.2 .. 2 on one level
+    retype(t.d->StepsZEd, "4");
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    EXPECT_FALSE(isRed(t.d->StartZEd));
+}
+
+TEST(SetupDialog, TheFrequencyIsShownAndASweepOffersAChoice) {
+    Dialog t;
+    t.d->Frequencies = {145};
+    t.show();
+    EXPECT_TRUE(t.d->FreqLb->isVisible());
+    EXPECT_EQ(t.d->FreqLb->text(), "145 MHz");
+    EXPECT_FALSE(t.d->FreqCB->isVisible());
+    t.d->hide();
+    t.d->Frequencies = {144, 145, 146};
+    t.show();
+    EXPECT_FALSE(t.d->FreqLb->isVisible());
+    ASSERT_TRUE(t.d->FreqCB->isVisible());
+    ASSERT_EQ(t.d->FreqCB->count(), 3);
+    EXPECT_EQ(t.d->FreqCB->currentText(), "144 MHz");
+    EXPECT_EQ(t.d->frequencyIndex(), 0);
+    t.d->FreqCB->setFocus();
+    QTest::keyClick(t.d->FreqCB, Qt::Key_Down);
+    QTest::keyClick(t.d->FreqCB, Qt::Key_Down);
+    EXPECT_EQ(t.d->frequencyIndex(), 2);
+}
+
+TEST(SetupDialog, ThePowerTypedIsThePowerOfTheRun) {
+    RunSetup r("dialogpower");
+    r.t.d->Power = 36.565;
+    const int rc = r.exec([&] {
+        EXPECT_EQ(r.t.d->PowerEd->text(), "36.565");
+        retype(r.t.d->PowerEd, "50");
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    GridSpec req;
+    std::string error;
+    ASSERT_TRUE(readRequest((r.dir / "temp.vrdt").string(), req, error)) << error;
+    EXPECT_EQ(req.power, 50);
+    VrdData data;
+    ASSERT_TRUE(readVrdFile(r.result.string(), data, error)) << error;
+    EXPECT_EQ(data.header.power, 50);
+    EXPECT_EQ(r.t.d->Power, 50);
+}
+
+TEST(SetupDialog, TheProgressBarFollowsTheSolver) {
+    RunSetup r("dialogprogress");
+    // 101 rows: the test solver reports each one, 10 ms apart.
+    SolverEnv env{{"VIREO_TESTSOLVER_PROGRESS_MS", "10"}};
+    std::vector<int> values;
+    QString elapsed;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (r.t.d->busy() && r.t.d->RunPB->maximum() > 0)
+            values.push_back(r.t.d->RunPB->value());
+        if (r.t.d->busy())
+            elapsed = r.t.d->ElapsedLb->text();
+    });
+    look.start(50);
+    const int rc = r.exec([&] { QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton); });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_GT(values.back(), values.front());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_LE(values.back(), 1000);
+    EXPECT_TRUE(elapsed.endsWith(" s")) << elapsed.toStdString();
+}
+
+TEST(SetupDialog, ASolverWithoutProgressGetsAnIndefiniteBarAndCancelEndsItAtOnce) {
+    RunSetup r("dialogindefinite");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}, {"VIREO_TESTSOLVER_DELAY_MS", "60000"}};
+    bool indefinite = false;
+    QString elapsed;
+    QElapsedTimer t;
+    t.start();
+    const int rc = r.exec([&] {
+        QTimer::singleShot(1300, [&] {
+            indefinite = r.t.d->busy() && r.t.d->RunPB->maximum() == 0;
+            elapsed = r.t.d->ElapsedLb->text();
+            QTest::mouseClick(r.t.d->CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(rc, QDialog::Rejected);
+    EXPECT_TRUE(indefinite);
+    EXPECT_EQ(elapsed, "1 s");
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(processGone(loggedPid(r.log)));
+}
+
+TEST(SetupDialog, ASweepFrequencyIsComputedFromACopyOfTheDeck) {
+    RunSetup r("dialogsweep");
+    const auto deckDir = r.dir / "decks";
+    std::filesystem::create_directories(deckDir);
+    const auto deck = deckDir / "sweep.nec";
+    writeFileBytes(deck, "GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\nFR 0 3 0 0 144 1\nEN\n");
+    r.t.d->ModelFile = QString::fromStdString(deck.string());
+    r.t.d->Frequencies = {144, 145, 146};
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+    const int rc = r.exec([&] {
+        r.t.d->FreqCB->setFocus();
+        QTest::keyClick(r.t.d->FreqCB, Qt::Key_Down);
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    const auto lines = loggedLines(r.log);
+    ASSERT_GE(lines.size(), 3u);
+    const std::filesystem::path model = lines[2];
+    EXPECT_EQ(model.parent_path(), r.dir / "sweep"); // the work folder: the program's here
+    EXPECT_NE(fileBytes(model).find("FR 0 1 0 0 145 0\n"), std::string::npos) << fileBytes(model);
+    // Nothing was written beside the deck.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deckDir), {}), 1);
 }

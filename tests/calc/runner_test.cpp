@@ -1,5 +1,6 @@
 // The solver run: the real test solver through the real process, with a real event loop.
 #include "calctest.h"
+#include "solverprogress.h"
 #include "solverrunner.h"
 
 #include <QElapsedTimer>
@@ -205,4 +206,62 @@ TEST(SolverRun, ControlCharactersOfTheSolversErrorAreReplaced) {
         << out.message.toStdString();
     for (const QChar c : out.message)
         EXPECT_TRUE(c == u'\n' || c.category() != QChar::Other_Control) << int(c.unicode());
+}
+
+TEST(SolverRun, ProgressLinesAreReportedAndLeftOutOfTheErrorText) {
+    RunDir d("progress");
+    SolverEnv env{{"VIREO_TESTSOLVER_PROGRESS_MS", "20"}};
+    std::vector<std::pair<long long, long long>> seen;
+    bool cancel = false;
+    const SolverRun r = runSolverProcess(
+        solverCommand(VIREO_TEST_SOLVER, d.model, (d.dir / "r.vrd").string()), cancel,
+        [&](long long done, long long total) { seen.emplace_back(done, total); });
+    ASSERT_EQ(r.status, SolverRun::Status::Finished);
+    ASSERT_FALSE(seen.empty());
+    // planeRequest: 3 rows on one level. Each report arrives once, in order.
+    EXPECT_EQ(seen.back(), std::make_pair(3LL, 3LL));
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(seen[i - 1].first, seen[i].first);
+    EXPECT_EQ(r.stdErr.indexOf("progress"), -1) << r.stdErr.toStdString();
+    EXPECT_NE(r.stdErr.indexOf("testsolver: 3 rows"), -1) << r.stdErr.toStdString();
+}
+
+TEST(SolverProgressLines, OnlyWholeProgressLinesCount) {
+    struct Case {
+        const char* line;
+        bool ok;
+        long long done, total;
+    } cases[] = {
+        {"progress 3 10", true, 3, 10},
+        {"  progress  0 7 \r", true, 0, 7},
+        {"progress 10 10", true, 10, 10},
+        {"progress 11 10", false, 0, 0},
+        {"progress 1 0", false, 0, 0},
+        {"progress -1 5", false, 0, 0},
+        {"progress +1 5", false, 0, 0},
+        {"progress 1 5 6", false, 0, 0},
+        {"progress 1", false, 0, 0},
+        {"progress1 5", false, 0, 0},
+        {"Progress 1 5", false, 0, 0},
+        {"progress 1.5 5", false, 0, 0},
+        {"progress 99999999999999999999 1", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        long long d = -9, t = -9;
+        EXPECT_EQ(parseProgressLine(c.line, d, t), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(d, c.done) << c.line;
+            EXPECT_EQ(t, c.total) << c.line;
+        }
+    }
+    // Lines split across reads; other text kept in order, an unended last line too.
+    ProgressScan s;
+    EXPECT_FALSE(s.feed("warn"));
+    EXPECT_FALSE(s.feed("ing\nprog"));
+    EXPECT_TRUE(s.feed("ress 2 4\nprogress 3 4\n"));
+    EXPECT_EQ(s.done(), 3);
+    EXPECT_DOUBLE_EQ(s.fraction(), 0.75);
+    s.feed("last words");
+    s.finish();
+    EXPECT_EQ(s.text(), "warning\nlast words");
 }

@@ -73,7 +73,7 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
         d->StepsXEd->setText("10");
         d->StartYEd->setText("-0.5");
         d->StopYEd->setText("0.5");
-        d->StepsYEd->setText("4");
+        d->StepsYEd->setText("10");
         d->StartZEd->setText("1");
         d->StopZEd->setText("1");
         d->StepsZEd->setText("0");
@@ -84,20 +84,24 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     EXPECT_EQ(at, expected);
     EXPECT_TRUE(enabledDuring);
     EXPECT_TRUE(w->LastMessage.isEmpty()) << w->LastMessage.toStdString();
-    EXPECT_EQ(fieldStore().e.points.size(), 55u);
+    EXPECT_EQ(fieldStore().e.points.size(), 121u);
     EXPECT_EQ(fieldStore().e.grid.nx, 11);
     EXPECT_EQ(fieldStore().power, 100); // from the power box
-    EXPECT_EQ(w->windowTitle(), "Near field  " + nameFromBytes(model.string()));
+    // The caption names the result, which was named on the command line: saved, and recent.
+    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(result.string()));
+    ASSERT_FALSE(w->RecentFiles.empty());
+    EXPECT_EQ(w->RecentFiles.front(), result.string());
+    EXPECT_FALSE(w->ResultUnsaved);
     // Loading a calculation's result keeps the command available.
     EXPECT_TRUE(w->CalcBtn->isEnabled());
     EXPECT_TRUE(w->SetIt->isEnabled());
     GridSpec req;
     std::string error;
     ASSERT_TRUE(readRequest((dir / "temp.vrdt").string(), req, error)) << error;
-    EXPECT_EQ(req.ny, 5);
+    EXPECT_EQ(req.ny, 11);
 }
 
-TEST(CalcWindow, ModelOpenThenCancelLeavesNothingLoadedAndVrdSwitchesTheCommandOff) {
+TEST(CalcWindow, ModelOpenThenCancelLeavesTheShownFieldAndVrdSwitchesTheCommandOff) {
     SolverFor solver;
     const auto dir = calcTempDir("wincancel");
     const auto data = dir / "a.vrd";
@@ -115,9 +119,9 @@ TEST(CalcWindow, ModelOpenThenCancelLeavesNothingLoadedAndVrdSwitchesTheCommandO
     EXPECT_TRUE(w->OpenDataFile(QString::fromStdString(model.string())));
     EXPECT_TRUE(ground);
     EXPECT_FALSE(w->SetDataForm->isVisible());
-    EXPECT_FALSE(fieldStore().e.loaded);
+    EXPECT_TRUE(fieldStore().e.loaded);
     EXPECT_FALSE(fieldStore().h.loaded);
-    EXPECT_FALSE(fieldStore().anyLoaded);
+    EXPECT_TRUE(fieldStore().anyLoaded);
     EXPECT_TRUE(w->CalcBtn->isEnabled());
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
     EXPECT_FALSE(w->CalcBtn->isEnabled());

@@ -55,5 +55,30 @@ grep -q '^50:application/x-vireo-data:\*\.vrd$' "$prefix/share/mime/globs2" ||
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/vireo" --version) || fail "bin/vireo --version"
 [[ "$version" == "vireo "* ]] || fail "bin/vireo --version said '$version'"
 
+# An installed program whose bin/ cannot be written computes the example deck, leaving bin/ as
+# it was. Root writes anywhere: as root the run is made as an unprivileged user.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+chmod 755 "$prefix" "$work"
+chmod -R a+rX "$prefix"
+chmod 555 "$prefix/bin"
+chmod 777 "$work"
+cp "$source_dir/examples/yagi2m.nec" "$work/"
+chmod 666 "$work/yagi2m.nec"
+as=()
+if [ "$(id -u)" = 0 ]; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+before=$(ls -la "$prefix/bin")
+if ! out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME HOME="$work/home" "${as[@]}" \
+    "$prefix/bin/vireo" --calculate "$work/yagi2m.nec" "$work/yagi.vrd" --x -1,1,10 \
+    --y -1,1,10 --z 0,0,0 2>&1); then
+    fail "the installed program did not compute the example deck: $out"
+fi
+[ -s "$work/yagi.vrd" ] || fail "no result from the installed program"
+[ "$(ls -la "$prefix/bin")" = "$before" ] || fail "the run wrote into bin/"
+chmod 755 "$prefix/bin"
+
 [ "$failed" = 0 ] && echo "install tree OK"
 exit "$failed"

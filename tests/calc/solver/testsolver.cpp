@@ -10,6 +10,8 @@
 //   VIREO_TESTSOLVER_KIND=K          write kind K (0 E, 1 H, 2 both) whatever was asked
 //   VIREO_TESTSOLVER_NX=N            write N points along X whatever was asked
 //   VIREO_TESTSOLVER_STDERR=TEXT     write TEXT to standard error first
+//   VIREO_TESTSOLVER_PROGRESS_MS=N   print "progress DONE TOTAL" on its standard error after each
+//                                    row of the grid, N ms apart, and a line of other text
 #include "calcrequest.h"
 #include "fieldstore.h"
 #include "vrdfile.h"
@@ -115,6 +117,15 @@ int main(int argc, char** argv) {
         g.fieldKind = std::atoi(k);
     if (const char* n = std::getenv("VIREO_TESTSOLVER_NX"))
         g.nx = std::atoi(n);
+    if (const char* p = std::getenv("VIREO_TESTSOLVER_PROGRESS_MS")) {
+        const int rows = g.ny * g.nz;
+        std::fprintf(stderr, "testsolver: %d rows\n", rows);
+        for (int i = 1; i <= rows; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(p)));
+            std::fprintf(stderr, "progress %d %d\n", i, rows);
+            std::fflush(stderr);
+        }
+    }
     FieldStore s;
     if (g.fieldKind != 1)
         fill(s.e, g, false);

@@ -1,0 +1,27 @@
+#include "firstgrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+ViewExtents firstGrid(const GeometryExtent& e, double mhz) {
+    if (e.empty)
+        return ViewExtents{};
+    double pad = wavelengthMetres(mhz) / 2;
+    if (!(pad > 0)) {
+        pad = std::max({e.width(), e.depth(), e.height()}) / 2;
+        if (!(pad > 0))
+            pad = 1;
+    }
+    auto down = [](double v) { return std::floor(v * 1000 + 1e-9) / 1000; };
+    auto up = [](double v) { return std::ceil(v * 1000 - 1e-9) / 1000; };
+    auto tidy = [](double v) { return v == 0 ? 0.0 : v; }; // no "-0"
+    ViewExtents v;
+    v.xStart = tidy(down(e.xMin - pad));
+    v.xStop = tidy(up(e.xMax + pad));
+    v.yStart = tidy(down(e.yMin - pad));
+    v.yStop = tidy(up(e.yMax + pad));
+    v.zStart = v.zStop = tidy(std::round((e.zMin + e.zMax) / 2 * 1000) / 1000);
+    v.nx = v.ny = kFirstGridSteps + 1;
+    v.nz = 1;
+    return v;
+}
