@@ -243,20 +243,20 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
     const NecNearBox box = necNearBox(g);
     const long long rows = (long long)g.ny * g.nz;
     const long long want = jobs == 1 ? 1 : 3LL * jobs;
-    long long per = (rows + want - 1) / want;
-    per = std::max<long long>(per, (std::max(minPoints, 1L) + g.nx - 1) / g.nx);
-    per = std::max(per, 1LL);
+    const long long target = (rows + want - 1) / want;                   // rows a strip
+    const long long least = (std::max(minPoints, 1L) + g.nx - 1) / g.nx; // rows at least
     const std::size_t nx = std::size_t(g.nx), ny = std::size_t(g.ny);
-    auto parts = [](int n, long long each, double start, double step) {
-        const int k = int((n + each - 1) / each);
+    // n rows (or planes) in parts of about `each`, none under `fewest`.
+    auto parts = [](int n, long long each, long long fewest, double start, double step) {
+        const long long k = std::max(1LL, std::min((n + each - 1) / each, n / fewest));
         std::vector<int> sizes(static_cast<std::size_t>(k));
-        for (int i = 0; i < k; ++i)
-            sizes[std::size_t(i)] = evenPart(n, k, i);
+        for (int i = 0; i < int(k); ++i)
+            sizes[std::size_t(i)] = evenPart(n, int(k), i);
         exactBoundaries(sizes, start, step);
         return sizes;
     };
-    if (per < g.ny || g.nz == 1) {
-        const std::vector<int> sizes = parts(g.ny, std::min<long long>(per, g.ny), box.y0, box.dy);
+    if (g.nz == 1 || std::max(target, least) < g.ny) {
+        const std::vector<int> sizes = parts(g.ny, target, least, box.y0, box.dy);
         for (int iz = 0; iz < g.nz; ++iz) {
             int row = 0;
             for (int n : sizes) {
@@ -272,7 +272,8 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
         }
     } else {
         int plane = 0;
-        for (int n : parts(g.nz, (per + g.ny - 1) / g.ny, box.z0, box.dz)) {
+        for (int n :
+             parts(g.nz, (target + g.ny - 1) / g.ny, (least + g.ny - 1) / g.ny, box.z0, box.dz)) {
             NecStrip s;
             s.plane = plane;
             s.planes = n;
