@@ -545,6 +545,9 @@ bool prepareNecStore(const GridSpec& req, FieldStore& s, std::string& error) {
         error = "not enough memory for " + std::to_string(n) + " points";
         return false;
     }
+    s.e.grid = req;
+    s.h.grid = req;
+    s.power = req.power;
     return true;
 }
 
@@ -613,9 +616,6 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
         error = deck + ": " + error;
         return false;
     }
-    for (FieldSet* set : {&store.e, &store.h})
-        set->grid = req;
-    store.power = req.power;
 
     // Signals wait until the run has ended its nec2c processes and removed its files.
     const sigset_t set = runSignals();
