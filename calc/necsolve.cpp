@@ -599,6 +599,24 @@ std::string necProgressLine(std::size_t done, std::size_t total) {
     return "progress " + std::to_string(done) + " " + std::to_string(total) + "\n";
 }
 
+void reportNecProgress(std::size_t done, std::size_t total) {
+    const std::string line = necProgressLine(done, total);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    const char* file = std::getenv("VIREO_NEC2C_PROGRESS_FILE");
+    if (!file || !*file)
+        return;
+    const std::string part = std::string(file) + ".part";
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        f << line;
+        if (!f.flush())
+            return;
+    }
+    std::error_code ec;
+    fs::rename(part, file, ec);
+}
+
 bool solveNecDeck(const std::string& deck, const std::string& result, std::string& error,
                   const NecSolveOptions& options, NecSolveTimes* times, int* signal) {
     const auto t0 = Clock::now();
@@ -641,11 +659,8 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
                 text, req, plan, all, scratch.path, run, [&](int i, NecStripFields&& f) {
                     placeNecStrip(plan[std::size_t(i)], std::move(f), store);
                     doneSoFar += plan[std::size_t(i)].points;
-                    if (options.progress) {
-                        const std::string line = necProgressLine(doneSoFar, total);
-                        std::fputs(line.c_str(), stderr);
-                        std::fflush(stderr);
-                    }
+                    if (options.progress)
+                        reportNecProgress(doneSoFar, total);
                 });
             nec2cSeconds = end.nec2cSeconds;
             if (end.signal) {

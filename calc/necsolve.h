@@ -103,6 +103,9 @@ bool finishNecStore(FieldStore& store, const std::string& result, std::string& e
 
 // The progress line: "progress DONE TOTAL\n".
 std::string necProgressLine(std::size_t done, std::size_t total);
+// Writes the progress line to stderr and, when VIREO_NEC2C_PROGRESS_FILE names a file, puts it
+// in that file alone (through a temporary beside it), for a caller that cannot read stderr.
+void reportNecProgress(std::size_t done, std::size_t total);
 
 struct NecSolveOptions {
     std::string nec2c = "nec2c";

@@ -191,9 +191,7 @@ int main(int argc, char** argv) {
     auto place = [&](int index, NecStripFields&& f) {
         placeNecStrip(plan[std::size_t(index)], std::move(f), store);
         done += plan[std::size_t(index)].points;
-        const std::string line = necProgressLine(done, total);
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+        reportNecProgress(done, total);
     };
     // Rank 0 takes what the others send: a strip, or their end with a message.
     auto receive = [&](bool wait) {
