@@ -379,7 +379,7 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
     std::vector<Running> running;
     std::size_t next = 0;
     const auto t0 = Clock::now();
-    auto lastTick = t0;
+    auto lastTick = t0, lastEnd = t0;
 
     auto removeFiles = [](const Running& r) {
         std::error_code ec;
@@ -469,6 +469,7 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 ++i;
                 continue;
             }
+            lastEnd = Clock::now();
             const Running r = running[i];
             running.erase(running.begin() + std::ptrdiff_t(i));
             finish(r, st);
@@ -500,7 +501,7 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         }
     }
     endAll();
-    end.nec2cSeconds = seconds(t0, Clock::now());
+    end.nec2cSeconds = seconds(t0, lastEnd);
     end.ok = end.error.empty() && end.signal == 0;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return end;

@@ -15,7 +15,7 @@
 
 struct NecSolveTimes {
     double totalSeconds = 0;
-    double nec2cSeconds = 0; // from the first nec2c started to the last one ended
+    double nec2cSeconds = 0; // from the first nec2c started until the last one ended
 };
 
 // Whole rows (X lines) of the grid, consecutive in grid order: rows [firstRow, firstRow + rows)
