@@ -141,10 +141,11 @@ BENCHMARK(BM_VireoNec2c)
     ->Args({401, 1})
     ->Args({401, 3})
     ->Args({401, 0})
+    ->Args({1001, 3})
     ->Args({1001, 0})
     ->Repetitions(3)
     ->Apply(addRange);
-BENCHMARK(BM_VireoNec2cMpi)->Args({401, 3})->Repetitions(3)->Apply(addRange);
+BENCHMARK(BM_VireoNec2cMpi)->Args({401, 3})->Args({1001, 3})->Repetitions(3)->Apply(addRange);
 
 // One calculation in process on 101 x 101: the whole time and the part outside nec2c (deck
 // writing, report import, result writing), which should stay small beside the whole.

@@ -24,7 +24,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -397,44 +399,80 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         }
         running.clear();
     };
-    // Reads an ended strip: its fields to `done`, or the run's error.
+    // A strip that ended well is read on a thread of its own, so that the next nec2c starts
+    // at once; the fields go to `done` from this thread, in the order the reads end.
+    struct Read {
+        int strip = 0;
+        NecStripFields fields;
+        std::string error;
+    };
+    std::mutex readsLock;
+    std::vector<Read> reads;
+    std::vector<std::thread> readers;
+    std::size_t reading = 0;
+    auto readStrip = [&, name](Running r, std::string where) {
+        Read out;
+        out.strip = r.strip;
+        try {
+            const NecStrip& s = plan[std::size_t(r.strip)];
+            const std::string report = fileText(r.report);
+            removeFiles(r);
+            ImportedSet e, h;
+            const std::string reportName = name + " (nec2c report" + where + ")";
+            if (parseStripReport(report, request.fieldKind, reportName, e, h, out.error) &&
+                (request.fieldKind == 1 || placeSet(e, request, s, out.fields.e, out.error)))
+                if (request.fieldKind != 0)
+                    placeSet(h, request, s, out.fields.h, out.error);
+        } catch (const std::bad_alloc&) {
+            out.error = name + ": not enough memory to read nec2c's report" + where;
+        }
+        removeFiles(r);
+        const std::lock_guard<std::mutex> lock(readsLock);
+        reads.push_back(std::move(out));
+    };
+    // An ended strip: a read started, or the run's error.
     auto finish = [&](const Running& r, int status) {
-        const NecStrip& s = plan[std::size_t(r.strip)];
         const std::string where = plan.size() > 1 ? " (strip " + std::to_string(r.strip + 1) +
                                                         " of " + std::to_string(plan.size()) + ")"
                                                   : std::string();
         if (WIFSIGNALED(status)) {
             end.error = name + ": nec2c ended by signal " + std::to_string(WTERMSIG(status)) +
                         where + ": no result";
-            return;
-        }
-        const int rc = WEXITSTATUS(status);
-        if (rc == 127 && !fs::exists(r.report)) {
+        } else if (const int rc = WEXITSTATUS(status); rc == 127 && !fs::exists(r.report)) {
             end.error = "cannot start " + program;
-            return;
-        }
-        const std::string report = fileText(r.report);
-        if (rc != 0) {
+        } else if (rc != 0) {
             std::string why = reportTail(fileText(r.log));
             if (why.empty())
-                why = reportTail(report);
+                why = reportTail(fileText(r.report));
             end.error =
                 name + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
+        } else {
+            ++reading;
+            readers.emplace_back(readStrip, r, where);
             return;
         }
-        ImportedSet e, h;
-        const std::string reportName = name + " (nec2c report" + where + ")";
-        if (!parseStripReport(report, request.fieldKind, reportName, e, h, end.error))
-            return;
-        NecStripFields f;
-        if (request.fieldKind != 1 && !placeSet(e, request, s, f.e, end.error))
-            return;
-        if (request.fieldKind != 0 && !placeSet(h, request, s, f.h, end.error))
-            return;
-        done(r.strip, std::move(f));
+        removeFiles(r);
+    };
+    // Hands the reads that have ended to `done`.
+    auto collect = [&] {
+        std::vector<Read> got;
+        {
+            const std::lock_guard<std::mutex> lock(readsLock);
+            got.swap(reads);
+        }
+        for (Read& r : got) {
+            --reading;
+            if (!end.error.empty())
+                continue;
+            if (!r.error.empty())
+                end.error = r.error;
+            else
+                done(r.strip, std::move(r.fields));
+        }
     };
 
     while (true) {
+        collect();
         while (end.error.empty() && running.size() < jobs && next < strips.size()) {
             Running r;
             r.strip = strips[next++];
@@ -459,7 +497,7 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
             }
             running.push_back(r);
         }
-        if (!end.error.empty() || running.empty())
+        if (!end.error.empty() || (running.empty() && reading == 0))
             break;
         bool reaped = false;
         for (std::size_t i = 0; i < running.size() && end.error.empty();) {
@@ -473,17 +511,18 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
             const Running r = running[i];
             running.erase(running.begin() + std::ptrdiff_t(i));
             finish(r, st);
-            removeFiles(r);
             reaped = true;
         }
         if (!end.error.empty())
             break;
         if (reaped)
             continue;
+        // Reads end without a signal: look again soon while there are some.
         siginfo_t info{};
         int sig = 0;
-        if (options.tickMs > 0) {
-            const timespec ts{options.tickMs / 1000, long(options.tickMs % 1000) * 1000000L};
+        const int waitMs = reading > 0 ? 2 : options.tickMs;
+        if (waitMs > 0) {
+            const timespec ts{waitMs / 1000, long(waitMs % 1000) * 1000000L};
             sig = ::sigtimedwait(&set, &info, &ts);
         } else {
             sig = ::sigwaitinfo(&set, &info);
@@ -501,6 +540,8 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         }
     }
     endAll();
+    for (std::thread& t : readers)
+        t.join();
     end.nec2cSeconds = seconds(t0, lastEnd);
     end.ok = end.error.empty() && end.signal == 0;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
