@@ -8,6 +8,7 @@
 
 #include <mpi.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,24 +39,54 @@ std::string hostName() {
     return h;
 }
 
-void sendBytes(const void* data, std::size_t n, int to, int tag) {
+// True when SIGTERM, SIGINT or SIGHUP waits: the strips' loop will take it and end the run.
+bool endSignalWaits() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT) ||
+           sigismember(&pending, SIGHUP);
+}
+
+// Waits for a transfer while the termination signals are blocked, giving up (false) when one
+// arrives: a peer that has gone must not keep this rank from ending its nec2c processes.
+bool finish(MPI_Request& r) {
+    for (int flag = 0;;) {
+        MPI_Test(&r, &flag, MPI_STATUS_IGNORE);
+        if (flag)
+            return true;
+        if (endSignalWaits())
+            return false;
+        const timespec pause{0, 200000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+bool sendBytes(const void* data, std::size_t n, int to, int tag) {
     const char* p = static_cast<const char*>(data);
     do {
         const std::size_t part = std::min(n, kChunk);
-        MPI_Send(p, int(part), MPI_BYTE, to, tag, MPI_COMM_WORLD);
+        MPI_Request r;
+        MPI_Isend(p, int(part), MPI_BYTE, to, tag, MPI_COMM_WORLD, &r);
+        if (!finish(r))
+            return false;
         p += part;
         n -= part;
     } while (n > 0);
+    return true;
 }
 
-void recvBytes(void* data, std::size_t n, int from, int tag) {
+bool recvBytes(void* data, std::size_t n, int from, int tag) {
     char* p = static_cast<char*>(data);
     do {
         const std::size_t part = std::min(n, kChunk);
-        MPI_Recv(p, int(part), MPI_BYTE, from, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        MPI_Request r;
+        MPI_Irecv(p, int(part), MPI_BYTE, from, tag, MPI_COMM_WORLD, &r);
+        if (!finish(r))
+            return false;
         p += part;
         n -= part;
     } while (n > 0);
+    return true;
 }
 
 void sendStrip(int index, const NecStripFields& f) {
@@ -62,25 +94,27 @@ void sendStrip(int index, const NecStripFields& f) {
     h.strip = index;
     h.eCount = f.e.size();
     h.hCount = f.h.size();
-    MPI_Send(&h, int(sizeof h), MPI_BYTE, 0, kStrip, MPI_COMM_WORLD);
-    if (!f.e.empty())
-        sendBytes(f.e.data(), f.e.size() * sizeof(FieldPoint), 0, kStripData);
+    if (!sendBytes(&h, sizeof h, 0, kStrip))
+        return;
+    if (!f.e.empty() && !sendBytes(f.e.data(), f.e.size() * sizeof(FieldPoint), 0, kStripData))
+        return;
     if (!f.h.empty())
         sendBytes(f.h.data(), f.h.size() * sizeof(FieldPoint), 0, kStripData);
 }
 
-NecStripFields recvStrip(int from, int& index) {
+// False when a signal came first.
+bool recvStrip(int from, int& index, NecStripFields& f) {
     StripHeader h;
-    MPI_Recv(&h, int(sizeof h), MPI_BYTE, from, kStrip, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    NecStripFields f;
+    if (!recvBytes(&h, sizeof h, from, kStrip))
+        return false;
     f.e.resize(h.eCount);
     f.h.resize(h.hCount);
-    if (h.eCount)
-        recvBytes(f.e.data(), h.eCount * sizeof(FieldPoint), from, kStripData);
-    if (h.hCount)
-        recvBytes(f.h.data(), h.hCount * sizeof(FieldPoint), from, kStripData);
+    if (h.eCount && !recvBytes(f.e.data(), h.eCount * sizeof(FieldPoint), from, kStripData))
+        return false;
+    if (h.hCount && !recvBytes(f.h.data(), h.hCount * sizeof(FieldPoint), from, kStripData))
+        return false;
     index = h.strip;
-    return f;
+    return true;
 }
 
 // A fixed-size message for gathers: "" is no problem.
@@ -114,6 +148,8 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     MPI_Init(&argc, &argv);
+    // MPI_Init may have unblocked them on this thread: they are waited for, never delivered.
+    ::pthread_sigmask(SIG_BLOCK, &block, nullptr);
     int rank = 0, size = 1;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
@@ -198,15 +234,21 @@ int main(int argc, char** argv) {
         while (true) {
             int flag = 0;
             MPI_Status st;
-            if (wait)
-                MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &st), flag = 1;
-            else
-                MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &st);
+            MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &st);
+            if (!flag && wait) {
+                if (endSignalWaits())
+                    return;
+                const timespec pause{0, 200000};
+                ::nanosleep(&pause, nullptr);
+                continue;
+            }
             if (!flag)
                 return;
             if (st.MPI_TAG == kStrip) {
                 int index = 0;
-                NecStripFields f = recvStrip(st.MPI_SOURCE, index);
+                NecStripFields f;
+                if (!recvStrip(st.MPI_SOURCE, index, f))
+                    return; // a signal: the strips' loop ends the run
                 if (firstError.empty())
                     place(index, std::move(f));
             } else if (st.MPI_TAG == kFinal) {
@@ -274,13 +316,30 @@ int main(int argc, char** argv) {
     if (!firstError.empty())
         for (int r = 1; r < size; ++r)
             MPI_Send(nullptr, 0, MPI_BYTE, r, kStop, MPI_COMM_WORLD);
-    while (finals < size - 1)
+    while (finals < size - 1 && !endSignalWaits())
         receive(true);
+    // A signal after the strips: nothing runs and nothing is left; end as it would.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, sig)) {
+            std::error_code ec;
+            std::filesystem::remove(result + ".part.vrd", ec);
+            endBySignal(sig);
+        }
+    }
     if (firstError.empty() && done != total)
         firstError =
             "the ranks gave " + std::to_string(done) + " of " + std::to_string(total) + " points";
     if (firstError.empty() && !finishNecStore(store, result, firstError) && firstError.empty())
         firstError = result + ": cannot write the result";
+    if (endSignalWaits()) // it came while the result was written: there is none
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, sig))
+                endBySignal(sig);
+        }
     if (!firstError.empty()) {
         std::fprintf(stderr, "%s\n", firstError.c_str());
         MPI_Finalize();
