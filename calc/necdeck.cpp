@@ -4,6 +4,7 @@
 #include "modelinput.h"
 #include "numfmt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -67,11 +68,19 @@ bool toInt(std::string_view s, int& v) {
     return true;
 }
 
-std::string nearCard(const char* name, const GridSpec& g) {
-    auto step = [](double a, double b, int n) { return n > 1 ? (b - a) / double(n - 1) : 0.0; };
-    return formatC("%s 0 %d %d %d %.10g %.10g %.10g %.10g %.10g %.10g", name, g.nx, g.ny, g.nz,
-                   g.xStart, g.yStart, g.zStart, step(g.xStart, g.xStop, g.nx),
-                   step(g.yStart, g.yStop, g.ny), step(g.zStart, g.zStop, g.nz));
+// The shortest text that reads back as the same double, so that a box starting inside the
+// grid asks for exactly the coordinates of the whole grid.
+std::string exactNumber(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string nearCard(const char* name, const NecNearBox& b) {
+    std::string card = formatC("%s 0 %d %d %d", name, b.nx, b.ny, b.nz);
+    for (double v : {b.x0, b.y0, b.z0, b.dx, b.dy, b.dz})
+        card += " " + exactNumber(v);
+    return card;
 }
 
 } // namespace
@@ -104,8 +113,13 @@ NecDeckInfo necDeckInfo(std::string_view deck) {
             sawFr = true;
             if (f.size() >= 2 && toInt(f[1], v))
                 info.frequencies = v < 1 ? 1 : v;
+            info.hasFr = true;
             if (f.size() >= 5)
                 parseDouble(f[4], info.firstMHz);
+            if (!f.empty() && toInt(f[0], v))
+                info.stepType = v == 1 ? 1 : 0;
+            if (f.size() >= 6)
+                parseDouble(f[5], info.stepMHz);
         } else if (c == "EN") {
             break;
         }
@@ -118,13 +132,60 @@ bool readNecDeck(const std::string& path, std::string& text, std::string& error)
 }
 
 std::string necDeckForRequest(std::string_view deck, const GridSpec& request) {
+    return necDeckForBox(deck, request.fieldKind, necNearBox(request));
+}
+
+NecNearBox necNearBox(const GridSpec& g) {
+    auto step = [](double a, double b, int n) { return n > 1 ? (b - a) / double(n - 1) : 0.0; };
+    return {g.nx,
+            g.ny,
+            g.nz,
+            g.xStart,
+            g.yStart,
+            g.zStart,
+            step(g.xStart, g.xStop, g.nx),
+            step(g.yStart, g.yStop, g.ny),
+            step(g.zStart, g.zStop, g.nz)};
+}
+
+std::vector<double> necSweepFrequencies(const NecDeckInfo& info, int limit) {
+    std::vector<double> out;
+    if (!info.hasFr)
+        return out;
+    const int n = std::min(info.frequencies, limit);
+    double f = info.firstMHz;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(f);
+        f = info.stepType == 1 ? f * info.stepMHz : f + info.stepMHz;
+    }
+    return out;
+}
+
+std::string necDeckAtFrequency(std::string_view deck, double mhz) {
+    std::string out;
+    bool done = false, ended = false;
+    for (std::string_view l : lines(deck)) {
+        const std::string c = cardName(l);
+        if (!done && !ended && c == "FR") {
+            done = true;
+            out += "FR 0 1 0 0 " + exactNumber(mhz) + " 0\n";
+            continue;
+        }
+        if (c == "EN")
+            ended = true;
+        out += std::string(l) + "\n";
+    }
+    return out;
+}
+
+std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox& box) {
     std::string out;
     bool sawFr = false, ended = false;
     auto addNear = [&] {
-        if (request.fieldKind != 1)
-            out += nearCard("NE", request) + "\n";
-        if (request.fieldKind != 0)
-            out += nearCard("NH", request) + "\n";
+        if (fieldKind != 1)
+            out += nearCard("NE", box) + "\n";
+        if (fieldKind != 0)
+            out += nearCard("NH", box) + "\n";
     };
     for (std::string_view l : lines(deck)) {
         const std::string c = cardName(l);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A NEC-2 input deck by its name: the extension ".nec" in any letter case.
 bool isNecDeck(const std::string& path);
@@ -18,6 +19,10 @@ struct NecDeckInfo {
     bool ground = false; // the last GN card sets a ground (GN -1 removes it)
     int frequencies = 1; // NFRQ of the first FR card
     double firstMHz = 0; // its FMHZ
+    // The sweep of the first FR card: IFRQ (0 adds DELFRQ, 1 multiplies by it) and DELFRQ.
+    int stepType = 0;
+    double stepMHz = 0;
+    bool hasFr = false; // the deck has an FR card before EN
 };
 
 NecDeckInfo necDeckInfo(std::string_view deck);
@@ -25,6 +30,23 @@ NecDeckInfo necDeckInfo(std::string_view deck);
 // Reads a deck file; false with a message naming the file and the reason.
 bool readNecDeck(const std::string& path, std::string& text, std::string& error);
 
+// The frequencies of the deck's sweep in MHz, at most `limit` of them (none without an FR card).
+std::vector<double> necSweepFrequencies(const NecDeckInfo& info, int limit);
+
+// The deck with its first FR card replaced by one for `mhz` alone.
+std::string necDeckAtFrequency(std::string_view deck, double mhz);
+
 // The deck with its NE, NH, RP and XQ cards removed, its first FR card reduced to the first
 // frequency, and NE and/or NH cards for the request's grid (kind 0 E, 1 H, 2 both) before EN.
 std::string necDeckForRequest(std::string_view deck, const GridSpec& request);
+
+// A box of near-field points as an NE or NH card asks for it: counts, first point and steps.
+struct NecNearBox {
+    int nx = 1, ny = 1, nz = 1;
+    double x0 = 0, y0 = 0, z0 = 0;
+    double dx = 0, dy = 0, dz = 0;
+};
+// The request's whole grid as a box.
+NecNearBox necNearBox(const GridSpec& request);
+// necDeckForRequest with the cards for `box` in place of the whole grid.
+std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox& box);

@@ -1,26 +1,32 @@
 #include "necsolve.h"
 
 #include "calcrequest.h"
-#include "fieldstore.h"
+#include "memory.h"
 #include "necdeck.h"
 #include "necreport.h"
 #include "vrdfile.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
-#include <vector>
-
-extern char** environ;
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +45,7 @@ std::string fileText(const fs::path& p) {
     return s.str();
 }
 
-// The last lines of nec2c's report that say what went wrong.
+// The last lines of nec2c's report that say what went wrong, control bytes replaced.
 std::string reportTail(const std::string& report) {
     std::vector<std::string> keep;
     std::istringstream in(report);
@@ -54,70 +60,133 @@ std::string reportTail(const std::string& report) {
     std::string out;
     for (const std::string& l : keep)
         out += (out.empty() ? "" : " / ") + l;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
     return out;
 }
 
-// A scratch folder that goes with its owner.
-struct ScratchDir {
-    ScratchDir() {
-        std::string t = (fs::temp_directory_path() / "vireo-nec2c-XXXXXX").string();
-        if (::mkdtemp(t.data()))
-            path = t;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path.empty())
-            fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-// Runs nec2c -i IN -o OUT with its standard output and error in ERR. The exit status, or -1
-// with `error` set when it could not be started.
-int runNec2c(const std::string& program, const fs::path& in, const fs::path& out,
-             const fs::path& err, std::string& error) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    std::string a0 = program, a1 = "-i", a2 = in.string(), a3 = "-o", a4 = out.string();
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        error = rc == ENOENT ? "nec2c is not installed: the nec2c package is needed to compute "
-                               "NEC-2 decks"
-                             : "cannot start " + program + ": " + std::strerror(rc);
-        return -1;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    error = program + " ended by signal " + std::to_string(WTERMSIG(status));
-    return -1;
+// A whole number from an environment variable: false when unset, `bad` when not one.
+bool envNumber(const char* name, long lo, long hi, long& v, bool& bad) {
+    const char* s = std::getenv(name);
+    if (!s || !*s)
+        return false;
+    const std::string_view t = s;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    bad = r.ec != std::errc() || r.ptr != t.data() + t.size() || v < lo || v > hi;
+    return true;
 }
 
-// Moves the imported set onto the request's grid and power: exact coordinates, amplitudes and
-// magnitudes scaled from the import's 1.2 W to the request's power.
-bool placeSet(ImportedSet& set, const GridSpec& g, FieldSet& out, std::string& error) {
-    if (set.points.size() != std::size_t(g.pointTotal())) {
+// n items in k parts as even as can be: the size of part i.
+int evenPart(int n, int k, int i) {
+    return n / k + (i < n % k ? 1 : 0);
+}
+
+// nec2c's coordinate of point k along an axis of a near-field card: it starts one step before
+// the first point and adds the step for each point, so a strip that starts inside the grid must
+// reproduce that sum, not start + k * step.
+double cardAxisAt(double start, double step, int k) {
+    double t = start - step;
+    for (int i = 0; i <= k; ++i)
+        t += step;
+    return t;
+}
+
+// A card start that nec2c turns into exactly `target` for its first point, or false.
+bool cardStart(double target, double step, double& start) {
+    double up = target, down = target;
+    for (int i = 0; i < 8; ++i) {
+        for (double c : {up, down})
+            if ((c - step) + step == target) {
+                start = c;
+                return true;
+            }
+        up = std::nextafter(up, HUGE_VAL);
+        down = std::nextafter(down, -HUGE_VAL);
+    }
+    return false;
+}
+
+// Moves the inner boundaries of consecutive parts (sizes) along an axis to where a card can
+// start exactly, within a few points and keeping every part non-empty.
+void exactBoundaries(std::vector<int>& sizes, double start, double step) {
+    int at = 0;
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+        at += sizes[i];
+        const int lo = at - sizes[i] + 1, hi = at + sizes[i + 1] - 1;
+        for (int d = 0; d < 8; ++d) {
+            double s = 0;
+            const int b = d % 2 ? at - (d + 1) / 2 : at + d / 2;
+            if (b < lo || b > hi || !cardStart(cardAxisAt(start, step, b), step, s))
+                continue;
+            sizes[i] += b - at;
+            sizes[i + 1] -= b - at;
+            at = b;
+            break;
+        }
+    }
+}
+
+// The termination signals and SIGCHLD, blocked while strips run and waited for.
+sigset_t runSignals() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD})
+        sigaddset(&s, sig);
+    return s;
+}
+
+// The imported sets of one strip's report: E and/or H as the request asks.
+bool parseStripReport(const std::string& report, int kind, const std::string& name, ImportedSet& e,
+                      ImportedSet& h, std::string& error) {
+    if (kind != 1) {
+        if (!parseNecReport(report, name, 0, e, error))
+            return false;
+        if (e.isH) {
+            error = name + ": nec2c printed no electric near field";
+            return false;
+        }
+    }
+    if (kind != 0) {
+        // The magnetic table alone; the power comes from the budget before the tables.
+        double power = kind == 2 ? e.grid.power : 0;
+        const auto at = report.find("NEAR MAGNETIC FIELDS");
+        if (at == std::string::npos) {
+            error = name + ": nec2c printed no magnetic near field";
+            return false;
+        }
+        if (power <= 0) {
+            ImportedSet probe;
+            if (!parseNecReport(report, name, 0, probe, error))
+                return false;
+            power = probe.grid.power;
+        }
+        const std::string_view tail = std::string_view(report).substr(report.rfind('\n', at) + 1);
+        if (!parseNecReport(tail, name, power, h, error))
+            return false;
+    }
+    return true;
+}
+
+// Moves an imported set onto the strip's exact coordinates, amplitudes and magnitudes scaled
+// from the import's 1.2 W to the request's power.
+bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vector<FieldPoint>& out,
+              std::string& error) {
+    if (set.points.size() != s.points) {
         error = "nec2c gave " + std::to_string(set.points.size()) + " points, not " +
-                std::to_string(g.pointTotal());
+                std::to_string(s.points);
         return false;
     }
     const double scale = std::sqrt(g.power / 1.2);
     auto at = [](double a, double b, int n, int i) {
         return n <= 1 ? a : a + (b - a) * double(i) / double(n - 1);
     };
+    out.resize(s.points);
     std::size_t k = 0;
-    for (int iz = 0; iz < g.nz; ++iz)
-        for (int iy = 0; iy < g.ny; ++iy)
+    for (int iz = s.plane; iz < s.plane + s.planes; ++iz)
+        for (int iy = s.firstRow; iy < s.firstRow + s.rows; ++iy)
             for (int ix = 0; ix < g.nx; ++ix) {
-                FieldPoint& p = set.points[k++];
+                FieldPoint p = set.points[k];
                 p.x = at(g.xStart, g.xStop, g.nx, ix);
                 p.y = at(g.yStart, g.yStop, g.ny, iy);
                 p.z = at(g.zStart, g.zStop, g.nz, iz);
@@ -125,102 +194,439 @@ bool placeSet(ImportedSet& set, const GridSpec& g, FieldSet& out, std::string& e
                 p.ampY *= scale;
                 p.ampZ *= scale;
                 p.magnitude *= scale;
+                out[k++] = p;
             }
-    out.points = std::move(set.points);
-    out.grid = g;
-    const Extremes x = extremesOf(out.points.span());
-    out.max = x.max;
-    out.min = x.min;
-    out.loaded = true;
     return true;
+}
+
+struct Running {
+    pid_t pid = 0;
+    int strip = 0;
+    fs::path deck, report, log;
+};
+
+// Starts nec2c -i DECK -o REPORT with its output in LOG, in this process group; it dies with
+// this process. 0 when it could not be started.
+pid_t startNec2c(const std::string& program, const Running& r, const sigset_t& unblock) {
+    std::string a0 = program, a1 = "-i", a2 = r.deck.string(), a3 = "-o", a4 = r.report.string();
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    const std::string log = r.log.string();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
+            ::signal(sig, SIG_DFL);
+        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0)
+            ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    return pid;
 }
 
 } // namespace
 
-bool solveNecDeck(const std::string& deck, const std::string& result, std::string& error,
-                  NecSolveTimes* times, const std::string& nec2c) {
+std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints) {
+    std::vector<NecStrip> out;
+    if (g.nx < 1 || g.ny < 1 || g.nz < 1)
+        return out;
+    jobs = std::max(jobs, 1);
+    const NecNearBox box = necNearBox(g);
+    const long long rows = (long long)g.ny * g.nz;
+    const long long want = jobs == 1 ? 1 : 3LL * jobs;
+    const long long target = (rows + want - 1) / want;                   // rows a strip
+    const long long least = (std::max(minPoints, 1L) + g.nx - 1) / g.nx; // rows at least
+    const std::size_t nx = std::size_t(g.nx), ny = std::size_t(g.ny);
+    // n rows (or planes) in parts of about `each`, none under `fewest`.
+    auto parts = [](int n, long long each, long long fewest, double start, double step) {
+        const long long k = std::max(1LL, std::min((n + each - 1) / each, n / fewest));
+        std::vector<int> sizes(static_cast<std::size_t>(k));
+        for (int i = 0; i < int(k); ++i)
+            sizes[std::size_t(i)] = evenPart(n, int(k), i);
+        exactBoundaries(sizes, start, step);
+        return sizes;
+    };
+    if (g.nz == 1 || std::max(target, least) < g.ny) {
+        const std::vector<int> sizes = parts(g.ny, target, least, box.y0, box.dy);
+        for (int iz = 0; iz < g.nz; ++iz) {
+            int row = 0;
+            for (int n : sizes) {
+                NecStrip s;
+                s.plane = iz;
+                s.firstRow = row;
+                s.rows = n;
+                s.firstPoint = (std::size_t(iz) * ny + std::size_t(row)) * nx;
+                s.points = std::size_t(n) * nx;
+                row += n;
+                out.push_back(s);
+            }
+        }
+    } else {
+        int plane = 0;
+        for (int n :
+             parts(g.nz, (target + g.ny - 1) / g.ny, (least + g.ny - 1) / g.ny, box.z0, box.dz)) {
+            NecStrip s;
+            s.plane = plane;
+            s.planes = n;
+            s.rows = g.ny;
+            s.firstPoint = std::size_t(plane) * ny * nx;
+            s.points = std::size_t(n) * ny * nx;
+            plane += n;
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+bool necJobs(int& jobs, std::string& error) {
+    long v = 0;
+    bool bad = false;
+    if (envNumber("VIREO_NEC2C_JOBS", 1, 4096, v, bad)) {
+        if (bad) {
+            error = std::string("VIREO_NEC2C_JOBS must be a whole number from 1 to 4096, not \"") +
+                    std::getenv("VIREO_NEC2C_JOBS") + "\"";
+            return false;
+        }
+        jobs = int(v);
+        return true;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    jobs = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    jobs = std::max(jobs, 1);
+    return true;
+}
+
+long necMinStripPoints() {
+    long v = 0;
+    bool bad = false;
+    if (envNumber("VIREO_NEC2C_STRIP_POINTS", 1, 1L << 40, v, bad) && !bad)
+        return v;
+    return kMinStripPoints;
+}
+
+std::string necStripDeck(std::string_view deckText, const GridSpec& request, const NecStrip& s) {
+    NecNearBox box = necNearBox(request);
+    // The first row and plane where nec2c has them in the whole grid; a single row or plane
+    // needs no step, and then its start is exact.
+    auto place = [](double& start, double& step, int first, int count) {
+        const double target = cardAxisAt(start, step, first);
+        if (count == 1) {
+            start = target; // (target - 0) + 0 is target
+            step = 0;
+        } else if (first > 0 && !cardStart(target, step, start)) {
+            start = target;
+        }
+    };
+    place(box.y0, box.dy, s.firstRow, s.rows);
+    place(box.z0, box.dz, s.plane, s.planes);
+    box.ny = s.rows;
+    box.nz = s.planes;
+    return necDeckForBox(deckText, request.fieldKind, box);
+}
+
+std::string findProgram(const std::string& program) {
+    auto runnable = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    };
+    if (program.empty())
+        return {};
+    if (program.find('/') != std::string::npos)
+        return runnable(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        const std::string p = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (runnable(p))
+            return p;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+std::string nec2cMissingMessage() {
+    return "nec2c is not installed: the nec2c package is needed to compute NEC-2 decks";
+}
+
+NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
+                       const std::vector<NecStrip>& plan, const std::vector<int>& strips,
+                       const std::string& scratch, const NecRunOptions& options,
+                       const std::function<void(int, NecStripFields&&)>& done) {
+    NecRunEnd end;
+    const std::string program = findProgram(options.nec2c);
+    if (program.empty()) {
+        end.error = nec2cMissingMessage();
+        return end;
+    }
+    const sigset_t set = runSignals();
+    sigset_t old;
+    ::pthread_sigmask(SIG_BLOCK, &set, &old);
+    const std::string name = options.deckName.empty() ? "the deck" : options.deckName;
+    const std::size_t jobs = std::size_t(std::max(options.jobs, 1));
+    std::vector<Running> running;
+    std::size_t next = 0;
     const auto t0 = Clock::now();
-    GridSpec req;
+    auto lastTick = t0, lastEnd = t0;
+
+    auto removeFiles = [](const Running& r) {
+        std::error_code ec;
+        for (const fs::path& p : {r.deck, r.report, r.log})
+            fs::remove(p, ec);
+    };
+    auto endAll = [&] {
+        for (const Running& r : running)
+            ::kill(r.pid, SIGKILL);
+        for (const Running& r : running) {
+            int st = 0;
+            while (::waitpid(r.pid, &st, 0) < 0 && errno == EINTR) {
+            }
+            removeFiles(r);
+        }
+        running.clear();
+    };
+    // A strip that ended well is read on a thread of its own, so that the next nec2c starts
+    // at once; the fields go to `done` from this thread, in the order the reads end.
+    struct Read {
+        int strip = 0;
+        NecStripFields fields;
+        std::string error;
+    };
+    std::mutex readsLock;
+    std::vector<Read> reads;
+    std::vector<std::thread> readers;
+    std::size_t reading = 0;
+    auto readStrip = [&, name](Running r, std::string where) {
+        Read out;
+        out.strip = r.strip;
+        try {
+            const NecStrip& s = plan[std::size_t(r.strip)];
+            const std::string report = fileText(r.report);
+            removeFiles(r);
+            ImportedSet e, h;
+            const std::string reportName = name + " (nec2c report" + where + ")";
+            if (parseStripReport(report, request.fieldKind, reportName, e, h, out.error) &&
+                (request.fieldKind == 1 || placeSet(e, request, s, out.fields.e, out.error)))
+                if (request.fieldKind != 0)
+                    placeSet(h, request, s, out.fields.h, out.error);
+        } catch (const std::bad_alloc&) {
+            out.error = name + ": not enough memory to read nec2c's report" + where;
+        }
+        removeFiles(r);
+        const std::lock_guard<std::mutex> lock(readsLock);
+        reads.push_back(std::move(out));
+    };
+    // An ended strip: a read started, or the run's error.
+    auto finish = [&](const Running& r, int status) {
+        const std::string where = plan.size() > 1 ? " (strip " + std::to_string(r.strip + 1) +
+                                                        " of " + std::to_string(plan.size()) + ")"
+                                                  : std::string();
+        if (WIFSIGNALED(status)) {
+            end.error = name + ": nec2c ended by signal " + std::to_string(WTERMSIG(status)) +
+                        where + ": no result";
+        } else if (const int rc = WEXITSTATUS(status); rc == 127 && !fs::exists(r.report)) {
+            end.error = "cannot start " + program;
+        } else if (rc != 0) {
+            std::string why = reportTail(fileText(r.log));
+            if (why.empty())
+                why = reportTail(fileText(r.report));
+            end.error =
+                name + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
+        } else {
+            ++reading;
+            readers.emplace_back(readStrip, r, where);
+            return;
+        }
+        removeFiles(r);
+    };
+    // Hands the reads that have ended to `done`.
+    auto collect = [&] {
+        std::vector<Read> got;
+        {
+            const std::lock_guard<std::mutex> lock(readsLock);
+            got.swap(reads);
+        }
+        for (Read& r : got) {
+            --reading;
+            if (!end.error.empty())
+                continue;
+            if (!r.error.empty())
+                end.error = r.error;
+            else
+                done(r.strip, std::move(r.fields));
+        }
+    };
+
+    while (true) {
+        collect();
+        while (end.error.empty() && running.size() < jobs && next < strips.size()) {
+            Running r;
+            r.strip = strips[next++];
+            const std::string stem = "strip" + std::to_string(r.strip);
+            r.deck = fs::path(scratch) / (stem + ".nec");
+            r.report = fs::path(scratch) / (stem + ".out");
+            r.log = fs::path(scratch) / (stem + ".txt");
+            {
+                std::ofstream f(r.deck, std::ios::binary);
+                f << necStripDeck(deckText, request, plan[std::size_t(r.strip)]);
+                if (!f.flush()) {
+                    end.error = r.deck.string() + ": cannot write the deck";
+                    removeFiles(r);
+                    break;
+                }
+            }
+            r.pid = startNec2c(program, r, set);
+            if (r.pid == 0) {
+                end.error = "cannot start " + program + ": " + std::strerror(errno);
+                removeFiles(r);
+                break;
+            }
+            running.push_back(r);
+        }
+        if (!end.error.empty() || (running.empty() && reading == 0))
+            break;
+        bool reaped = false;
+        for (std::size_t i = 0; i < running.size() && end.error.empty();) {
+            int st = 0;
+            const pid_t got = ::waitpid(running[i].pid, &st, WNOHANG);
+            if (got != running[i].pid) {
+                ++i;
+                continue;
+            }
+            lastEnd = Clock::now();
+            const Running r = running[i];
+            running.erase(running.begin() + std::ptrdiff_t(i));
+            finish(r, st);
+            reaped = true;
+        }
+        if (!end.error.empty())
+            break;
+        if (reaped)
+            continue;
+        // Reads end without a signal: look again soon while there are some.
+        siginfo_t info{};
+        int sig = 0;
+        const int waitMs = reading > 0 ? 2 : options.tickMs;
+        if (waitMs > 0) {
+            const timespec ts{waitMs / 1000, long(waitMs % 1000) * 1000000L};
+            sig = ::sigtimedwait(&set, &info, &ts);
+        } else {
+            sig = ::sigwaitinfo(&set, &info);
+        }
+        if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP) {
+            end.signal = sig;
+            break;
+        }
+        if (options.tick && options.tickMs > 0 &&
+            seconds(lastTick, Clock::now()) * 1000 >= options.tickMs) {
+            lastTick = Clock::now();
+            end.error = options.tick();
+            if (!end.error.empty())
+                break;
+        }
+    }
+    endAll();
+    for (std::thread& t : readers)
+        t.join();
+    end.nec2cSeconds = seconds(t0, lastEnd);
+    end.ok = end.error.empty() && end.signal == 0;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return end;
+}
+
+NecScratch::NecScratch() {
+    std::string t = (fs::temp_directory_path() / "vireo-nec2c-XXXXXX").string();
+    if (::mkdtemp(t.data()))
+        path = t;
+}
+
+NecScratch::~NecScratch() {
+    std::error_code ec;
+    if (!path.empty())
+        fs::remove_all(path, ec);
+}
+
+bool readNecJob(const std::string& deck, GridSpec& req, std::string& text, std::string& error) {
     if (!readRequest(requestPathBeside(deck), req, error))
         return false;
     if (req.pointTotal() <= 0 || req.fieldKind < 0 || req.fieldKind > 2 || !(req.power > 0)) {
         error = requestPathBeside(deck) + ": the request has no points, field or power";
         return false;
     }
-    std::string text;
-    if (!readNecDeck(deck, text, error))
-        return false;
-    ScratchDir scratch;
-    if (scratch.path.empty()) {
-        error = std::string("cannot make a scratch folder: ") + std::strerror(errno);
-        return false;
-    }
-    const fs::path in = scratch.path / "deck.nec", out = scratch.path / "deck.out",
-                   err = scratch.path / "nec2c.txt";
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << necDeckForRequest(text, req);
-        if (!f.flush()) {
-            error = in.string() + ": cannot write the deck";
-            return false;
-        }
-    }
-    const auto t1 = Clock::now();
-    const int rc = runNec2c(nec2c, in, out, err, error);
-    const auto t2 = Clock::now();
-    if (rc < 0)
-        return false;
-    const std::string report = fileText(out);
-    if (rc != 0) {
-        std::string why = reportTail(fileText(err));
-        if (why.empty())
-            why = reportTail(report);
-        error = deck + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
-        return false;
-    }
+    return readNecDeck(deck, text, error);
+}
 
-    FieldStore s;
-    ImportedSet e, h;
-    if (req.fieldKind != 1) {
-        if (!parseNecReport(report, deck + " (nec2c report)", 0, e, error))
-            return false;
-        if (e.isH) {
-            error = deck + ": nec2c printed no electric near field";
-            return false;
-        }
-        if (!placeSet(e, req, s.e, error))
-            return false;
+bool prepareNecStore(const GridSpec& req, FieldStore& s, std::string& error) {
+    const uint64_t n = uint64_t(req.pointTotal());
+    const uint64_t bytes = n * sizeof(FieldPoint) * (req.fieldKind == 2 ? 2 : 1);
+    if (!memoryFits(bytes)) {
+        error =
+            "not enough memory for " + std::to_string(n) + " points (" + byteCountText(bytes) + ")";
+        return false;
     }
-    if (req.fieldKind != 0) {
-        // The magnetic table alone; the power comes from the budget before the tables.
-        ImportedSet probe;
-        double power = 0;
-        if (req.fieldKind == 2)
-            power = e.grid.power;
-        const auto at = report.find("NEAR MAGNETIC FIELDS");
-        if (at == std::string::npos) {
-            error = deck + ": nec2c printed no magnetic near field";
-            return false;
-        }
-        if (power <= 0) {
-            if (!parseNecReport(report, deck + " (nec2c report)", 0, probe, error))
-                return false;
-            power = probe.grid.power;
-        }
-        const std::string_view tail = std::string_view(report).substr(report.rfind('\n', at) + 1);
-        if (!parseNecReport(tail, deck + " (nec2c report)", power, h, error))
-            return false;
-        if (!placeSet(h, req, s.h, error))
-            return false;
+    try {
+        if (req.fieldKind != 1)
+            s.e.points = PointArray(n);
+        if (req.fieldKind != 0)
+            s.h.points = PointArray(n);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for " + std::to_string(n) + " points";
+        return false;
+    }
+    s.e.grid = req;
+    s.h.grid = req;
+    s.power = req.power;
+    return true;
+}
+
+void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store) {
+    if (!f.e.empty())
+        std::copy(f.e.begin(), f.e.end(), store.e.points.data() + s.firstPoint);
+    if (!f.h.empty())
+        std::copy(f.h.begin(), f.h.end(), store.h.points.data() + s.firstPoint);
+}
+
+bool finishNecStore(FieldStore& s, const std::string& result, std::string& error) {
+    for (FieldSet* set : {&s.e, &s.h}) {
+        if (set->points.empty())
+            continue;
+        const Extremes x = extremesOf(set->points.span());
+        set->max = x.max;
+        set->min = x.min;
+        set->loaded = true;
     }
     s.anyLoaded = true;
-    s.power = req.power;
     const std::string part = result + ".part.vrd";
     const SaveResult saved = saveVrdFile(s, part);
     if (saved.status != SaveStatus::Saved) {
         error = saved.error;
         return false;
     }
+    // A signal that came while the result was written wins: no result.
+    const sigset_t set = runSignals();
+    sigset_t pending;
+    sigpending(&pending);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (sigismember(&pending, sig) && sigismember(&set, sig)) {
+            std::error_code ec;
+            fs::remove(part, ec);
+            error = "ended by a signal";
+            return false;
+        }
     std::error_code ec;
     fs::rename(part, result, ec);
     if (ec) {
@@ -228,10 +634,99 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
         error = result + ": cannot write the result (" + ec.message() + ")";
         return false;
     }
-    const auto t3 = Clock::now();
-    if (times) {
-        times->totalSeconds = seconds(t0, t3);
-        times->nec2cSeconds = seconds(t1, t2);
-    }
     return true;
+}
+
+std::string necProgressLine(std::size_t done, std::size_t total) {
+    return "progress " + std::to_string(done) + " " + std::to_string(total) + "\n";
+}
+
+void reportNecProgress(std::size_t done, std::size_t total) {
+    const std::string line = necProgressLine(done, total);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    const char* file = std::getenv("VIREO_NEC2C_PROGRESS_FILE");
+    if (!file || !*file)
+        return;
+    const std::string part = std::string(file) + ".part";
+    {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        f << line;
+        if (!f.flush())
+            return;
+    }
+    std::error_code ec;
+    fs::rename(part, file, ec);
+}
+
+bool solveNecDeck(const std::string& deck, const std::string& result, std::string& error,
+                  const NecSolveOptions& options, NecSolveTimes* times, int* signal) {
+    const auto t0 = Clock::now();
+    GridSpec req;
+    std::string text;
+    if (!readNecJob(deck, req, text, error))
+        return false;
+    int jobs = options.jobs;
+    if (jobs <= 0 && !necJobs(jobs, error))
+        return false;
+    const long minPoints = options.minPoints > 0 ? options.minPoints : necMinStripPoints();
+    const std::vector<NecStrip> plan = planNecStrips(req, jobs, minPoints);
+    FieldStore store;
+    if (!prepareNecStore(req, store, error)) {
+        error = deck + ": " + error;
+        return false;
+    }
+
+    // Signals wait until the run has ended its nec2c processes and removed its files.
+    const sigset_t set = runSignals();
+    sigset_t old;
+    ::pthread_sigmask(SIG_BLOCK, &set, &old);
+    bool ok = false;
+    double nec2cSeconds = 0;
+    {
+        NecScratch scratch;
+        if (scratch.path.empty()) {
+            error = std::string("cannot make a scratch folder: ") + std::strerror(errno);
+        } else {
+            std::vector<int> all(plan.size());
+            for (std::size_t i = 0; i < all.size(); ++i)
+                all[i] = int(i);
+            NecRunOptions run;
+            run.nec2c = options.nec2c;
+            run.jobs = jobs;
+            run.deckName = deck;
+            std::size_t doneSoFar = 0;
+            const std::size_t total = std::size_t(req.pointTotal());
+            const NecRunEnd end = runNecStrips(
+                text, req, plan, all, scratch.path, run, [&](int i, NecStripFields&& f) {
+                    placeNecStrip(plan[std::size_t(i)], std::move(f), store);
+                    doneSoFar += plan[std::size_t(i)].points;
+                    if (options.progress)
+                        reportNecProgress(doneSoFar, total);
+                });
+            nec2cSeconds = end.nec2cSeconds;
+            if (end.signal) {
+                if (signal)
+                    *signal = end.signal;
+                error = "ended by signal " + std::to_string(end.signal);
+            } else if (!end.ok) {
+                error = end.error;
+            } else {
+                ok = finishNecStore(store, result, error);
+            }
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (ok && times) {
+        times->totalSeconds = seconds(t0, Clock::now());
+        times->nec2cSeconds = nec2cSeconds;
+    }
+    return ok;
+}
+
+bool solveNecDeck(const std::string& deck, const std::string& result, std::string& error,
+                  NecSolveTimes* times, const std::string& nec2c) {
+    NecSolveOptions o;
+    o.nec2c = nec2c;
+    return solveNecDeck(deck, result, error, o, times);
 }

@@ -3,6 +3,7 @@
 #include "antdef.h"
 #include "calcend.h"
 #include "calcrequest.h"
+#include "calcsweep.h"
 #include "loadfile.h"
 #include "modeargs.h"
 #include "necdeck.h"
@@ -15,8 +16,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -43,18 +47,105 @@ bool parseAxis(const std::string& text, AxisInput& a) {
     return true;
 }
 
+// One run of the solver: the request beside `model`, RESULT written and checked. `shown` is
+// the model's name for messages (a sweep hands the solver a copy of the deck).
+int calculateOnce(const std::string& model, const std::string& shown, const std::string& result,
+                  const GridSpec& req, bool& cancel, const CalcEnd& end,
+                  std::optional<double> timeout) {
+    std::string error;
+    const std::string request = requestPathBeside(model);
+    if (!writeRequest(request, req, error))
+        return failWith(error);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    CalcOutcome out;
+    {
+        CalcProgressLine progress(shown);
+        out = runCalculation(
+            solverCommand(solverFor(model, programDir.toStdString()), model, result), result,
+            QDir(QString::fromStdString(workFolder(programDir.toStdString())))
+                .filePath("temp.vrd")
+                .toStdString(),
+            cancel);
+    }
+    if (end.caught() || end.timedOut()) {
+        std::error_code ec;
+        std::filesystem::remove(request, ec); // the request of a run that did not finish
+        if (end.caught())
+            end.endBySignal();
+        return failWith(kMode + "the solver did not finish within " + formatGeneral(*timeout) +
+                        " s and was ended");
+    }
+    if (!out.ok) {
+        QString message = withoutProgressLines(out.message);
+        if (shown != model)
+            message.replace(QString::fromStdString(model), QString::fromStdString(shown));
+        return failWith(kMode + message.toStdString());
+    }
+    VrdData data;
+    if (!readVrdFile(result, data, error))
+        return failWith(kMode + "the solver's result does not load: " + error);
+    const GridSpec& g = data.header.grid;
+    std::cout << result << ": "
+              << (data.header.kind == 1   ? "E"
+                  : data.header.kind == 2 ? "H"
+                                          : "E and H")
+              << " on " << g.nx << " x " << g.ny << " x " << g.nz << " points\n";
+    return 0;
+}
+
+// The deck at each frequency: a copy with that frequency alone, in a scratch folder with its
+// request, one result each (RESULT itself for one frequency, else named after the frequency).
+int calculateFrequencies(const std::string& model, const std::string& result, const GridSpec& req,
+                         const std::vector<double>& frequencies, bool nameByFrequency,
+                         bool& cancel, const CalcEnd& end, std::optional<double> timeout) {
+    std::string text, error;
+    if (!readNecDeck(model, text, error))
+        return failWith(kMode + error);
+    std::string dir = (std::filesystem::temp_directory_path() / "vireo-sweep-XXXXXX").string();
+    if (!::mkdtemp(dir.data()))
+        return failWith(kMode + "cannot make a scratch folder for the sweep");
+    struct Remove {
+        std::string dir;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } remove{dir};
+    const std::string copy =
+        (std::filesystem::path(dir) / std::filesystem::path(model).filename()).string();
+    for (double mhz : frequencies) {
+        {
+            std::ofstream f(copy, std::ios::binary | std::ios::trunc);
+            f << necDeckAtFrequency(text, mhz);
+            if (!f.flush())
+                return failWith(kMode + copy + ": cannot write the deck");
+        }
+        const std::string name = nameByFrequency ? sweepResultName(result, mhz) : result;
+        const int rc =
+            calculateOnce(copy, model + " at " + formatC("%.3f", mhz) + " MHz", name, req, cancel,
+                          end, timeout);
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string calculateHelp() {
     return "          compute the near field of MODEL (.wzk, or a NEC-2 deck .nec) on the grid\n"
            "          given, as OK in the calculation setup does, and write RESULT.vrd\n"
-           "  --x|--y|--z START,STOP,STEPS  the axis in metres; STEPS 0 to 100, the points\n"
-           "                     are STEPS + 1 (required, all three)\n"
+           "  --x|--y|--z START,STOP,STEPS  the axis in metres; STEPS 0 to 100 (0 to 2000\n"
+           "                     for a deck), the points are STEPS + 1 (required, all three)\n"
            "  --field e|h|eh     the field to compute (default e)\n"
            "  --power W          the transmitter power (default 100)\n"
            "  --timeout SECONDS  end a solver that has not finished by then (default: none)\n"
+           "  --frequency MHZ    a deck: compute this frequency of its sweep\n"
+           "  --all-frequencies  a deck: compute every frequency of its sweep, each into\n"
+           "                     RESULT named after it (yagi-144.000MHz.vrd, ...)\n"
            "          The solver is VRSolver32.exe beside vireo or VIREO_SOLVER for .wzk, and\n"
-           "          vireo-nec2c (nec2c) for .nec; a sweep computes its first frequency.\n";
+           "          vireo-nec2c (nec2c) for .nec; a sweep computes its first frequency unless\n"
+           "          told otherwise. On a terminal a progress line goes to stderr.\n";
 }
 
 int runCalculate(const std::vector<std::string>& args) {
@@ -62,10 +153,13 @@ int runCalculate(const std::vector<std::string>& args) {
     int field = 0;
     double power = 100;
     std::optional<double> timeout;
+    std::optional<double> frequency;
+    bool allFrequencies = false;
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--x", "--y", "--z", "--field", "--power", "--timeout"}, {},
-                            parsed, problem))
+    if (!splitModeArguments(args,
+                            {"--x", "--y", "--z", "--field", "--power", "--timeout", "--frequency"},
+                            {"--all-frequencies"}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     for (const auto& option : parsed.options) {
         const std::string& a = option.first;
@@ -75,9 +169,6 @@ int runCalculate(const std::vector<std::string>& args) {
             AxisInput in;
             if (!parseAxis(v, in))
                 return failWith(kMode + a + " must be START,STOP,STEPS, not \"" + v + "\"");
-            if (in.count < 1 || in.count > 101)
-                return failWith(kMode + a + ": STEPS must be 0 to 100, not " +
-                                std::to_string(in.count - 1));
             axes[axis] = in;
         } else if (a == "--field") {
             if (v == "e" || v == "E")
@@ -94,6 +185,14 @@ int runCalculate(const std::vector<std::string>& args) {
             if (!parseTimeout(v, seconds, problem))
                 return failWith(kMode + problem);
             timeout = seconds;
+        } else if (a == "--frequency") {
+            double mhz = 0;
+            if (!parseDouble(v, mhz) || !(mhz > 0))
+                return failWith(kMode + "--frequency must be a number of MHz above 0, not \"" + v +
+                                "\"");
+            frequency = mhz;
+        } else if (a == "--all-frequencies") {
+            allFrequencies = true;
         } else {
             if (!parseDouble(v, power) || power <= 0)
                 return failWith(kMode + std::string("--power must be a number above 0, not \"") +
@@ -116,6 +215,15 @@ int runCalculate(const std::vector<std::string>& args) {
     const bool deck = isNecDeck(model);
     if (formatForName(model) != FileFormat::Wzk && !deck)
         return failWith(kMode + model + ": not an antenna model (.wzk) or a NEC-2 deck (.nec)");
+    for (int k = 0; k < 3; ++k)
+        if (axes[k]->count < 1 || axes[k]->count > maxAxisSteps(deck) + 1)
+            return failWith(kMode + axisName[k] + ": STEPS must be 0 to " +
+                            std::to_string(maxAxisSteps(deck)) + (deck ? " for a deck" : "") +
+                            ", not " + std::to_string(axes[k]->count - 1));
+    if ((frequency || allFrequencies) && !deck)
+        return failWith(kMode + "--frequency and --all-frequencies are for NEC-2 decks (.nec)");
+    if (frequency && allFrequencies)
+        return failWith(kMode + "--frequency and --all-frequencies exclude each other");
     std::string error;
     ModelGlobals globals;
     NecDeckInfo info;
@@ -126,7 +234,7 @@ int runCalculate(const std::vector<std::string>& args) {
         if (!readNecDeckInfo(model, info, error))
             return failWith(error);
         globals.groundFlag = info.ground ? 1 : 0;
-        if (info.frequencies > 1)
+        if (info.frequencies > 1 && !frequency && !allFrequencies)
             std::cerr << model << ": a sweep of " << info.frequencies << " frequencies: the first, "
                       << formatGeneral(info.firstMHz) << " MHz, is computed\n";
     } else {
@@ -156,40 +264,21 @@ int runCalculate(const std::vector<std::string>& args) {
     req.xStart = axes[0]->start, req.xStop = axes[0]->stop, req.nx = axes[0]->count;
     req.yStart = axes[1]->start, req.yStop = axes[1]->stop, req.ny = axes[1]->count;
     req.zStart = axes[2]->start, req.zStop = axes[2]->stop, req.nz = axes[2]->count;
+    if (!calculationMemoryFits(req, error))
+        return failWith(kMode + error);
+    std::vector<double> frequencies;
+    if ((frequency || allFrequencies) &&
+        !sweepFrequencies(info, frequency, allFrequencies, frequencies, error))
+        return failWith(kMode + model + ": " + error);
+
     int argc = 1;
     char name[] = "vireo";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     bool cancel = false;
     const CalcEnd end(cancel, timeout); // from here a signal ends the solver, not only us
-    const std::string request = requestPathBeside(model);
-    if (!writeRequest(request, req, error))
-        return failWith(error);
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const CalcOutcome out = runCalculation(
-        solverCommand(solverFor(model, programDir.toStdString()), model, result), result,
-        QDir(QString::fromStdString(workFolder(programDir.toStdString())))
-            .filePath("temp.vrd")
-            .toStdString(),
-        cancel);
-    if (end.caught() || end.timedOut()) {
-        std::error_code ec;
-        std::filesystem::remove(request, ec); // the request of a run that did not finish
-        if (end.caught())
-            end.endBySignal();
-        return failWith(kMode + "the solver did not finish within " + formatGeneral(*timeout) +
-                        " s and was ended");
-    }
-    if (!out.ok)
-        return failWith(kMode + out.message.toStdString());
-    VrdData data;
-    if (!readVrdFile(result, data, error))
-        return failWith(kMode + "the solver's result does not load: " + error);
-    const GridSpec& g = data.header.grid;
-    std::cout << result << ": "
-              << (data.header.kind == 1   ? "E"
-                  : data.header.kind == 2 ? "H"
-                                          : "E and H")
-              << " on " << g.nx << " x " << g.ny << " x " << g.nz << " points\n";
-    return 0;
+    if (!frequencies.empty())
+        return calculateFrequencies(model, result, req, frequencies, allFrequencies, cancel, end,
+                                    timeout);
+    return calculateOnce(model, model, result, req, cancel, end, timeout);
 }

@@ -1,0 +1,124 @@
+// The deck solver across an MPI job: 1 and 3 ranks on this host through the wrapper script give
+// the result of one nec2c run bit for bit; a rank whose host has no nec2c is named, no result.
+#include "calctest.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace fs = std::filesystem;
+
+#ifdef VIREO_MPI_SOLVER
+
+namespace {
+
+const std::string kYagi = std::string(VIREO_SOURCE_DIR) + "/examples/yagi2m.nec";
+
+struct MpiRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+MpiRun runProgram(const QString& program, const QStringList& args,
+                  const std::vector<std::pair<QString, QString>>& env) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    // Open MPI refuses root unless told; a CI machine may have fewer cores than ranks.
+    e.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    e.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    e.insert("VIREO_NEC2C_JOBS", "1");
+    e.insert("VIREO_NEC2C_STRIP_POINTS", "1");
+    for (const auto& [k, v] : env)
+        e.insert(k, v);
+    p.setProcessEnvironment(e);
+    p.start(program, args);
+    MpiRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        ADD_FAILURE() << program.toStdString() << " did not end";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+GridSpec request() {
+    return GridSpec{.fieldKind = 2,
+                    .power = 20,
+                    .xStart = -1.2,
+                    .xStop = 1.2,
+                    .nx = 7,
+                    .yStart = -2,
+                    .yStop = 2,
+                    .ny = 11,
+                    .zStart = 0.8,
+                    .zStop = 0.8,
+                    .nz = 1};
+}
+
+} // namespace
+
+TEST(NecMpi, OneAndThreeRanksGiveOneRunBitForBit) {
+    const auto dir = calcTempDir("mpi");
+    fs::copy_file(kYagi, dir / "yagi.nec");
+    std::string error;
+    ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), request(), error)) << error;
+    const MpiRun one = runProgram(VIREO_DECK_SOLVER, {q(dir / "yagi.nec"), q(dir / "one.vrd")}, {});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    const std::string reference = fileBytes(dir / "one.vrd");
+    ASSERT_GT(reference.size(), 240u);
+
+    const QString cluster = VIREO_BINARY_DIR "/vireo-nec2c-cluster";
+    // The ranks from the environment, and from the settings' own section.
+    const auto config = dir / "config";
+    fs::create_directories(config / "vireo");
+    writeFileBytes(config / "vireo" / "Vireo.ini",
+                   "[Window]\nRanks=9\n[Cluster]\nRanks=3\nArguments=--oversubscribe\n");
+    const bool iniBesideProgram = fs::exists(VIREO_BINARY_DIR "/Vireo.ini");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> env;
+    } cases[] = {
+        {"1 rank", {{"VIREO_MPI_RANKS", "1"}, {"VIREO_MPI_ARGS", "--oversubscribe"}}},
+        {"3 ranks", {{"VIREO_MPI_RANKS", "3"}, {"VIREO_MPI_ARGS", "--oversubscribe"}}},
+        {"3 ranks from Vireo.ini", {{"XDG_CONFIG_HOME", q(config)}}},
+    };
+    for (const Case& c : cases) {
+        if (iniBesideProgram && c.env.size() == 1)
+            continue; // the settings beside the program win over the user's
+        fs::remove(dir / "mpi.vrd");
+        const MpiRun r = runProgram(cluster, {q(dir / "yagi.nec"), q(dir / "mpi.vrd")}, c.env);
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+        EXPECT_TRUE(fileBytes(dir / "mpi.vrd") == reference) << c.name;
+        // Rank 0 tells the progress of every rank's strips, up to the whole grid.
+        EXPECT_NE(r.err.find("progress 77 77\n"), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+TEST(NecMpi, AHostWithoutNec2cIsNamedAndGivesNoResult) {
+    const auto dir = calcTempDir("mpinonec");
+    fs::copy_file(kYagi, dir / "yagi.nec");
+    fs::create_directories(dir / "empty");
+    std::string error;
+    ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), request(), error)) << error;
+    // Rank 2 runs with a PATH that has no nec2c.
+    const QString mpi = VIREO_MPI_SOLVER;
+    const MpiRun r = runProgram(
+        "mpirun",
+        {"--oversubscribe", "--quiet", "-n", "2", mpi, q(dir / "yagi.nec"), q(dir / "r.vrd"), ":",
+         "-n", "1", "env", "PATH=" + q(dir / "empty"), mpi, q(dir / "yagi.nec"), q(dir / "r.vrd")},
+        {});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("(rank 2): nec2c is not installed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("host "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "r.vrd"));
+}
+
+#else
+
+TEST(NecMpi, NotBuilt) {
+    GTEST_SKIP() << "MPI was not found: vireo-nec2c-mpi is not built";
+}
+
+#endif
