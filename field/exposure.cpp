@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -98,8 +99,8 @@ template <std::size_t N> bool lookUp(const Name (&names)[N], std::string_view te
 
 std::string numberText(double v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
 }
 
 } // namespace
