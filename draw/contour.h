@@ -1,0 +1,44 @@
+#pragma once
+// The 100 % line of the exposure scale: where the shown value crosses the reference level,
+// as a line on the surface, the top view and the flat plane, and the mark on the colour scale.
+
+#include "drawlist.h"
+#include "records.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+class TVRDRAW;
+
+struct ContourSegment {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// One row of the grid at a time: `over(c)` whether point c of the row is over the level and
+// `position(c)` where it lies on the scale (what the crossing is interpolated in), `x(c)` and
+// `y(c)` its place. The segments of marching squares between rows r and r + 1, appended.
+struct ContourRow {
+    std::vector<uint8_t> over;
+    std::vector<double> position, x, y;
+};
+void contourCells(const ContourRow& low, const ContourRow& high, double level,
+                  std::vector<ContourSegment>& out);
+
+// The segments where the shown value of the nx × rows points crosses `percent` (over:
+// strictly above it) in the engine's scene coordinates.
+std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const FieldPoint> points,
+                                            double percent);
+
+// The colour of the line and the mark.
+constexpr ColorValue kContourColor = 0x000000;
+
+// The contour list: the 100 % line at the height the surface, the top view or the flat plane
+// (slice `zSlice`) has there. Built only in the exposure scale with a rule set; otherwise an
+// empty (not built) list.
+DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice);
+
+// The 100 % mark on the colour scale (exposure scale only): a line across the bar and "100%".
+// `g` is half the digits' glyph height, as the colour scale places its texts.
+void addReferenceMark(DrawList& d, const TVRDRAW& e, double g);
