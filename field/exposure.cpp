@@ -291,3 +291,21 @@ PlaneExposure planeExposure(const ExposureRule& rule, std::span<const FieldPoint
     }
     return out;
 }
+
+std::string exposureChoiceError(ExposureStandard standard, ExposurePeople people,
+                                std::string_view frequencyText, ExposureFields fields, bool eLoaded,
+                                bool hLoaded, bool sameGrid) {
+    const std::optional<double> mhz = parseFrequencyMHz(frequencyText);
+    if (!mhz)
+        return exposureFrequencyError(frequencyText);
+    std::string range = exposureRangeError(standard, people, *mhz);
+    if (!range.empty())
+        return range;
+    if (fields != ExposureFields::H && !eLoaded)
+        return "no E field is loaded";
+    if (fields != ExposureFields::E && !hLoaded)
+        return "no H field is loaded";
+    if (fields == ExposureFields::EH && !sameGrid)
+        return "the E and H fields lie on different grids";
+    return {};
+}

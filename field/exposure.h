@@ -91,3 +91,9 @@ PlaneExposure planeExposure(const ExposureRule& rule, std::span<const FieldPoint
 std::string exposureFrequencyError(std::string_view text);
 // The frequency lies in the standard's table.
 std::string exposureRangeError(ExposureStandard standard, ExposurePeople people, double mhz);
+
+// The whole choice of the dialog: a message naming what is wrong, or empty. `eLoaded`,
+// `hLoaded`: the sets there are; `sameGrid`: both lie on one grid.
+std::string exposureChoiceError(ExposureStandard standard, ExposurePeople people,
+                                std::string_view frequencyText, ExposureFields fields, bool eLoaded,
+                                bool hLoaded, bool sameGrid);

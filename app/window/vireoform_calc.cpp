@@ -67,6 +67,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
+        m_deckMHz = info.firstMHz;
         if (info.frequencies > 1)
             m_calcNote = QString("the first of %1 frequencies, %2 MHz")
                              .arg(info.frequencies)
@@ -135,5 +136,7 @@ void TVireoForm::Set1Click() {
         DrawTimer->start();
         return;
     }
+    if (isNecDeck(StartupFileName.toStdString()))
+        NextLoadMHz = m_deckMHz;
     LoadDataFile(ResultFileName.isEmpty() ? programTempVrd() : ResultFileName);
 }

@@ -65,6 +65,8 @@ bool TVireoForm::OpenDataFile(const QString& name) {
         return OpenModelFile(name);
     std::string error;
     const bool ok = loadFieldFile(fieldStore(), file, error);
+    if (ok && f == FileFormat::NecReport)
+        NextLoadMHz = reportFileMHz(file);
     if (ok)
         afterLoad();
     else
@@ -86,6 +88,7 @@ bool TVireoForm::LoadDataFile(const QString& name) {
 }
 
 void TVireoForm::afterLoad(bool showPower) {
+    exposureAfterLoad();
     FieldStore& s = fieldStore();
     double shown = 0;
     if (showPower &&

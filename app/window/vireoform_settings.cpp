@@ -157,6 +157,7 @@ void TVireoForm::ReadSettings() {
 
     // Sections of features of their own, one line each:
     readEverydaySettings(ini);
+    readExposureSettings(ini);
     readHelpSettings(ini);
 }
 
@@ -202,6 +203,7 @@ void TVireoForm::WriteSettings() {
 
     // Sections of features of their own, one line each:
     writeEverydaySettings(ini);
+    writeExposureSettings(ini);
     writeHelpSettings(ini);
 
     makeParentFolders(ini.FileName());
