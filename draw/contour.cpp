@@ -150,14 +150,14 @@ void addReferenceMark(DrawList& d, const TVRDRAW& e, double g) {
     d.color(kContourColor);
     d.lineWidth(3);
     Primitive& l = d.prim(PrimKind::Lines);
-    l.xyz.insert(l.xyz.end(), {vertexCoord(-0.08), vertexCoord(y), 0.0f, vertexCoord(0.0),
+    l.xyz.insert(l.xyz.end(), {vertexCoord(-0.07), vertexCoord(y), 0.0f, vertexCoord(0.06),
                                vertexCoord(y), 0.0f});
     d.lineWidth(1);
     TextItem t;
     t.text = "100%";
     t.width = e.TextToGlyphs(t.text, t.glyphs);
     t.color = kContourColor;
-    t.x = placeCoord(-0.09 - t.width * 0.1);
+    t.x = 0.32; // right of the digits: the bar sits at the view's left edge
     t.y = placeCoord(y - g * 0.1);
     t.sx = t.sy = 0.1;
     t.sz = 0;

@@ -172,4 +172,5 @@ void exposureScaleEnds(double maxPercent, double range, double& top, double& bot
         top = 0; // no negative zero
     top = std::min(top, 1000.0);
     bottom = top - (range > 0 && std::isfinite(range) ? range : 40.0);
+    bottom = std::min(bottom, -10.0); // 100 % is never on the bottom edge
 }

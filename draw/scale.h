@@ -42,7 +42,7 @@ enum class ScaleKind : int32_t { Linear = 0, Db = 1, DbuvE = 2, DbuvH = 3, Expos
 double exposureDb(double percent);
 // The ends of the exposure scale for the largest value `maxPercent`: the top the next whole
 // 10 dB at or above it and never below 0 dB (so that 100 % is on the scale), the bottom
-// `range` dB below (40 when `range` is not positive).
+// `range` dB below (40 when `range` is not positive), and at least 10 dB below 100 %.
 void exposureScaleEnds(double maxPercent, double range, double& top, double& bottom);
 
 struct ScaleEnds {

@@ -57,6 +57,9 @@ TEST_F(ContourTest, ScaleEndsAndPlaceOfTheQuotient) {
     exposureScaleEnds(1000, 60, top, bottom);
     EXPECT_EQ(top, 10);
     EXPECT_EQ(bottom, -50);
+    exposureScaleEnds(1e5, 20, top, bottom); // 30 dB: the bottom still shows 100 %
+    EXPECT_EQ(top, 30);
+    EXPECT_EQ(bottom, -10);
 }
 
 TEST_F(ContourTest, LineAtTheKnownPlaceOnSurfaceTopViewAndFlatPlane) {
