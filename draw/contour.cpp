@@ -32,18 +32,18 @@ bool isExposure(const TVRDRAW& e) {
 } // namespace
 
 void contourCells(const ContourRow& low, const ContourRow& high, double level,
-                  std::vector<ContourSegment>& out) {
+                  const std::function<double(double)>& place, std::vector<ContourSegment>& out) {
     const std::size_t n = std::min(low.over.size(), high.over.size());
     for (std::size_t c = 0; c + 1 < n; ++c) {
         // Corners counter-clockwise: a (c, r), b (c + 1, r), cc (c + 1, r + 1), d (c, r + 1).
-        const Corner k[4] = {
-            {low.over[c] != 0, low.position[c], low.x[c], low.y[c]},
-            {low.over[c + 1] != 0, low.position[c + 1], low.x[c + 1], low.y[c + 1]},
-            {high.over[c + 1] != 0, high.position[c + 1], high.x[c + 1], high.y[c + 1]},
-            {high.over[c] != 0, high.position[c], high.x[c], high.y[c]}};
-        const int inside = k[0].over + k[1].over + k[2].over + k[3].over;
+        const int inside = low.over[c] + low.over[c + 1] + high.over[c + 1] + high.over[c];
         if (inside == 0 || inside == 4)
             continue;
+        const Corner k[4] = {
+            {low.over[c] != 0, place(low.value[c]), low.x[c], low.y[c]},
+            {low.over[c + 1] != 0, place(low.value[c + 1]), low.x[c + 1], low.y[c + 1]},
+            {high.over[c + 1] != 0, place(high.value[c + 1]), high.x[c + 1], high.y[c + 1]},
+            {high.over[c] != 0, place(high.value[c]), high.x[c], high.y[c]}};
         double px[4], py[4];
         int edge[4];
         int m = 0;
@@ -88,17 +88,20 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
     const double level = placeMagnitude(s, percent).position;
     auto fill = [&](ContourRow& row, int32_t r) {
         row.over.resize(std::size_t(nx));
-        row.position.resize(std::size_t(nx));
+        row.value.resize(std::size_t(nx));
         row.x.resize(std::size_t(nx));
         row.y.resize(std::size_t(nx));
         for (int32_t c = 0; c < nx; ++c) {
             const FieldPoint& p = points[std::size_t(r) * std::size_t(nx) + std::size_t(c)];
             const double v = shownValue(s.valueRule, p);
             row.over[std::size_t(c)] = v > percent;
-            row.position[std::size_t(c)] = placeMagnitude(s, v).position;
+            row.value[std::size_t(c)] = v;
             row.x[std::size_t(c)] = f.sceneX(p.x);
             row.y[std::size_t(c)] = f.sceneY(p.y);
         }
+    };
+    const std::function<double(double)> place = [&s](double v) {
+        return placeMagnitude(s, v).position;
     };
     ContourRow low, high;
     if (rows < 2)
@@ -106,7 +109,7 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
     fill(low, 0);
     for (int32_t r = 1; r < rows; ++r) {
         fill(high, r);
-        contourCells(low, high, level, out);
+        contourCells(low, high, level, place, out);
         std::swap(low, high);
     }
     return out;

@@ -16,15 +16,16 @@ struct ContourSegment {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-// One row of the grid at a time: `over(c)` whether point c of the row is over the level and
-// `position(c)` where it lies on the scale (what the crossing is interpolated in), `x(c)` and
-// `y(c)` its place. The segments of marching squares between rows r and r + 1, appended.
+// One row of the grid at a time: `over[c]` whether point c of the row is over the level,
+// `value[c]` its shown value, `x[c]` and `y[c]` its place. The segments of marching squares
+// between rows r and r + 1, appended; a crossing is interpolated in `place(value)` (the scale
+// position), which is asked only at the corners of the cells that cross.
 struct ContourRow {
     std::vector<uint8_t> over;
-    std::vector<double> position, x, y;
+    std::vector<double> value, x, y;
 };
 void contourCells(const ContourRow& low, const ContourRow& high, double level,
-                  std::vector<ContourSegment>& out);
+                  const std::function<double(double)>& place, std::vector<ContourSegment>& out);
 
 // The segments where the shown value of the nx × rows points crosses `percent` (over:
 // strictly above it) in the engine's scene coordinates.

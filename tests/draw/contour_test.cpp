@@ -97,7 +97,8 @@ TEST_F(ContourTest, NoLineWhenNothingCrossesAndSaddlesSplit) {
     // A saddle cell: two opposite corners over. Either way two segments, none crossing the cell.
     ContourRow low{{1, 0}, {1, -1}, {0, 1}, {0, 0}}, high{{0, 1}, {-1, 1}, {0, 1}, {1, 1}};
     std::vector<ContourSegment> out;
-    contourCells(low, high, 0, out);
+    contourCells(
+        low, high, 0, [](double v) { return v; }, out);
     ASSERT_EQ(out.size(), 2u);
     for (const ContourSegment& c : out)
         EXPECT_DOUBLE_EQ(std::hypot(c.x1 - c.x0, c.y1 - c.y0), std::sqrt(0.5));
