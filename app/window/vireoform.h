@@ -329,6 +329,7 @@ public:
     double m_exposureE = 0, m_exposureH = 0;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
+    double m_exposureCacheMax = 0;
     QString m_exposureCache;
 
 protected:

@@ -53,6 +53,7 @@ void TVireoForm::buildExposure() {
     Exposure1->setObjectName("Exposure1");
     Exposure1->setCheckable(true);
     onUiTexts(Exposure1, [this] {
+        m_exposureCacheOf = nullptr; // the readout in the new language
         Exposure1->setText(exText("Menu", "Exposure..."));
         Exposure1->setStatusTip(
             exText("MenuTip", "Shows the field in percent of the reference levels of a standard"));
@@ -236,35 +237,43 @@ QString TVireoForm::exposureReadout(const FieldPoint* p) {
     if (!rule)
         return {};
     const FieldStore& s = fieldStore();
-    const char* which = m_exposureShown.fields == 2   ? "E, H"
-                        : m_exposureShown.fields == 1 ? "H"
-                                                      : "E";
-    const std::string std =
-        std::string(exposureStandardTitle(ExposureStandard(m_exposureShown.standard))) + ", " +
-        formatGeneral(m_exposureShown.mhz) + " MHz";
+    const QString which = m_exposureShown.fields == 2   ? "E, H"
+                          : m_exposureShown.fields == 1 ? "H"
+                                                        : "E";
+    const QString standard =
+        QString::fromStdString(
+            std::string(exposureStandardTitle(ExposureStandard(m_exposureShown.standard))) + ", " +
+            formatGeneral(m_exposureShown.mhz)) +
+        " " + exText("MHz", "MHz");
+    auto g = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
     if (p) {
-        return QString::fromStdString(
-            formatC("x = %.4g m  y = %.4g m  z = %.4g m    Q(%s) = %.4g %%  (%s)", p->x, p->y, p->z,
-                    which, rule->valueAt(*p), std.c_str()));
+        return QString("x = %1 m  y = %2 m  z = %3 m    ").arg(g(p->x), g(p->y), g(p->z)) +
+               exText("Point", "Q(%1) = %2 % of the reference level  (%3)")
+                   .arg(which, g(rule->valueAt(*p)), standard);
     }
     const FieldSet& set = s.currentSet();
     if (!s.anyLoaded || !s.hasCurrent)
         return {};
-    if (m_exposureCacheOf == set.points.data() && m_exposureCacheAt == s.currentOffset)
+    // Kept while the plane, the data and their scale (the power) stay.
+    if (m_exposureCacheOf == set.points.data() && m_exposureCacheAt == s.currentOffset &&
+        m_exposureCacheMax == set.max)
         return m_exposureCache;
-    const GridSpec& g = s.currentGrid;
-    const PlaneExposure x = planeExposure(*rule, set.points.span(), s.currentOffset, g.nx, g.ny);
-    std::string text = formatC("Largest Q(%s) = %.4g %% at x = %.4g m, y = %.4g m", which,
-                               100 * x.maxQ, x.maxX, x.maxY);
+    const GridSpec& grid = s.currentGrid;
+    const PlaneExposure x =
+        planeExposure(*rule, set.points.span(), s.currentOffset, grid.nx, grid.ny);
+    QString text = exText("Largest", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m")
+                       .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY));
     if (x.over > 0)
-        text += formatC(";  over 100 %%: %lld points, x %.4g .. %.4g m, y %.4g .. %.4g m",
-                        static_cast<long long>(x.over), x.xMin, x.xMax, x.yMin, x.yMax);
+        text +=
+            ";  " + exText("Over", "over 100 %: %1 points, x %2 .. %3 m, y %4 .. %5 m")
+                        .arg(QString::number(x.over), g(x.xMin), g(x.xMax), g(x.yMin), g(x.yMax));
     else
-        text += ";  no point over 100 %";
-    text += "  (" + std + ")";
+        text += ";  " + exText("NoneOver", "no point over 100 %");
+    text += "  (" + standard + ")";
     m_exposureCacheOf = set.points.data();
     m_exposureCacheAt = s.currentOffset;
-    m_exposureCache = QString::fromStdString(text);
+    m_exposureCacheMax = set.max;
+    m_exposureCache = text;
     return m_exposureCache;
 }
 

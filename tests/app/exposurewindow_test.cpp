@@ -3,6 +3,7 @@
 #include "everyday_fixture.h"
 
 #include "contour.h"
+#include "numfmt.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,6 +87,11 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
     EXPECT_TRUE(w->ReadoutLb->text().contains("Largest Q(E, H)"))
         << w->ReadoutLb->text().toStdString();
     EXPECT_TRUE(w->ReadoutLb->text().contains("ICNIRP 2020"));
+    // Level 0 holds E = 1 .. 20: its largest quotient is H's at 20 / 377 A/m, none over 100 %.
+    EXPECT_TRUE(w->ReadoutLb->text().contains(
+        QString::fromStdString(formatC("= %.4g %%", 100 * std::pow(20 / (377 * 0.073), 2)))))
+        << w->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->ReadoutLb->text().contains("no point over 100 %"));
 
     // Lin leaves it, back to the scale and the magnitudes.
     w->Linear1->trigger();
