@@ -9,9 +9,13 @@
 //
 // A frame counts once Qt has composed the window and swapped (QOpenGLWidget::frameSwapped).
 #include "application.h"
+#include "contour.h"
+#include "exposure.h"
 #include "fieldstore.h"
+#include "geometry.h"
 #include "glpanel.h"
 #include "grid.h"
+#include "loadfile.h"
 #include "vireoform.h"
 #include "vrdfile.h"
 
@@ -156,6 +160,57 @@ void BM_Turn(benchmark::State& state) {
     state.SetLabel(scaleName(exposure));
 }
 
+// The geometry alone (no GL, no window): the surface, and in the exposure scale the 100 % line,
+// of the E set of the same file; one thread, CPU time.
+void BM_Geometry(benchmark::State& state) {
+    const bool exposure = state.range(1) != 0;
+    const int what = int(state.range(2)); // 0 surface, 1 and 2 the 100 % line
+    FieldStore s;
+    std::string error;
+    if (!loadFieldFile(s, fieldFile(int(state.range(0))), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TVRDRAW e;
+    e.InitGL(nullptr);
+    e.InitFont();
+    const GridSpec& g = s.e.grid;
+    e.SetGrid(g.xStart, g.xStop, g.yStart, g.yStop, 0, 0, g.nx, g.ny, 1);
+    e.ColorCount = 100;
+    e.MakeColorTable();
+    const ExposureRule rule(s.e.points.span(), s.h.points.span(), 27.7, 0.073);
+    if (exposure) {
+        e.ValueRule = &rule;
+        e.ScaleMode = int32_t(ScaleKind::Exposure);
+        e.SetScaleRange(0, 100 * std::pow(300 / (377 * 0.073), 2));
+    } else {
+        e.ScaleMode = 1;
+        e.SetScaleRange(s.e.min, s.e.max);
+    }
+    const DrawList surface = surfaceGeometry(e, s.e.points.span(), SurfaceRule::Db, 0).pattern;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        if (what == 0)
+            n += surfaceGeometry(e, s.e.points.span(), SurfaceRule::Db, 0).pattern.vertexTotal();
+        else if (what == 1)
+            n += contourGeometry(e, s.e.points.span(), 0).vertexTotal();
+        else
+            n += contourGeometry(e, s.e.points.span(), 0, &surface).vertexTotal();
+        benchmark::DoNotOptimize(n);
+    }
+    const char* part[] = {", surface", ", 100 % line from the values",
+                          ", 100 % line from the surface"};
+    state.SetLabel(std::string(scaleName(exposure)) + part[what]);
+}
+
+BENCHMARK(BM_Geometry)
+    ->Args({1001, 0, 0})
+    ->Args({1001, 1, 0})
+    ->Args({1001, 1, 1})
+    ->Args({1001, 1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Build)
     ->ArgsProduct({{1001}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

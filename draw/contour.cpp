@@ -115,7 +115,41 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
     return out;
 }
 
-DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice) {
+std::vector<ContourSegment> surfaceContourSegments(const Primitive& grid, double height) {
+    std::vector<ContourSegment> out;
+    const std::size_t cols = grid.rowLength > 0 ? std::size_t(grid.rowLength) : 0;
+    if (grid.kind != PrimKind::QuadStripRows || cols < 2)
+        return out;
+    const std::size_t rows = grid.vertexCount() / cols;
+    const float level = float(height);
+    auto fill = [&](ContourRow& row, std::size_t r) {
+        row.over.resize(cols);
+        row.value.resize(cols);
+        row.x.resize(cols);
+        row.y.resize(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            const std::size_t i = r * cols + c;
+            row.over[c] = grid.z(i) > level;
+            row.value[c] = grid.z(i);
+            row.x[c] = grid.x(i);
+            row.y[c] = grid.y(i);
+        }
+    };
+    const std::function<double(double)> same = [](double v) { return v; };
+    ContourRow low, high;
+    if (rows < 2)
+        return out;
+    fill(low, 0);
+    for (std::size_t r = 1; r < rows; ++r) {
+        fill(high, r);
+        contourCells(low, high, double(level), same, out);
+        std::swap(low, high);
+    }
+    return out;
+}
+
+DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice,
+                         const DrawList* surface) {
     DrawList d;
     if (!isExposure(e))
         return d;
@@ -128,7 +162,15 @@ DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, i
         z = -1.0;
     else
         z = placeMagnitude(s, kLevelPercent).height;
-    const std::vector<ContourSegment> segs = contourSegments(e, points, kLevelPercent);
+    // The 3D surface's heights grow with the value: its vertices give the line at once.
+    const Primitive* grid = nullptr;
+    if (surface && e.FieldAxis != 0 && e.ViewMode != 1) {
+        const auto rows = surface->primsOf(PrimKind::QuadStripRows);
+        if (rows.size() == 1 && rows.front()->rowLength == e.NX)
+            grid = rows.front();
+    }
+    const std::vector<ContourSegment> segs =
+        grid ? surfaceContourSegments(*grid, z) : contourSegments(e, points, kLevelPercent);
     d.lineWidth(2);
     d.color(kContourColor);
     Primitive& l = d.prim(PrimKind::Lines);

@@ -35,10 +35,16 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
 // The colour of the line and the mark.
 constexpr ColorValue kContourColor = 0x000000;
 
+// The same over the vertices of a surface (a QuadStripRows primitive) whose heights grow with
+// the shown value: where the height crosses `height`, in the vertices' own coordinates.
+std::vector<ContourSegment> surfaceContourSegments(const Primitive& grid, double height);
+
 // The contour list: the 100 % line at the height the surface, the top view or the flat plane
 // (slice `zSlice`) has there. Built only in the exposure scale with a rule set; otherwise an
-// empty (not built) list.
-DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice);
+// empty (not built) list. `surface`, the pattern just built from the same points, lets the 3D
+// surface take the line from its heights instead of asking the rule again.
+DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice,
+                         const DrawList* surface = nullptr);
 
 // The 100 % mark on the colour scale (exposure scale only): a line across the bar and "100%".
 // `g` is half the digits' glyph height, as the colour scale places its texts.

@@ -347,9 +347,10 @@ void TVRDRAW::buildSurface(std::span<const FieldPoint> points, int rule, int32_t
     SurfaceLists s = surfaceGeometry(*this, points, SurfaceRule(rule), k);
     ++m_surfaceBuilds;
     Span = s.span;
+    DrawList contour = contourGeometry(*this, points, k, &s.pattern);
     storeList(SlotPattern, std::move(s.pattern));
     storeList(SlotRefGrid, std::move(s.refGrid));
-    storeList(SlotContour, contourGeometry(*this, points, k));
+    storeList(SlotContour, std::move(contour));
 }
 
 void TVRDRAW::BuildPatternLin(std::span<const FieldPoint> points) {
