@@ -1,5 +1,6 @@
 #include "geometry.h"
 
+#include "contour.h"
 #include "numfmt.h"
 #include "vrdraw.h"
 
@@ -359,7 +360,9 @@ std::vector<double> verticalDigitValues(const TVRDRAW& e) {
     std::vector<double> out;
     for (int k = 1; k <= 5; ++k) {
         double value;
-        if (e.ScaleMode != 0 && e.FieldAxis == 1) {
+        if (e.ScaleMode == int32_t(ScaleKind::Exposure) && e.FieldAxis == 1) {
+            value = roundTo(e.DbBottom + milli(k * (e.DbTop - e.DbBottom) * 0.2), 6);
+        } else if (e.ScaleMode != 0 && e.FieldAxis == 1) {
             if (e.ScaleMode == 1)
                 value = e.DbBottom - milli(k * e.DbBottom * 0.2);
             else
@@ -512,10 +515,14 @@ std::vector<double> colScaleDigitValues(const TVRDRAW& e) {
         step = 0.1 * e.DbBottom;
     else
         step = (e.DbuvTop - e.DbuvBottom) * 0.1;
+    if (e.ScaleMode == int32_t(ScaleKind::Exposure))
+        step = (e.DbTop - e.DbBottom) * 0.1;
     std::vector<double> out;
     for (int k = 0; k <= 10; ++k) {
         double v;
-        if (e.ScaleMode == 0)
+        if (e.ScaleMode == int32_t(ScaleKind::Exposure))
+            v = milli(k * step) + e.DbBottom;
+        else if (e.ScaleMode == 0)
             v = milli(k * step);
         else if (e.ScaleMode == 1)
             v = e.DbBottom - milli(k * step);
@@ -555,6 +562,7 @@ DrawList colScaleGeometry(const TVRDRAW& e) {
     const std::string title = e.ScaleUnitText().toLatin1().toStdString();
     if (!title.empty())
         d.text(makeText(e, title, e.CordColor, -0.05, 1 + 2 * g * 0.1, 0, {}, 0.1, 0.1, 0));
+    addReferenceMark(d, e, g);
     return d;
 }
 

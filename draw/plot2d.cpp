@@ -79,6 +79,11 @@ void paintFrame(TVRDRAW& e, QImage& img, double low, double high, double scaleTo
     drawLabel(p, fm, L.verticalTitle);
     if (L.maxLine)
         drawLabel(p, fm, *L.maxLine);
+    if (L.referenceLine) {
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.drawLine(QPoint(L.referenceLine->from.x, L.referenceLine->from.y),
+                   QPoint(L.referenceLine->to.x, L.referenceLine->to.y));
+    }
 }
 
 void plotAlong(TVRDRAW& e, QImage* target, std::span<const FieldPoint> plane, int32_t index,

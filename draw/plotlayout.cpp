@@ -24,6 +24,9 @@ bool isLinear(const ScaleState& s) {
 bool isDb(const ScaleState& s) {
     return s.mode == int32_t(ScaleKind::Db);
 }
+bool isExposure(const ScaleState& s) {
+    return s.mode == int32_t(ScaleKind::Exposure);
+}
 
 } // namespace
 
@@ -62,9 +65,9 @@ VerticalAxis verticalAxis(const ScaleState& s, bool normalized, double scaleTop)
             a.decimals = 2;
             a.multiplier = formatC("*%1.1e ", p);
         }
-    } else if (isDb(s)) {
+    } else if (isDb(s) || isExposure(s)) {
         a.step = (s.ends.dbTop - s.ends.dbBottom) * 0.1;
-        a.top = 0;
+        a.top = isExposure(s) ? s.ends.dbTop : 0;
         a.decimals = 1;
     } else {
         a.step = (s.ends.dbuvTop - s.ends.dbuvBottom) * 0.1;
@@ -92,6 +95,8 @@ std::string verticalTitle(const ScaleState& s, bool normalized, bool isH,
         return multiplier + (isH ? "A/m" : "V/m");
     if (isDb(s))
         return isH ? "H/(max H) dB" : "E/(max E) dB";
+    if (isExposure(s))
+        return "dB re 100% RL";
     return unitText;
 }
 
@@ -99,6 +104,8 @@ std::optional<std::string> maxLineText(const ScaleState& s, bool normalized, boo
     const double m = s.ends.dataMax;
     if ((isLinear(s) && !normalized) || !(m > 0) || !std::isfinite(m))
         return std::nullopt;
+    if (isExposure(s))
+        return formatC("Max = %.4g %% of the reference level", m);
     const double dbuv = 20.0 * std::log10(m * 1000000.0);
     return isH ? formatC("Max H = %.4g A/m = %.1f dBuA/m", m, dbuv)
                : formatC("Max E = %0.4g V/m = %.1f dBuV/m", m, dbuv);
@@ -144,6 +151,11 @@ PlotFrameLayout layoutPlotFrame(int32_t canvasWidth, int32_t canvasHeight, const
 
     if (auto text = maxLineText(in.scale, in.normalized, in.isH))
         L.maxLine = PlotLabel{*text, r.left, canvasHeight - ht - 5};
+    if (isExposure(in.scale)) {
+        const int32_t y = curveY(in.scale, r, 100.0, false);
+        if (y >= r.top && y <= r.top + r.height)
+            L.referenceLine = PlotSegment{{r.left, y}, {r.left + r.width - 1, y}};
+    }
     return L;
 }
 
@@ -157,6 +169,13 @@ int32_t curveY(const ScaleState& s, const PlotRect& r, double v, bool alongY) {
         return clampRow(bottom - up, r);
     }
     const ScaleEnds& e = s.ends;
+    if (isExposure(s)) {
+        const double width = e.dbTop - e.dbBottom;
+        const double d = exposureDb(v);
+        if (!std::isfinite(d) || !(width > 0))
+            return clampRow(below, r);
+        return clampRow(r.top - std::floor((d - e.dbTop) * (r.height / width) + 0.5), r);
+    }
     const bool db = isDb(s);
     const double width = db ? e.dbTop - e.dbBottom : e.dbuvTop - e.dbuvBottom;
     if (!(v > 0) || !(e.dataMax > 0))

@@ -70,6 +70,7 @@ struct PlotFrameLayout {
     PlotLabel horizontalTitle;
     PlotLabel verticalTitle;
     std::optional<PlotLabel> maxLine;
+    std::optional<PlotSegment> referenceLine; // the 100 % level of the exposure scale
 };
 
 // Plot rectangle of a canvas: left 50, top trunc(1.5 h0), width and height whole multiples of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -132,6 +133,15 @@ ScalePlace placeMagnitude(const ScaleState& s, double v) {
     }
     case ScaleKind::Db:
         return logPlace(s, logPosition(s.ends.dataMax, v, 0, s.ends.dbBottom));
+    case ScaleKind::Exposure: {
+        const double width = s.ends.dbTop - s.ends.dbBottom;
+        const double d = exposureDb(v);
+        double p = width > 0 && std::isfinite(d) ? (d - s.ends.dbTop) / width : -1.0;
+        p = std::clamp(std::isfinite(p) ? p : -1.0, -1.0, 0.0);
+        ScaleState t = s;
+        t.clipBelow = true;
+        return logPlace(t, p);
+    }
     default:
         return logPlace(
             s, logPosition(s.ends.dataMax, v, s.ends.dbuvFrac, s.ends.dbuvBottom - s.ends.dbuvTop));
@@ -140,11 +150,27 @@ ScalePlace placeMagnitude(const ScaleState& s, double v) {
 
 int32_t flatColorIndex(const ScaleState& s, double v) {
     ScaleState t = s;
-    if (s.mode != 0)
+    if (s.mode != 0 && s.mode != int32_t(ScaleKind::Exposure))
         t.mode = int32_t(ScaleKind::Db);
     return placeMagnitude(t, v).colorIndex;
 }
 
 int32_t clampColorIndex(int32_t index, int32_t count) {
     return std::min(count - 1, std::max(1, index));
+}
+
+double exposureDb(double percent) {
+    if (!(percent > 0))
+        return -std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10(percent / 100.0);
+}
+
+void exposureScaleEnds(double maxPercent, double range, double& top, double& bottom) {
+    const double d = exposureDb(maxPercent);
+    top = std::isfinite(d) ? std::max(0.0, std::ceil(d / 10.0) * 10.0) : 0.0;
+    if (top == 0)
+        top = 0; // no negative zero
+    top = std::min(top, 1000.0);
+    bottom = top - (range > 0 && std::isfinite(range) ? range : 40.0);
+    bottom = std::min(bottom, -10.0); // 100 % is never on the bottom edge
 }

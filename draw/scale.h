@@ -34,7 +34,16 @@ extern ColorRamp ScaleColors;
 // 100 entries: 10 segments of 10 steps, each channel c_j + trunc(k * (c_j+1 - c_j) / 10.0).
 std::vector<ColorValue> makeColorTable(const ColorRamp& ramp);
 
-enum class ScaleKind : int32_t { Linear = 0, Db = 1, DbuvE = 2, DbuvH = 3 };
+// Exposure: percent of a reference level (the rule's value, 100 × Q) on the dB scale of the
+// quotient, 10 lg Q; 0 dB is 100 %. Its ends are dbTop and dbBottom in that scale.
+enum class ScaleKind : int32_t { Linear = 0, Db = 1, DbuvE = 2, DbuvH = 3, Exposure = 4 };
+
+// dB of the quotient for a value in percent of the reference level (-inf for 0 and below).
+double exposureDb(double percent);
+// The ends of the exposure scale for the largest value `maxPercent`: the top the next whole
+// 10 dB at or above it and never below 0 dB (so that 100 % is on the scale), the bottom
+// `range` dB below (40 when `range` is not positive), and at least 10 dB below 100 %.
+void exposureScaleEnds(double maxPercent, double range, double& top, double& bottom);
 
 struct ScaleEnds {
     double dataMin = 0, dataMax = 1.0;

@@ -49,6 +49,8 @@ void TVRDRAW::SetScaleRange(double min, double max) {
     DbuvBottom = e.dbuvBottom;
     DbuvTop = e.dbuvTop;
     DbuvFrac = e.dbuvFrac;
+    if (ScaleMode == int32_t(ScaleKind::Exposure))
+        exposureScaleEnds(max, DbRange, DbTop, DbBottom);
 }
 
 ScaleState TVRDRAW::scaleState() const {
@@ -57,7 +59,7 @@ ScaleState TVRDRAW::scaleState() const {
     s.colorCount = ColorCount > 0 ? ColorCount : 100;
     s.linTop = LinTop;
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
-    s.clipBelow = DbRange > 0;
+    s.clipBelow = DbRange > 0 || ScaleMode == int32_t(ScaleKind::Exposure);
     s.valueRule = ValueRule;
     return s;
 }

@@ -105,6 +105,7 @@ public:
     // Slots of SceneGeom.
     enum SceneSlot : int {
         SlotPattern = 0,
+        SlotContour = 3, // the 100 % line of the exposure scale (contour.h)
         SlotSliceX = 4,
         SlotSliceY = 5,
         SlotCord = 7,

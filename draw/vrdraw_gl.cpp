@@ -7,6 +7,7 @@
 // was compiled in.
 #include "vrdraw.h"
 
+#include "contour.h"
 #include "geometry.h"
 #include "glcompile.h"
 #include "glpanel.h"
@@ -192,6 +193,8 @@ uint32_t TVRDRAW::slotName(int slot) const {
     switch (slot) {
     case SlotPattern:
         return ListPattern;
+    case SlotContour:
+        return ListPattern != 0 ? ListPattern + SlotContour : 0;
     case SlotSliceX:
         return ListSliceX;
     case SlotSliceY:
@@ -344,8 +347,10 @@ void TVRDRAW::buildSurface(std::span<const FieldPoint> points, int rule, int32_t
     SurfaceLists s = surfaceGeometry(*this, points, SurfaceRule(rule), k);
     ++m_surfaceBuilds;
     Span = s.span;
+    DrawList contour = contourGeometry(*this, points, k, &s.pattern);
     storeList(SlotPattern, std::move(s.pattern));
     storeList(SlotRefGrid, std::move(s.refGrid));
+    storeList(SlotContour, std::move(contour));
 }
 
 void TVRDRAW::BuildPatternLin(std::span<const FieldPoint> points) {
@@ -462,8 +467,10 @@ void TVRDRAW::RenderFrame() {
     glLineWidth(1);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2, 2);
-    if (ShowPattern)
+    if (ShowPattern) {
         callScene(SlotPattern);
+        callScene(SlotContour);
+    }
     if (ShowRefGrid && ViewMode != 2)
         callScene(SlotRefGrid);
     auto color = [](ColorValue c) { glColor3ub(redOf(c), greenOf(c), blueOf(c)); };

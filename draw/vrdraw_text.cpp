@@ -27,6 +27,8 @@ QString TVRDRAW::FormatG(double v) {
 QString TVRDRAW::ScaleUnitText() const {
     if (ScaleMode == 1)
         return QStringLiteral("dB");
+    if (ScaleMode == int32_t(ScaleKind::Exposure))
+        return QStringLiteral("dB re 100% RL");
     if (ScaleMode != 0)
         return UnitText;
     if (Normalized) {

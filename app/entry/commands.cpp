@@ -4,6 +4,7 @@
 #include "convertcmd.h"
 #include "exportcsvcmd.h"
 #include "exportimage.h"
+#include "exposurecmd.h"
 #include "infocmd.h"
 #include "modeargs.h"
 
@@ -85,6 +86,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
         {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
          runCalculate},
+        {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
+         runExposure},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

@@ -29,7 +29,10 @@ std::string exportImageUsage() {
            "  --view 3d|2d          the 3D view (default) or the 2D profile plot\n"
            "  --projection x|y      the 2D plot along X (default) or along Y\n"
            "  --field e|h           the field shown (default: the one the file opens with)\n"
-           "  --scale lin|db|dbuv   the scale (default db)\n"
+           "  --scale lin|db|dbuv|exposure\n"
+           "                        the scale (default db); exposure: percent of the reference\n"
+           "                        level with --standard, --people, --frequency as for\n"
+           "                        --exposure, and --field eh for both fields\n"
            "  --normalized          \"Normal./Auto\": the linear scale tops at the maximum\n"
            "  --mode pattern|grid|top|flat\n"
            "                        3D Pattern (default), 3D Grid, 2D Pattern, or Flat\n"
@@ -77,11 +80,14 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
     };
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(
-            args, {"--view", "--projection", "--field", "--scale", "--mode", "--slice", "--size"},
-            {"--normalized"}, parsed, problem))
+    if (!splitModeArguments(args,
+                            {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
+                             "--size", "--standard", "--people", "--frequency"},
+                            {"--normalized"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
+    std::vector<std::pair<std::string, std::string>> exposureOptions;
+    bool bothFields = false;
     for (const auto& option : parsed.options) {
         const std::string& name = option.first;
         const std::string& value = option.second;
@@ -101,16 +107,23 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
                 return wrong("x or y");
         } else if (name == "--field") {
             ExportField f{};
+            if (value == "eh") {
+                bothFields = true;
+                continue;
+            }
             if (!choose(value, {{"e", ExportField::E}, {"h", ExportField::H}}, f))
                 return wrong("e or h");
             o.field = f;
+        } else if (name == "--standard" || name == "--people" || name == "--frequency") {
+            exposureOptions.push_back(option);
         } else if (name == "--scale") {
             if (!choose(value,
                         {{"lin", ExportScale::Lin},
                          {"db", ExportScale::Db},
-                         {"dbuv", ExportScale::Dbuv}},
+                         {"dbuv", ExportScale::Dbuv},
+                         {"exposure", ExportScale::Exposure}},
                         o.scale))
-                return wrong("lin, db or dbuv");
+                return wrong("lin, db, dbuv or exposure");
         } else if (name == "--mode") {
             if (!choose(value,
                         {{"pattern", ExportMode::Pattern},
@@ -145,6 +158,19 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
             o.width = w;
             o.height = h;
         }
+    }
+    if (o.scale == ExportScale::Exposure) {
+        ExposureChoice c;
+        if (!readExposureOptions(exposureOptions, c, problem))
+            return bad(problem);
+        c.fields = bothFields                   ? ExposureFields::EH
+                   : !o.field                   ? std::optional<ExposureFields>()
+                   : *o.field == ExportField::H ? ExposureFields::H
+                                                : ExposureFields::E;
+        o.exposure = c;
+    } else if (!exposureOptions.empty() || bothFields) {
+        return bad((bothFields ? std::string("--field eh") : exposureOptions.front().first) +
+                   " needs --scale exposure");
     }
     if (positional.size() < 2)
         return bad("expected OUT and FILE");
@@ -204,7 +230,27 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
         if (!form.NormalCB->isChecked())
             form.NormalCB->click();
     }
-    form.ScaleRG->setItemIndex(int(o.scale));
+    if (o.exposure) {
+        const ExposureChoice& c = *o.exposure;
+        TVireoForm::ExposureSetup x;
+        x.standard = int(c.standard);
+        x.people = int(c.people);
+        x.fields = c.fields                   ? int(*c.fields)
+                   : s.e.loaded && s.h.loaded ? int(ExposureFields::EH)
+                   : s.h.loaded               ? int(ExposureFields::H)
+                                              : int(ExposureFields::E);
+        if (!c.mhz && !form.ShownFieldMHz) {
+            error = "no frequency: give --frequency MHZ (only a NEC report carries its own)";
+            return {};
+        }
+        x.mhz = c.mhz ? *c.mhz : *form.ShownFieldMHz;
+        if (!form.setExposure(x)) {
+            error = o.file + ": " + form.LastMessage.toStdString();
+            return {};
+        }
+    } else {
+        form.ScaleRG->setItemIndex(int(o.scale));
+    }
 
     switch (o.mode) {
     case ExportMode::Pattern:

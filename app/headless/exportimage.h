@@ -10,6 +10,8 @@
 // into a surfaceless EGL context (the window's GL panel is never shown, so it never has a
 // context), and the 2D plot into a bitmap of the requested size.
 
+#include "exposurecmd.h"
+
 #include <QImage>
 
 #include <array>
@@ -27,7 +29,7 @@ inline constexpr int kMaxExportSide = 8192;
 enum class ExportView { View3D, View2D };
 enum class ExportProjection { X, Y };
 enum class ExportField { E, H };
-enum class ExportScale { Lin = 0, Db = 1, Dbuv = 2 }; // items of the Scale group
+enum class ExportScale { Lin = 0, Db = 1, Dbuv = 2, Exposure = 3 }; // Scale group, Exposure...
 enum class ExportMode { Pattern, Grid, Top, Flat };
 
 struct ExportOptions {
@@ -40,6 +42,9 @@ struct ExportOptions {
     ExportMode mode = ExportMode::Pattern;
     std::optional<std::array<int32_t, 3>> slice; // none: the defaults after a load
     int width = kDefaultExportWidth, height = kDefaultExportHeight;
+    // --scale exposure: --standard, --people, --frequency (none: the report's), and --field eh
+    // for both sets (e or h: that set alone).
+    std::optional<ExposureChoice> exposure;
 };
 
 // Parses the arguments that follow --export-image. False with a one-line message.

@@ -316,6 +316,35 @@ public:
     void showResultCaption();
     // Asks whether to save an unsaved result before the window closes; false: do not close.
     bool confirmCloseWithResult();
+    // --- exposure assessment (vireoform_exposure.cpp): Scale > "Exposure...", the scale in
+    // percent of a reference level, its readout and its settings ("Exposure") ---
+    struct ExposureSetup {
+        int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
+        double mhz = 145;
+    };
+    QAction* Exposure1 = nullptr;
+    ExposureSetup ExposureChoice;        // the last choice (the dialog's preset)
+    std::optional<double> ShownFieldMHz; // the frequency of the shown field, when it has one
+    std::optional<double> NextLoadMHz;   // the frequency of the field being loaded
+    std::optional<double> m_deckMHz;     // the frequency of the deck the setup computes
+    void buildExposure();                // once, after the menus
+    void Exposure1Click();
+    // Switches the exposure scale on; false with a message when the choice does not fit.
+    bool setExposure(const ExposureSetup& choice);
+    void leaveExposure(); // back to the scale of the radio group
+    bool exposureOn() const { return m_exposureRule != nullptr; }
+    void exposureAfterLoad(); // a new field: its frequency, and the rule on the new sets
+    // The readout of a point (null: of the slice) in the exposure scale.
+    QString exposureReadout(const FieldPoint* p);
+    void readExposureSettings(const TIniFile& ini);
+    void writeExposureSettings(TIniFile& ini) const;
+    std::shared_ptr<const PointValueRule> m_exposureRule;
+    ExposureSetup m_exposureShown; // the choice the rule was made with
+    double m_exposureE = 0, m_exposureH = 0;
+    const void* m_exposureCacheOf = nullptr;
+    std::size_t m_exposureCacheAt = 0;
+    double m_exposureCacheMax = 0;
+    QString m_exposureCache;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -385,6 +414,9 @@ QString calcTempVrd();
 
 // The folder of the language files when not the one beside the program (tests).
 extern QString LanguageFolder;
+
+// The frequency line of the NEC report `name`, MHz, if it has one.
+std::optional<double> reportFileMHz(const std::string& name);
 
 // The program-wide pointer to the main window, null outside its lifetime.
 extern TVireoForm* VireoForm;

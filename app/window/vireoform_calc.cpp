@@ -121,6 +121,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
+        m_deckMHz = info.firstMHz;
         if (info.frequencies > 1)
             m_calcNote = QString("the first of %1 frequencies, %2 MHz")
                              .arg(info.frequencies)
@@ -200,6 +201,13 @@ void TVireoForm::Set1Click() {
         // Cancelled or failed: the view, the caption and the store stay as they were.
         DrawTimer->start();
         return;
+    }
+    if (isNecDeck(StartupFileName.toStdString())) {
+        // The frequency the run computed: the one chosen of a sweep, else the deck's first.
+        const int chosen = SetDataForm ? SetDataForm->frequencyIndex() : 0;
+        NextLoadMHz = chosen >= 0 && std::size_t(chosen) < m_calcFrequencies.size()
+                          ? std::optional<double>(m_calcFrequencies[std::size_t(chosen)])
+                          : m_deckMHz;
     }
     if (!LoadDataFile(result))
         return;

@@ -75,6 +75,8 @@ bool TVireoForm::OpenDataFile(const QString& name) {
         return OpenModelFile(name);
     std::string error;
     const bool ok = loadFieldFile(fieldStore(), file, error);
+    if (ok && f == FileFormat::NecReport)
+        NextLoadMHz = reportFileMHz(file);
     if (ok)
         afterLoad();
     else
@@ -96,6 +98,7 @@ bool TVireoForm::LoadDataFile(const QString& name) {
 }
 
 void TVireoForm::afterLoad(bool showPower) {
+    exposureAfterLoad();
     FieldStore& s = fieldStore();
     double shown = 0;
     if (showPower &&

@@ -186,7 +186,9 @@ void TVireoForm::refreshReadout() {
     }
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
-    if (p)
+    if (exposureOn() && (p || !pointView || !m_pointerOn))
+        text = exposureReadout(p);
+    else if (p)
         text = QString::fromStdString(pointReadout(*p, s.currentIsH, top));
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex));

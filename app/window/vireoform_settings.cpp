@@ -160,6 +160,7 @@ void TVireoForm::ReadSettings() {
 
     // Sections of features of their own, one line each:
     readEverydaySettings(ini);
+    readExposureSettings(ini);
     readHelpSettings(ini);
 }
 
@@ -205,6 +206,7 @@ void TVireoForm::WriteSettings() {
 
     // Sections of features of their own, one line each:
     writeEverydaySettings(ini);
+    writeExposureSettings(ini);
     writeHelpSettings(ini);
 
     makeParentFolders(ini.FileName());

@@ -1,0 +1,301 @@
+// Main window: Scale > "Exposure...", the field in percent of the reference levels of an
+// exposure standard, with its readout and its settings.
+#include "vireoform.h"
+
+#include "exposure.h"
+#include "extremes.h"
+#include "grid.h"
+#include "inifile.h"
+#include "necfrequency.h"
+#include "numfmt.h"
+#include "uitext.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kSection = "Exposure";
+
+QString exText(const char* key, const char* english) {
+    return uiText(kSection, key, english);
+}
+
+const ExposureRule* asExposure(const std::shared_ptr<const PointValueRule>& r) {
+    return static_cast<const ExposureRule*>(r.get());
+}
+
+} // namespace
+
+std::optional<double> reportFileMHz(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return necReportFrequencyMHz(text);
+}
+
+void TVireoForm::buildExposure() {
+    Exposure1 = new QAction(this);
+    Exposure1->setObjectName("Exposure1");
+    Exposure1->setCheckable(true);
+    onUiTexts(Exposure1, [this] {
+        m_exposureCacheOf = nullptr; // the readout in the new language
+        Exposure1->setText(exText("Menu", "Exposure..."));
+        Exposure1->setStatusTip(
+            exText("MenuTip", "Shows the field in percent of the reference levels of a standard"));
+    });
+    ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
+                            Exposure1);
+    connect(Exposure1, &QAction::triggered, this, &TVireoForm::Exposure1Click);
+    // Lin, dB and dBuV leave the exposure scale, also when their item is the checked one.
+    for (QAction* a : {Linear1, dB1, dBuV1})
+        connect(a, &QAction::triggered, this, [this] { leaveExposure(); });
+    for (int i = 0; i < ScaleRG->count(); ++i)
+        connect(ScaleRG->button(i), &QAbstractButton::clicked, this, [this] { leaveExposure(); });
+}
+
+void TVireoForm::Exposure1Click() {
+    Exposure1->setChecked(exposureOn()); // checked by the scale, not by the click
+    const FieldStore& s = fieldStore();
+    QDialog dlg(this);
+    dlg.setObjectName("ExposureDialog");
+    dlg.setWindowTitle(exText("Title", "Exposure"));
+    auto* standard = new QComboBox(&dlg);
+    standard->setObjectName("StandardCB");
+    for (int i = 0; i < 3; ++i)
+        standard->addItem(exposureStandardTitle(ExposureStandard(i)));
+    auto* people = new QComboBox(&dlg);
+    people->setObjectName("PeopleCB");
+    people->addItems({exText("Public", "General public"), exText("Occupational", "Occupational")});
+    auto* frequency = new QLineEdit(&dlg);
+    frequency->setObjectName("FrequencyEd");
+    auto* fields = new QComboBox(&dlg);
+    fields->setObjectName("FieldsCB");
+    fields->addItems({"E", "H", exText("Both", "E and H (the larger quotient)")});
+    auto* problem = new QLabel(&dlg);
+    problem->setObjectName("ProblemLb");
+    problem->setWordWrap(true);
+    auto* source = new QLabel(&dlg);
+    source->setObjectName("SourceLb");
+
+    ExposureSetup preset = exposureOn() ? m_exposureShown : ExposureChoice;
+    if (ShownFieldMHz)
+        preset.mhz = *ShownFieldMHz;
+    if (!(s.e.loaded && s.h.loaded))
+        preset.fields = s.h.loaded ? 1 : 0;
+    standard->setCurrentIndex(std::clamp(preset.standard, 0, 2));
+    people->setCurrentIndex(std::clamp(preset.people, 0, 1));
+    fields->setCurrentIndex(std::clamp(preset.fields, 0, 2));
+    frequency->setText(QString::fromStdString(formatGeneral(preset.mhz)));
+    source->setText(ShownFieldMHz ? exText("FromField", "The frequency of the shown field.")
+                                  : exText("FromUser", "The field has no frequency: give it."));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    auto check = [=, &s] {
+        const std::string error = exposureChoiceError(
+            ExposureStandard(standard->currentIndex()), ExposurePeople(people->currentIndex()),
+            frequency->text().toStdString(), ExposureFields(fields->currentIndex()), s.e.loaded,
+            s.h.loaded, sameGrid);
+        const bool badFrequency =
+            !parseFrequencyMHz(frequency->text().toStdString()) ||
+            !referenceLevels(ExposureStandard(standard->currentIndex()),
+                             ExposurePeople(people->currentIndex()),
+                             *parseFrequencyMHz(frequency->text().toStdString()));
+        frequency->setStyleSheet(badFrequency ? "background-color: #ff9090;" : "");
+        const bool badFields = !error.empty() && !badFrequency;
+        fields->setStyleSheet(badFields ? "background-color: #ff9090;" : "");
+        problem->setText(QString::fromStdString(error));
+        ok->setEnabled(error.empty());
+    };
+    connect(frequency, &QLineEdit::textChanged, &dlg, check);
+    for (QComboBox* c : {standard, people, fields})
+        connect(c, &QComboBox::currentIndexChanged, &dlg, check);
+    check();
+
+    auto* form = new QFormLayout;
+    form->addRow(exText("Standard", "Standard:"), standard);
+    form->addRow(exText("People", "People:"), people);
+    form->addRow(exText("Frequency", "Frequency, MHz:"), frequency);
+    form->addRow(QString(), source);
+    form->addRow(exText("Field", "Field:"), fields);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addLayout(form);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+
+    const bool accepted = ExecDialog ? ExecDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    if (!accepted || !ok->isEnabled())
+        return;
+    ExposureSetup choice;
+    choice.standard = standard->currentIndex();
+    choice.people = people->currentIndex();
+    choice.fields = fields->currentIndex();
+    choice.mhz = *parseFrequencyMHz(frequency->text().toStdString());
+    setExposure(choice);
+}
+
+bool TVireoForm::setExposure(const ExposureSetup& choice) {
+    FieldStore& s = fieldStore();
+    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    const std::string error = exposureChoiceError(
+        ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
+        ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid);
+    if (!Engine || !error.empty()) {
+        if (!error.empty())
+            showMessage(QString::fromStdString(error));
+        return false;
+    }
+    const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
+                                               ExposurePeople(choice.people), choice.mhz);
+    const bool e = choice.fields != int(ExposureFields::H);
+    const bool h = choice.fields != int(ExposureFields::E);
+    auto rule = std::make_shared<ExposureRule>(
+        e ? s.e.points.span() : std::span<const FieldPoint>{},
+        h ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h);
+    // The view shows a set that is assessed.
+    if (!e && !s.currentIsH && s.h.loaded)
+        FielRG->setItemIndex(1);
+    else if (!h && s.currentIsH && s.e.loaded)
+        FielRG->setItemIndex(0);
+    m_exposureRule = rule;
+    m_exposureShown = choice;
+    m_exposureE = L.e;
+    m_exposureH = L.h;
+    m_exposureCacheOf = nullptr;
+    ExposureChoice = choice;
+    Engine->ValueRule = rule.get();
+    Engine->ScaleMode = int32_t(ScaleKind::Exposure);
+    Engine->UnitText = "%";
+    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    Engine->RefreshPlotFrame(s.currentIsH);
+    rebuildLists();
+    RedrawView();
+    Exposure1->setChecked(true);
+    NormalCB->setEnabled(false);
+    Set2->setEnabled(false);
+    refreshReadout();
+    return true;
+}
+
+void TVireoForm::leaveExposure() {
+    if (!exposureOn())
+        return;
+    if (Engine && Engine->ValueRule == m_exposureRule.get())
+        Engine->ValueRule = nullptr;
+    m_exposureRule.reset();
+    Exposure1->setChecked(false);
+    FieldStore& s = fieldStore();
+    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    ScaleRGClick(); // the scale of the radio group, its unit, lists and plot frame
+}
+
+void TVireoForm::exposureAfterLoad() {
+    ShownFieldMHz = NextLoadMHz;
+    NextLoadMHz.reset();
+    if (!exposureOn())
+        return;
+    // The rule read the sets that were there: the same choice on the new ones, or none.
+    if (Engine)
+        Engine->ValueRule = nullptr;
+    m_exposureRule.reset();
+    ExposureSetup choice = m_exposureShown;
+    if (ShownFieldMHz)
+        choice.mhz = *ShownFieldMHz;
+    const FieldStore& s = fieldStore();
+    if (!(s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid)))
+        choice.fields = s.h.loaded && !s.e.loaded ? 1 : 0;
+    const bool quiet = QuietMessages;
+    QuietMessages = true;
+    const bool on = setExposure(choice);
+    QuietMessages = quiet;
+    if (!on) {
+        Exposure1->setChecked(false);
+        ScaleRGClick();
+    }
+}
+
+QString TVireoForm::exposureReadout(const FieldPoint* p) {
+    const ExposureRule* rule = asExposure(m_exposureRule);
+    if (!rule)
+        return {};
+    const FieldStore& s = fieldStore();
+    const QString which = m_exposureShown.fields == 2   ? "E, H"
+                          : m_exposureShown.fields == 1 ? "H"
+                                                        : "E";
+    const QString standard =
+        QString::fromStdString(
+            std::string(exposureStandardTitle(ExposureStandard(m_exposureShown.standard))) + ", " +
+            formatGeneral(m_exposureShown.mhz)) +
+        " " + exText("MHz", "MHz");
+    auto g = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
+    if (p) {
+        return QString("x = %1 m  y = %2 m  z = %3 m    ").arg(g(p->x), g(p->y), g(p->z)) +
+               exText("Point", "Q(%1) = %2 % of the reference level  (%3)")
+                   .arg(which, g(rule->valueAt(*p)), standard);
+    }
+    const FieldSet& set = s.currentSet();
+    if (!s.anyLoaded || !s.hasCurrent)
+        return {};
+    // Kept while the plane, the data and their scale (the power) stay.
+    if (m_exposureCacheOf == set.points.data() && m_exposureCacheAt == s.currentOffset &&
+        m_exposureCacheMax == set.max)
+        return m_exposureCache;
+    const GridSpec& grid = s.currentGrid;
+    const PlaneExposure x =
+        planeExposure(*rule, set.points.span(), s.currentOffset, grid.nx, grid.ny);
+    QString text = exText("Largest", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m")
+                       .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY));
+    if (x.over > 0)
+        text +=
+            ";  " + exText("Over", "over 100 %: %1 points, x %2 .. %3 m, y %4 .. %5 m")
+                        .arg(QString::number(x.over), g(x.xMin), g(x.xMax), g(x.yMin), g(x.yMax));
+    else
+        text += ";  " + exText("NoneOver", "no point over 100 %");
+    text += "  (" + standard + ")";
+    m_exposureCacheOf = set.points.data();
+    m_exposureCacheAt = s.currentOffset;
+    m_exposureCacheMax = set.max;
+    m_exposureCache = text;
+    return m_exposureCache;
+}
+
+void TVireoForm::readExposureSettings(const TIniFile& ini) {
+    ExposureSetup c;
+    c.standard = std::clamp(ini.ReadInteger(kSection, "Standard", 0), 0, 2);
+    c.people = std::clamp(ini.ReadInteger(kSection, "People", 0), 0, 1);
+    c.fields = std::clamp(ini.ReadInteger(kSection, "Field", 2), 0, 2);
+    const double mhz = ini.ReadFloat(kSection, "FrequencyMHz", 145);
+    c.mhz = mhz > 0 && std::isfinite(mhz) ? mhz : 145;
+    ExposureChoice = c;
+}
+
+void TVireoForm::writeExposureSettings(TIniFile& ini) const {
+    // Nothing chosen yet: no section in a file without one.
+    const ExposureSetup d;
+    const ExposureSetup& c = ExposureChoice;
+    if (!ini.SectionExists(kSection) && c.standard == d.standard && c.people == d.people &&
+        c.fields == d.fields && c.mhz == d.mhz)
+        return;
+    ini.WriteInteger(kSection, "Standard", ExposureChoice.standard);
+    ini.WriteInteger(kSection, "People", ExposureChoice.people);
+    ini.WriteInteger(kSection, "Field", ExposureChoice.fields);
+    ini.WriteFloat(kSection, "FrequencyMHz", ExposureChoice.mhz);
+}

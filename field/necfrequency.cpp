@@ -1,0 +1,66 @@
+#include "necfrequency.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+void skipBlanks(std::string_view& s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view word) {
+    if (s.size() < word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(s[i])) != word[i])
+            return false;
+    return true;
+}
+
+// The value of one line "FREQUENCY [:=] NUMBER MHZ", or none.
+std::optional<double> lineValue(std::string_view line) {
+    skipBlanks(line);
+    if (!startsWithNoCase(line, "FREQUENCY"))
+        return std::nullopt;
+    line.remove_prefix(9);
+    skipBlanks(line);
+    if (line.empty() || (line.front() != ':' && line.front() != '='))
+        return std::nullopt;
+    line.remove_prefix(1);
+    skipBlanks(line);
+    if (!line.empty() && line.front() == '+')
+        line.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(line.data(), line.data() + line.size(), v);
+    if (r.ec != std::errc{})
+        return std::nullopt;
+    line.remove_prefix(std::size_t(r.ptr - line.data()));
+    skipBlanks(line);
+    if (!startsWithNoCase(line, "MHZ"))
+        return std::nullopt;
+    if (!(v > 0) || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::optional<double> necReportFrequencyMHz(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        if (std::optional<double> v = lineValue(line))
+            return v;
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}

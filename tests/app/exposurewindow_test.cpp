@@ -1,0 +1,136 @@
+// Scale > "Exposure...": the dialog's checks, the scale it switches on, the readout, leaving it
+// through Lin / dB / dBuV, and the frequency kept with a report.
+#include "everyday_fixture.h"
+
+#include "contour.h"
+#include "numfmt.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+struct Answer {
+    int standard = 0, people = 0, fields = 2;
+    QString mhz = "145";
+    bool accept = true;
+};
+
+// Answers the dialog; `okEnabled` and `red` tell what the dialog showed for the answer.
+void answerWith(TVireoForm& w, const Answer& a, bool* okEnabled = nullptr, bool* red = nullptr,
+                QString* mhzOffered = nullptr) {
+    w.ExecDialog = [=](QDialog& dlg) {
+        auto* f = dlg.findChild<QLineEdit*>("FrequencyEd");
+        if (mhzOffered)
+            *mhzOffered = f->text();
+        dlg.findChild<QComboBox*>("StandardCB")->setCurrentIndex(a.standard);
+        dlg.findChild<QComboBox*>("PeopleCB")->setCurrentIndex(a.people);
+        dlg.findChild<QComboBox*>("FieldsCB")->setCurrentIndex(a.fields);
+        f->setText(a.mhz);
+        auto* ok = dlg.findChild<QPushButton*>();
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text().contains("OK"))
+                ok = b;
+        if (okEnabled)
+            *okEnabled = ok->isEnabled();
+        if (red)
+            *red = f->styleSheet().contains("background");
+        return a.accept;
+    };
+}
+
+} // namespace
+
+TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
+    const std::string file = (appTempDir("exposure-window") / "grid.vrd").string();
+    writeEverydayVrd(file, /*withH=*/true); // E 1 .. 40 V/m, H = E / 377
+    auto w = openWindow();
+    w->QuietMessages = true;
+    w->FileOpen1Accept(QString::fromStdString(file));
+    ASSERT_TRUE(fieldStore().anyLoaded);
+    TVRDRAW& e = *w->Engine;
+
+    // Bad values: the box turns red and OK is disabled; nothing changes.
+    bool ok = true, red = false;
+    for (const char* bad : {"abc", "-1", "0", "400000"}) {
+        Answer a;
+        a.mhz = bad;
+        answerWith(*w, a, &ok, &red);
+        w->Exposure1->trigger();
+        EXPECT_FALSE(ok) << bad;
+        EXPECT_TRUE(red) << bad;
+        EXPECT_FALSE(w->exposureOn());
+    }
+
+    // ICNIRP 2020, general public, 145 MHz, both fields: H gives the larger quotient.
+    answerWith(*w, Answer{}, &ok, &red);
+    w->Exposure1->trigger();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(red);
+    ASSERT_TRUE(w->exposureOn());
+    EXPECT_TRUE(w->Exposure1->isChecked());
+    EXPECT_EQ(e.ScaleMode, int32_t(ScaleKind::Exposure));
+    const double top = 100 * std::pow(40 / (377 * 0.073), 2); // the largest value, percent
+    EXPECT_NEAR(e.DataMax, top, 1e-9);
+    EXPECT_EQ(e.DbTop, 10);
+    const DrawList* contour = e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour);
+    ASSERT_TRUE(contour && contour->built);
+    w->refreshReadout();
+    EXPECT_TRUE(w->ReadoutLb->text().contains("Largest Q(E, H)"))
+        << w->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->ReadoutLb->text().contains("ICNIRP 2020"));
+    // Level 0 holds E = 1 .. 20: its largest quotient is H's at 20 / 377 A/m, none over 100 %.
+    EXPECT_TRUE(w->ReadoutLb->text().contains(
+        QString::fromStdString(formatC("= %.4g %%", 100 * std::pow(20 / (377 * 0.073), 2)))))
+        << w->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->ReadoutLb->text().contains("no point over 100 %"));
+
+    // Lin leaves it, back to the scale and the magnitudes.
+    w->Linear1->trigger();
+    EXPECT_FALSE(w->exposureOn());
+    EXPECT_FALSE(w->Exposure1->isChecked());
+    EXPECT_EQ(e.ScaleMode, 0);
+    EXPECT_EQ(e.ValueRule, nullptr);
+    EXPECT_FALSE(e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour)->built);
+    EXPECT_EQ(w->ExposureChoice.mhz, 145); // remembered for the next time
+}
+
+TEST(ExposureWindow, AReportBringsItsFrequencyAndANewFileKeepsTheScale) {
+    const auto dir = appTempDir("exposure-report-window");
+    std::ifstream in(std::string(VIREO_FIXTURES) + "/report_classic.out");
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    text.insert(0, "  - - - FREQUENCY - - -\n   FREQUENCY=  9.0000E+02 MHZ\n");
+    const std::string report = (dir / "run.out").string();
+    std::ofstream(report) << text;
+    auto w = openWindow();
+    w->QuietMessages = true;
+    w->FileOpen1Accept(QString::fromStdString(report));
+    ASSERT_TRUE(fieldStore().anyLoaded);
+    ASSERT_TRUE(w->ShownFieldMHz.has_value());
+    EXPECT_EQ(*w->ShownFieldMHz, 900);
+    QString offered;
+    Answer a;
+    a.fields = 0;
+    a.mhz = "900";
+    answerWith(*w, a, nullptr, nullptr, &offered);
+    w->Exposure1->trigger();
+    EXPECT_EQ(offered, "900");
+    ASSERT_TRUE(w->exposureOn());
+    // A .vrd file has no frequency of its own: the scale stays with the last one, on the new sets.
+    const std::string file = (dir / "grid.vrd").string();
+    writeEverydayVrd(file);
+    w->FileOpen1Accept(QString::fromStdString(file));
+    EXPECT_FALSE(w->ShownFieldMHz.has_value());
+    ASSERT_TRUE(w->exposureOn()) << w->LastMessage.toStdString();
+    const FieldPoint& p = fieldStore().e.points[39];
+    EXPECT_NEAR(w->Engine->ValueRule->valueAt(p), 100 * std::pow(40 / 41.25, 2),
+                1e-6); // ICNIRP 2020, 900 MHz
+}
