@@ -312,3 +312,29 @@ TEST(Components, HeadlessPicturesAndFrames) {
                             QString::fromStdString(file), "--frames", "3"});
     EXPECT_EQ(f.code, 1);
 }
+
+// The shipped language files give every text of the feature.
+TEST(Components, TextsFollowTheShippedLanguages) {
+    LanguageFolder = QString(VIREO_BINARY_DIR) + "/Language";
+    auto w = std::make_unique<TVireoForm>();
+    w->QuietMessages = true;
+    auto item = [&](const QString& caption) {
+        for (QAction* a : w->LanguageItems)
+            if (a->text() == caption)
+                return a;
+        ADD_FAILURE() << "no language item " << caption.toStdString();
+        return w->LanguageItems.front();
+    };
+    w->N11Click(item("Russian"));
+    EXPECT_EQ(w->ComponentMenu->title(), QString::fromUtf8("Компонента"));
+    EXPECT_EQ(w->CompInst1->text(), QString::fromUtf8("Мгновенное"));
+    EXPECT_EQ(w->PlayBtn->text(), QString::fromUtf8("Пуск"));
+    EXPECT_EQ(w->PlayBtn->toolTip(), QString::fromUtf8("Вращает фазу, 10° за кадр"));
+    w->N11Click(item("German"));
+    EXPECT_EQ(w->CompMag1->text(), "Betrag");
+    EXPECT_EQ(w->PhaseLb->text(), "Phase");
+    w->N11Click(item("English"));
+    EXPECT_EQ(w->CompInst1->text(), "Instantaneous");
+    w.reset();
+    LanguageFolder.clear();
+}
