@@ -31,13 +31,12 @@ std::string shownComponentText(FieldComponent c, bool isH, double phaseDeg, doub
 }
 
 std::string polarisationText(const FieldPoint& p, bool isH) {
-    const char* unit = isH ? "A/m" : "V/m";
     const char f = isH ? 'H' : 'E';
     const double amp[3] = {p.ampX, p.ampY, p.ampZ};
     const double phase[3] = {p.phaseX, p.phaseY, p.phaseZ};
     std::string s;
     for (int k = 0; k < 3; ++k)
-        s += formatC("%c%c %.4g %s \u2220%.1f\u00b0  ", f, "xyz"[k], amp[k], unit, phase[k]);
+        s += formatC("%c%c %.4g \u2220%.1f\u00b0  ", f, "xyz"[k], amp[k], phase[k]);
     const PolarisationEllipse e = polarisationEllipse(p);
     s += "axial ratio " + (e.axialRatio ? formatC("%.3g", *e.axialRatio) : std::string("-"));
     return s;

@@ -14,7 +14,8 @@ std::string componentName(FieldComponent c, bool isH, double phaseDeg);
 std::string shownComponentText(FieldComponent c, bool isH, double phaseDeg, double value,
                                double dataMax);
 
-// The component amplitudes and phases and the axial ratio of the polarisation ellipse:
-//   "Ex 1.2 V/m ∠30°  Ey 0.5 V/m ∠-60°  Ez 0 V/m ∠0°  axial ratio 0.41"
+// The component amplitudes (in the unit of the value before them) and phases and the axial
+// ratio of the polarisation ellipse:
+//   "Ex 1.2 ∠30°  Ey 0.5 ∠-60°  Ez 0 ∠0°  axial ratio 0.41"
 // The ratio is "-" at a point without field.
 std::string polarisationText(const FieldPoint& p, bool isH);

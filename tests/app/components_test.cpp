@@ -171,8 +171,9 @@ TEST(Components, ReadoutShowsComponentsAndAxialRatio) {
     EXPECT_NE(text.find(formatC("E(90\u00b0) = %.4g V/m", instantaneousLength(p, 90))),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Ex 1.4 V/m \u222010.0\u00b0"), std::string::npos) << text;
-    EXPECT_NE(text.find("Ez 4.2 V/m \u222030.0\u00b0"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ex 1.4 \u222010.0\u00b0  Ey 2.8 \u222020.0\u00b0"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Ez 4.2 \u222030.0\u00b0"), std::string::npos) << text;
     EXPECT_NE(text.find(formatC("axial ratio %.3g", *e.axialRatio)), std::string::npos) << text;
     // The readout's own dB refers to the magnitude's scale: left out while a rule is shown.
     EXPECT_EQ(polarisationText(FieldPoint{}, false).substr(0, 2), "Ex");
