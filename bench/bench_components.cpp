@@ -145,8 +145,10 @@ void BM_Frame(benchmark::State& state) {
     QPoint at = win.centre();
     if (!phase)
         win.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    else
-        win.w->setPlaying(true), win.w->PlayTimer->stop(); // playing, the steps driven here
+    else {
+        win.w->setPlaying(true); // playing, with the steps driven here
+        win.w->PlayTimer->stop();
+    }
     int step = 0;
     for (auto _ : state) {
         const int before = win.frames;

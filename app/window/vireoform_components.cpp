@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -200,8 +200,10 @@ void TVireoForm::setComponent(FieldComponent c) {
         return;
     QAction* items[] = {CompMag1, CompX1, CompY1, CompZ1, CompInst1};
     QAction* chosen = items[int(c)];
-    if (!chosen->isEnabled())
-        c = FieldComponent::Magnitude, chosen = CompMag1;
+    if (!chosen->isEnabled()) {
+        c = FieldComponent::Magnitude;
+        chosen = CompMag1;
+    }
     chosen->setChecked(true);
     const bool inst = c == FieldComponent::Instantaneous;
     if (!inst)

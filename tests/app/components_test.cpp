@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -147,6 +150,32 @@ TEST(Components, PlayTurnsThePhaseWithReducedFramesAndPauseSettles) {
     const double stopped = w->phase();
     QTest::qWait(3 * TVireoForm::kPlayIntervalMs);
     EXPECT_EQ(w->phase(), stopped);
+
+    // Dragging the phase bar: reduced frames while it is held, the still frame at its release.
+    {
+        QSlider* bar = w->PhaseTB;
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+        const uint64_t before = w->Engine->SurfaceBuilds();
+        const double from = w->phase();
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+        ASSERT_TRUE(bar->isSliderDown());
+        for (int dx = 4; dx <= 40; dx += 4)
+            QTest::mouseMove(bar, handle.center() + QPoint(dx, 0));
+        ASSERT_TRUE(waitFor([&] { return w->phase() != from; }));
+        EXPECT_TRUE(w->Engine->Moving());
+        EXPECT_EQ(w->Engine->SurfaceBuilds(), before);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(40, 0));
+        EXPECT_FALSE(w->Engine->Moving());
+        EXPECT_EQ(w->Engine->SurfaceBuilds(), before + 1);
+        EXPECT_EQ(std::fmod(w->phase(), 5.0), 0.0);
+    }
 
     // Another component stops the animation and hides the control.
     QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
