@@ -110,10 +110,27 @@ TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
     EXPECT_DOUBLE_EQ(w->phase(), 0); // 360 is the phase 0
     EXPECT_EQ(w->Engine->DataMax, dataMax);
 
+    // File > "Export profile...": the shown value and its name, dB below the top of its scale.
+    w->setPhase(90);
+    const fs::path out = appTempDir("comp-menu") / "profile.csv";
+    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    std::string header;
+    const std::vector<double> v = profileValues(out, &header);
+    EXPECT_NE(header.find("E(90\u00b0) (V/m)"), std::string::npos) << header;
+    const GridSpec g = s.currentGrid;
+    ASSERT_EQ(v.size(), std::size_t(g.nx));
+    for (int ix = 0; ix < g.nx; ++ix)
+        EXPECT_DOUBLE_EQ(
+            v[std::size_t(ix)],
+            instantaneousLength(s.currentPoints()[std::size_t(s.slice.y * g.nx + ix)], 90));
+
     w->CompMag1->trigger();
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_DOUBLE_EQ(s.currentMax, 40);
     EXPECT_FALSE(w->PhasePan->isVisible());
+    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    profileValues(out, &header);
+    EXPECT_EQ(header, "position (m),x (m),y (m),z (m),|E| (V/m),dB");
 }
 
 TEST(Components, PlayTurnsThePhaseWithReducedFramesAndPauseSettles) {
