@@ -196,6 +196,9 @@ public:
     // Whether frames while moving at `zoom` draw reduced lists (the grid has more cells than
     // pixels to show them).
     bool MotionReduces(double zoom) const;
+    // The shown values changed while moving (the phase of the cycle turned): the next
+    // BeginMotion builds the reduced lists again although its arguments are the same.
+    void RefreshMotion() { m_motionBuilt = false; }
     // The reduced geometry of a scene slot while moving (built = false: the full list is drawn).
     const DrawList& MotionGeometry(int slot) const { return m_motionGeom[std::size_t(slot)]; }
     // How many times the full surface lists (surface and reference grid) were built.

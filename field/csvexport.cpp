@@ -16,14 +16,14 @@ void number(std::string& out, double v) {
     out.append(buf, std::size_t(r.ptr - buf));
 }
 
-void point(std::string& out, const FieldPoint& p) {
+void point(std::string& out, const FieldPoint& p, const PointValueRule* rule) {
     number(out, p.x);
     out += ',';
     number(out, p.y);
     out += ',';
     number(out, p.z);
     out += ',';
-    number(out, p.magnitude);
+    number(out, shownValue(rule, p));
 }
 
 } // namespace
@@ -50,14 +50,15 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& r) {
     return {};
 }
 
-std::string csvExportText(const FieldStore& store, const CsvExport& r) {
+std::string csvExportText(const FieldStore& store, const CsvExport& r, const CsvValue& value) {
     const FieldSet& set = r.isH ? store.h : store.e;
     const GridSpec& g = set.grid;
     const char f = r.isH ? 'H' : 'E';
     const std::string unit = r.isH ? "A/m" : "V/m";
+    const std::string name = value.name.empty() ? "|" + std::string(1, f) + "|" : value.name;
     std::string out;
     if (r.along == CsvAlong::Plane) {
-        out = "x (m),y (m),z (m),|" + std::string(1, f) + "| (" + unit + ")";
+        out = "x (m),y (m),z (m)," + name + " (" + unit + ")";
         for (char c : {'x', 'y', 'z'})
             out += std::string(",") + f + c + " amplitude," + f + c + " phase";
         out += '\n';
@@ -66,7 +67,7 @@ std::string csvExportText(const FieldStore& store, const CsvExport& r) {
             for (int32_t ix = 0; ix < g.nx; ++ix) {
                 const FieldPoint& p =
                     set.points[std::size_t(recordIndex(g.nx, g.ny, ix, iy, r.iz))];
-                point(out, p);
+                point(out, p, value.rule);
                 for (double v : {p.ampX, p.phaseX, p.ampY, p.phaseY, p.ampZ, p.phaseZ}) {
                     out += ',';
                     number(out, v);
@@ -76,7 +77,7 @@ std::string csvExportText(const FieldStore& store, const CsvExport& r) {
         return out;
     }
     const bool alongX = r.along == CsvAlong::X;
-    out = "position (m),x (m),y (m),z (m),|" + std::string(1, f) + "| (" + unit + "),dB\n";
+    out = "position (m),x (m),y (m),z (m)," + name + " (" + unit + "),dB\n";
     const int32_t n = alongX ? g.nx : g.ny;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t ix = alongX ? k : r.ix, iy = alongX ? r.iy : k;
@@ -84,21 +85,22 @@ std::string csvExportText(const FieldStore& store, const CsvExport& r) {
         number(out, alongX ? axisCoord(g.xStart, g.xStop, g.nx, k)
                            : axisCoord(g.yStart, g.yStop, g.ny, k));
         out += ',';
-        point(out, p);
+        point(out, p, value.rule);
         out += ',';
+        const double v = shownValue(value.rule, p);
         if (r.dataMax > 0 && std::isfinite(r.dataMax))
-            number(out, p.magnitude > 0 ? 20.0 * std::log10(p.magnitude / r.dataMax)
-                                        : -std::numeric_limits<double>::infinity());
+            number(out, v > 0 ? 20.0 * std::log10(v / r.dataMax)
+                              : -std::numeric_limits<double>::infinity());
         out += '\n';
     }
     return out;
 }
 
 bool writeCsvExport(const FieldStore& store, const CsvExport& r, const std::string& path,
-                    std::string& error) {
+                    std::string& error, const CsvValue& value) {
     if (std::string problem = csvExportProblem(store, r); !problem.empty()) {
         error = path + ": " + problem;
         return false;
     }
-    return writeFileSafely(path, csvExportText(store, r), error);
+    return writeFileSafely(path, csvExportText(store, r, value), error);
 }

@@ -4,6 +4,7 @@
 // shortest form that reads back to the same double.
 
 #include "fieldstore.h"
+#include "pointvalue.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,13 @@ struct CsvExport {
     double dataMax = 0; // the maximum the profile's dB column refers to
 };
 
+// The value of the magnitude column: the shown value of a rule (pointvalue.h), the magnitude
+// without one; `name` heads the column in place of "|E|" when not empty.
+struct CsvValue {
+    const PointValueRule* rule = nullptr;
+    std::string name;
+};
+
 // An empty text when the request fits the store, else the one-line reason (the set is not
 // loaded, an index lies outside its grid).
 std::string csvExportProblem(const FieldStore& store, const CsvExport& request);
@@ -26,12 +34,13 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& request);
 //   plane:   x (m),y (m),z (m),|E| (V/m),Ex amplitude,Ex phase,Ey amplitude,... Ez phase
 // The position is the grid coordinate along the line; dB is 20 log10(|E| / dataMax), "-inf"
 // for a magnitude of 0 and empty when dataMax is not positive.
-std::string csvExportText(const FieldStore& store, const CsvExport& request);
+std::string csvExportText(const FieldStore& store, const CsvExport& request,
+                          const CsvValue& value = {});
 
 // Checks the request and writes the text to `path` through a safe save. False with a one-line
 // reason; on failure an existing file is left as it was.
 bool writeCsvExport(const FieldStore& store, const CsvExport& request, const std::string& path,
-                    std::string& error);
+                    std::string& error, const CsvValue& value = {});
 
 // The default slice of a grid: the middle of X and Y, Z level 0.
 void defaultCsvSlice(const GridSpec& grid, CsvExport& request);

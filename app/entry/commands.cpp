@@ -3,6 +3,7 @@
 #include "calculatecmd.h"
 #include "convertcmd.h"
 #include "exportcsvcmd.h"
+#include "exportframescmd.h"
 #include "exportimage.h"
 #include "exposurecmd.h"
 #include "infocmd.h"
@@ -84,6 +85,7 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--convert", "IN OUT.vrd", convertHelp, runConvert},
         {"--export-image", "OUT FILE [options]", exportHelp, runExport},
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
+        {"--export-frames", "DIR FILE --frames N [options]", exportFramesHelp, runExportFrames},
         {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
          runCalculate},
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,

@@ -1,16 +1,20 @@
 #include "exportcsvcmd.h"
 
+#include "componentreadout.h"
 #include "csvexport.h"
+#include "grid.h"
 #include "loadfile.h"
 #include "modeargs.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
 namespace {
 
 constexpr const char* kMode = "vireo --export-csv: ";
+constexpr const char* kComponentNames[] = {"mag", "x", "y", "z", "inst"};
 
 // "IX,IY,IZ": three whole numbers.
 bool parseSlice(const std::string& text, CsvExport& r) {
@@ -45,16 +49,24 @@ std::string exportCsvHelp() {
            "  --field e|h        the set to write (default: the one the window would show)\n"
            "  --slice IX,IY,IZ   grid indices from 0 (default: the middle of X and Y, Z 0)\n"
            "  --along x|y|plane  x: the row through IY; y: the column through IX; plane: the\n"
-           "                     whole level IZ (default x)\n";
+           "                     whole level IZ (default x)\n"
+           "  --component mag|x|y|z|inst\n"
+           "                     the value of the magnitude column: the magnitude (default), one\n"
+           "                     component's amplitude, or the instantaneous field (dB below the\n"
+           "                     largest over the cycle)\n"
+           "  --phase DEG        the phase of the cycle of --component inst (default 0)\n";
 }
 
 int runExportCsv(const std::vector<std::string>& args) {
     std::optional<bool> isH;
     std::optional<CsvExport> slice;
     CsvAlong along = CsvAlong::X;
+    std::optional<FieldComponent> component;
+    std::optional<double> phase;
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--field", "--slice", "--along"}, {}, parsed, problem))
+    if (!splitModeArguments(args, {"--field", "--slice", "--along", "--component", "--phase"}, {},
+                            parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     for (const auto& option : parsed.options) {
         const std::string& a = option.first;
@@ -68,6 +80,20 @@ int runExportCsv(const std::vector<std::string>& args) {
             if (!parseSlice(v, s))
                 return failWith(kMode + std::string("--slice must be IX,IY,IZ, not \"") + v + "\"");
             slice = s;
+        } else if (a == "--component") {
+            component = componentFromName(v);
+            if (!component)
+                return failWith(kMode +
+                                std::string("--component must be mag, x, y, z or inst, not \"") +
+                                v + "\"");
+        } else if (a == "--phase") {
+            double deg = 0;
+            const auto res = std::from_chars(v.data(), v.data() + v.size(), deg);
+            if (v.empty() || res.ec != std::errc() || res.ptr != v.data() + v.size() ||
+                !std::isfinite(deg))
+                return failWith(kMode + std::string("--phase must be a phase in degrees, not \"") +
+                                v + "\"");
+            phase = deg;
         } else {
             if (v == "x")
                 along = CsvAlong::X;
@@ -80,6 +106,8 @@ int runExportCsv(const std::vector<std::string>& args) {
                                 "\"");
         }
     }
+    if (phase && component != FieldComponent::Instantaneous)
+        return failWith(kMode + std::string("--phase needs --component inst (see vireo --help)"));
     const std::vector<std::string>& names = parsed.names;
     if (names.size() != 2)
         return failWith(kMode + std::string("expected OUT.csv and FILE (see vireo --help)"));
@@ -108,7 +136,25 @@ int runExportCsv(const std::vector<std::string>& args) {
     r.dataMax = set.max;
     if (const std::string wrong = csvExportProblem(store, r); !wrong.empty())
         return failWith(in + ": " + wrong);
-    if (!writeCsvExport(store, r, out, error))
+    ComponentRule rule;
+    CsvValue value;
+    if (component && *component != FieldComponent::Magnitude) {
+        if (!hasComponents(set.points.span()))
+            return failWith(in +
+                            ": the file gives the magnitude alone (its component fields are "
+                            "all zero): no --component " +
+                            std::string(kComponentNames[int(*component)]));
+        rule.component = *component;
+        rule.phaseDeg = phase.value_or(0.0);
+        value = {&rule, componentName(rule.component, r.isH, rule.phaseDeg)};
+        // The dB column refers to the top of the window's scale for this value: over the set,
+        // and over the cycle for the instantaneous field.
+        double top = 0;
+        for (const FieldPoint& p : set.points.span())
+            top = std::max(top, rule.extremeAt(p));
+        r.dataMax = top;
+    }
+    if (!writeCsvExport(store, r, out, error, value))
         return failWith(error);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -40,7 +41,11 @@ std::string exportImageUsage() {
            "  --size WxH            picture size in pixels (default " +
            std::to_string(kDefaultExportWidth) + "x" + std::to_string(kDefaultExportHeight) +
            ", the 3D view\n"
-           "                        of a default window)\n";
+           "                        of a default window)\n"
+           "  --component mag|x|y|z|inst\n"
+           "                        the value shown: the magnitude (default), the amplitude of\n"
+           "                        one component, or the instantaneous field\n"
+           "  --phase DEG           the phase of the cycle of --component inst (default 0)\n";
 }
 
 namespace {
@@ -71,26 +76,34 @@ bool choose(const std::string& value, std::initializer_list<std::pair<const char
 
 } // namespace
 
-bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o,
-                          std::string& error) {
+namespace {
+
+// The options of --export-image, and with `frames` those of --export-frames.
+bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* frames,
+                  std::string& error) {
     o = ExportOptions{};
-    auto bad = [&error](const std::string& m) {
-        error = "vireo --export-image: " + m + " (see vireo --help)";
+    const std::string mode = frames ? "vireo --export-frames: " : "vireo --export-image: ";
+    auto bad = [&error, &mode](const std::string& m) {
+        error = mode + m + " (see vireo --help)";
         return false;
     };
     ModeArguments parsed;
     std::string problem;
     if (!splitModeArguments(args,
                             {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
-                             "--size", "--standard", "--people", "--frequency"},
+                             "--size", "--standard", "--people", "--frequency", "--component",
+                             "--phase", "--frames"},
                             {"--normalized"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
     std::vector<std::pair<std::string, std::string>> exposureOptions;
     bool bothFields = false;
+    std::optional<int> frameCount;
     for (const auto& option : parsed.options) {
         const std::string& name = option.first;
         const std::string& value = option.second;
+        if (name == "--frames" && !frames)
+            return bad("unknown option --frames");
         if (name == "--normalized") {
             o.normalized = true;
             continue;
@@ -157,6 +170,24 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
                         .c_str());
             o.width = w;
             o.height = h;
+        } else if (name == "--component") {
+            const auto c = componentFromName(value);
+            if (!c)
+                return wrong("mag, x, y, z or inst");
+            o.component = c;
+        } else if (name == "--phase") {
+            double deg = 0;
+            const char* end = value.data() + value.size();
+            const auto r = std::from_chars(value.data(), end, deg);
+            if (value.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(deg))
+                return wrong("a phase in degrees");
+            o.phase = deg;
+        } else if (name == "--frames") {
+            int n = 0;
+            if (!parseInt(value, n) || n < 1 || n > kMaxExportFrames)
+                return wrong(
+                    ("a number of pictures from 1 to " + std::to_string(kMaxExportFrames)).c_str());
+            frameCount = n;
         }
     }
     if (o.scale == ExportScale::Exposure) {
@@ -172,12 +203,31 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
         return bad((bothFields ? std::string("--field eh") : exposureOptions.front().first) +
                    " needs --scale exposure");
     }
+    if (o.exposure && (o.component || frames))
+        return bad("--scale exposure shows the magnitude: it takes no --component or --frames");
+    if (frames) {
+        if (o.component && *o.component != FieldComponent::Instantaneous)
+            return bad("the frames show the instantaneous field: --component must be inst");
+        o.component = FieldComponent::Instantaneous;
+        if (!frameCount)
+            return bad("--frames N is required");
+        *frames = *frameCount;
+    } else if (o.phase && o.component != FieldComponent::Instantaneous) {
+        return bad("--phase needs --component inst");
+    }
     if (positional.size() < 2)
-        return bad("expected OUT and FILE");
+        return bad(frames ? "expected DIR and FILE" : "expected OUT and FILE");
     if (positional.size() > 2)
         return bad("unexpected argument " + positional[2]);
     o.out = positional[0];
     o.file = positional[1];
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (frames) {
+        if (fs::exists(o.out, ec) && !fs::is_directory(o.out, ec))
+            return bad("DIR " + o.out + " is not a folder");
+        return true;
+    }
     const std::string out = lower(o.out);
     auto endsWith = [&out](std::string_view ext) {
         return out.size() >= ext.size() &&
@@ -185,19 +235,43 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
     };
     if (!endsWith(".png") && !endsWith(".bmp"))
         return bad("OUT must end in .png or .bmp, not \"" + o.out + "\"");
-    namespace fs = std::filesystem;
     auto canonical = [](const std::string& p) {
         std::error_code e;
         fs::path c = fs::weakly_canonical(p, e);
         return e ? fs::path(p) : c;
     };
-    std::error_code ec;
     if (canonical(o.out) == canonical(o.file) || fs::equivalent(o.out, o.file, ec))
         return bad("OUT " + o.out + " is the input file");
     return true;
 }
 
+} // namespace
+
+bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o,
+                          std::string& error) {
+    return parseOptions(args, o, nullptr, error);
+}
+
+bool parseExportFramesArguments(const std::vector<std::string>& args, ExportOptions& o, int& frames,
+                                std::string& error) {
+    return parseOptions(args, o, &frames, error);
+}
+
 QImage renderExportImage(const ExportOptions& o, std::string& error) {
+    QImage picture;
+    renderExportImages(
+        o, {},
+        [&picture](std::size_t, const QImage& image, std::string&) {
+            picture = image;
+            return true;
+        },
+        error);
+    return picture;
+}
+
+bool renderExportImages(const ExportOptions& o, const std::vector<double>& phases,
+                        const std::function<bool(std::size_t, const QImage&, std::string&)>& sink,
+                        std::string& error) {
     fieldStore() = FieldStore{};
     NoSettingsFile = true; // a default window: the user's settings are neither read nor written
     TVireoForm form;       // never shown: its GL panel gets no context
@@ -213,17 +287,30 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
         error = nameBytes(form.LastMessage);
         if (error.empty())
             error = o.file + ": cannot open the file";
-        return {};
+        return false;
     }
 
     if (o.field) {
         const bool h = *o.field == ExportField::H;
         if (!(h ? s.h.loaded : s.e.loaded)) {
             error = o.file + (h ? ": no H field in the file" : ": no E field in the file");
-            return {};
+            return false;
         }
         form.FielRG->setItemIndex(h ? 1 : 0); // runs FielRGClick when it changes
     }
+    if (o.component) {
+        QAction* items[] = {form.CompMag1, form.CompX1, form.CompY1, form.CompZ1, form.CompInst1};
+        QAction* item = items[int(*o.component)];
+        if (!item->isEnabled()) {
+            const char* names[] = {"mag", "x", "y", "z", "inst"};
+            error = o.file + ": the file gives the magnitude alone (its component fields are all " +
+                    "zero): no --component " + names[int(*o.component)];
+            return false;
+        }
+        item->trigger();
+    }
+    const double firstPhase = phases.empty() ? o.phase.value_or(0.0) : phases.front();
+    form.setPhase(firstPhase);
     if (o.normalized) {
         // "Normal./Auto" can be checked only on the linear scale; it stays checked after.
         form.ScaleRG->setItemIndex(0);
@@ -264,7 +351,7 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
     case ExportMode::Flat:
         if (!form.FlatCB->isEnabled()) {
             error = o.file + ": --mode flat needs more than one Z level";
-            return {};
+            return false;
         }
         if (!form.FlatCB->isChecked())
             form.FlatCB->click();
@@ -281,38 +368,55 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
                         "XYZ"[a] + " has " + std::to_string(counts[a]) +
                         (counts[a] == 1 ? " point, 0 .. " : " points, 0 .. ") +
                         std::to_string(counts[a] - 1) + ")";
-                return {};
+                return false;
             }
         }
         for (int a = 0; a < 3; ++a) // SliceTBChange when the position changes
             form.sliceBar(a)->setValue((*o.slice)[std::size_t(a)]);
     }
 
+    // Each phase as if the phase bar were moved to it, with the still picture drawn at once.
+    auto atPhase = [&form, &phases](std::size_t k) {
+        if (k < phases.size()) {
+            form.setPhase(phases[k]);
+            form.settleView();
+        }
+    };
+    const std::size_t count = std::max<std::size_t>(phases.size(), 1);
     if (o.view == ExportView::View2D) {
         form.SliceCB->click();
         if (o.projection == ExportProjection::Y)
             form.SliceYRB->click();
         form.Img->bitmap = QImage(o.width, o.height, QImage::Format_RGB32);
-        form.Img->bitmap.fill(Qt::white);
         form.Engine->Canvas = &form.Img->bitmap;
-        form.RedrawView();
-        return form.Img->bitmap;
+        for (std::size_t k = 0; k < count; ++k) {
+            atPhase(k);
+            form.Img->bitmap.fill(Qt::white);
+            form.RedrawView();
+            if (!sink(k, form.Img->bitmap, error))
+                return false;
+        }
+        return true;
     }
 
     form.settleView(); // no pause to wait for: the full lists of the chosen level
     SurfacelessGL gl;
     if (!gl.create(o.width, o.height, error))
-        return {};
+        return false;
     form.Engine->SetViewport(o.width, o.height);
-    form.Engine->CompileLists = false; // one frame: drawn from the arrays
+    form.Engine->CompileLists = false; // a few frames: drawn from the arrays
     if (!form.Engine->AttachCurrentContext()) {
         error = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
-        return {};
+        return false;
     }
-    form.RedrawView();
-    QImage picture = gl.readPixels();
+    bool ok = true;
+    for (std::size_t k = 0; k < count && ok; ++k) {
+        atPhase(k);
+        form.RedrawView();
+        ok = sink(k, gl.readPixels(), error);
+    }
     form.Engine->DetachContext();
-    return picture;
+    return ok;
 }
 
 int runExportImage(const std::vector<std::string>& args) {

@@ -11,11 +11,13 @@
 // context), and the 2D plot into a bitmap of the requested size.
 
 #include "exposurecmd.h"
+#include "polarisation.h"
 
 #include <QImage>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,15 +47,31 @@ struct ExportOptions {
     // --scale exposure: --standard, --people, --frequency (none: the report's), and --field eh
     // for both sets (e or h: that set alone).
     std::optional<ExposureChoice> exposure;
+    std::optional<FieldComponent> component; // none: the magnitude
+    std::optional<double> phase;             // of the instantaneous field, degrees
 };
 
 // Parses the arguments that follow --export-image. False with a one-line message.
 bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& options,
                           std::string& error);
 
+// The same for `vireo --export-frames DIR FILE --frames N [options]`: `o.out` is DIR, `frames`
+// the number of pictures over one cycle of the instantaneous field (--component, when given,
+// must be inst; --phase is the phase of the first picture).
+bool parseExportFramesArguments(const std::vector<std::string>& args, ExportOptions& options,
+                                int& frames, std::string& error);
+// Largest number of pictures of --export-frames.
+inline constexpr int kMaxExportFrames = 3600;
+
 // Draws the picture; needs a QApplication (any platform, offscreen included). A null image
 // with a one-line message when the file does not load or an option does not fit the file.
 QImage renderExportImage(const ExportOptions& options, std::string& error);
+// Draws one picture for each phase of `phases` (degrees) of the instantaneous field, through
+// one window, and hands each to `sink` with its index; false with a one-line message when
+// the file does not load, an option does not fit or `sink` fails (it sets the message).
+bool renderExportImages(const ExportOptions& options, const std::vector<double>& phases,
+                        const std::function<bool(std::size_t, const QImage&, std::string&)>& sink,
+                        std::string& error);
 
 // The whole command: parse, a QApplication on the offscreen platform unless a platform was
 // chosen, draw, write. Returns the exit status; messages go to stderr.

@@ -49,6 +49,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     FormCreate();
     buildEveryday();
     buildExposure();
+    buildComponents();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

@@ -33,7 +33,8 @@ bool TVireoForm::exportCsvTo(bool profile, const QString& path) {
         return false;
     }
     std::string error;
-    if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error)) {
+    const CsvValue value{Engine ? Engine->ValueRule : nullptr, componentValueName()};
+    if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error, value)) {
         showMessage("Can not export " + QString::fromStdString(error));
         return false;
     }

@@ -117,6 +117,7 @@ void TVireoForm::afterLoad(bool showPower) {
     applySliceSetup();
     Engine->RefreshPlotFrame(s.currentIsH);
     rebuildLists();
+    componentsFollowData();
 }
 
 void TVireoForm::applySliceSetup() {

@@ -188,8 +188,10 @@ void TVireoForm::refreshReadout() {
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
     if (exposureOn() && (p || !pointView || !m_pointerOn))
         text = exposureReadout(p);
-    else if (p)
-        text = QString::fromStdString(pointReadout(*p, s.currentIsH, top));
+    else if (p) // with a rule the value shown has its own dB below the top of the scale
+        text = QString::fromStdString(
+                   pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +
+               componentReadout(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex));
     if (ReadoutLb->text() != text)

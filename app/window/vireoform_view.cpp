@@ -94,6 +94,7 @@ void TVireoForm::FielRGClick() {
     Engine->RefreshPlotFrame(s.currentIsH);
     rebuildLists();
     RedrawView();
+    componentsFollowData();
 }
 
 void TVireoForm::ScaleRGClick() {

@@ -1,0 +1,98 @@
+#include "polarisation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+
+} // namespace
+
+std::optional<FieldComponent> componentFromName(std::string_view name) {
+    std::string n(name);
+    std::transform(n.begin(), n.end(), n.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (n == "mag")
+        return FieldComponent::Magnitude;
+    if (n == "x")
+        return FieldComponent::X;
+    if (n == "y")
+        return FieldComponent::Y;
+    if (n == "z")
+        return FieldComponent::Z;
+    if (n == "inst")
+        return FieldComponent::Instantaneous;
+    return std::nullopt;
+}
+
+double componentAmplitude(const FieldPoint& p, FieldComponent c) {
+    switch (c) {
+    case FieldComponent::X:
+        return p.ampX;
+    case FieldComponent::Y:
+        return p.ampY;
+    case FieldComponent::Z:
+        return p.ampZ;
+    case FieldComponent::Magnitude:
+    case FieldComponent::Instantaneous:
+        break;
+    }
+    return p.magnitude;
+}
+
+double instantaneousLength(const FieldPoint& p, double phaseDeg) {
+    const double x = p.ampX * std::cos((phaseDeg + p.phaseX) * kRadPerDeg);
+    const double y = p.ampY * std::cos((phaseDeg + p.phaseY) * kRadPerDeg);
+    const double z = p.ampZ * std::cos((phaseDeg + p.phaseZ) * kRadPerDeg);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+PolarisationEllipse polarisationEllipse(const FieldPoint& p) {
+    // Re{E e^(jwt)} = P cos wt - Q sin wt with P = A cos(phi), Q = A sin(phi) per component, so
+    // |v|^2 = (PP + QQ) / 2 + (PP - QQ) / 2 cos 2wt - PQ sin 2wt: a mean and a swing of
+    // amplitude R about it, the squares of the two semi-axes at its ends.
+    const double amp[3] = {p.ampX, p.ampY, p.ampZ};
+    const double phase[3] = {p.phaseX, p.phaseY, p.phaseZ};
+    double pp = 0, qq = 0, pq = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double a = amp[k] * std::cos(phase[k] * kRadPerDeg);
+        const double b = amp[k] * std::sin(phase[k] * kRadPerDeg);
+        pp += a * a;
+        qq += b * b;
+        pq += a * b;
+    }
+    const double mean = (pp + qq) / 2, half = (pp - qq) / 2;
+    const double swing = std::hypot(half, pq);
+    PolarisationEllipse e;
+    e.major = std::sqrt(mean + swing);
+    e.minor = std::sqrt(std::max(0.0, mean - swing));
+    // The longest at 2wt = -atan2(PQ, (PP - QQ) / 2).
+    double at = swing > 0 ? -std::atan2(pq, half) / 2 / kRadPerDeg : 0.0;
+    at = std::fmod(at + 180.0, 180.0);
+    e.majorPhaseDeg = at >= 180.0 ? 0.0 : at;
+    if (e.major > 0 && std::isfinite(e.major))
+        e.axialRatio = std::min(1.0, e.minor / e.major);
+    return e;
+}
+
+bool hasComponents(std::span<const FieldPoint> points) {
+    return std::any_of(points.begin(), points.end(), [](const FieldPoint& p) {
+        return p.ampX != 0 || p.ampY != 0 || p.ampZ != 0;
+    });
+}
+
+double ComponentRule::valueAt(const FieldPoint& p) const {
+    if (component == FieldComponent::Instantaneous)
+        return instantaneousLength(p, phaseDeg);
+    return componentAmplitude(p, component);
+}
+
+double ComponentRule::extremeAt(const FieldPoint& p) const {
+    if (component == FieldComponent::Instantaneous)
+        return polarisationEllipse(p).major;
+    return valueAt(p);
+}

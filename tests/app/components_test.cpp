@@ -1,0 +1,387 @@
+// Field > "Component", the Phase control with Play / Pause, the readout of the components, and
+// --component, --phase and --export-frames, with real input events and the real program.
+#include "everyday_fixture.h"
+
+#include "componentreadout.h"
+#include "glpanel.h"
+#include "loadfile.h"
+#include "numfmt.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<TVireoForm> windowWith(const std::string& file) {
+    auto w = openWindow();
+    // The start's own open first, so that it does not load the file again later.
+    EXPECT_TRUE(waitFor([&] { return !w->StartTimer->isActive(); }));
+    w->FileOpen1Accept(QString::fromStdString(file));
+    EXPECT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !w->ResizeTimer->isActive(); }));
+    return w;
+}
+
+struct CliRun {
+    int code;
+    std::string err;
+};
+
+CliRun vireo(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(v);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+    if (!p.waitForFinished(60000))
+        return {-1, "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+}
+
+// The magnitude column (the fifth) of a profile CSV.
+std::vector<double> profileValues(const fs::path& p, std::string* header = nullptr) {
+    std::ifstream in(p);
+    std::string line;
+    std::getline(in, line);
+    if (header)
+        *header = line;
+    std::vector<double> v;
+    while (std::getline(in, line)) {
+        std::stringstream s(line);
+        std::string cell;
+        for (int k = 0; k < 5 && std::getline(s, cell, ','); ++k) {
+        }
+        v.push_back(std::stod(cell));
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
+    const std::string file = (appTempDir("comp-menu") / "grid.vrd").string();
+    writeEverydayVrd(file);
+    auto w = windowWith(file);
+    const FieldStore& s = fieldStore();
+    ASSERT_TRUE(w->CompX1->isEnabled());
+    EXPECT_TRUE(w->CompMag1->isChecked());
+    EXPECT_EQ(w->Engine->ValueRule, nullptr); // the magnitude: the engine's own value
+    EXPECT_DOUBLE_EQ(s.currentMax, 40);
+
+    // |Z| = 0.3 * magnitude: the scale ends follow over the whole set.
+    w->CompZ1->trigger();
+    ASSERT_NE(w->Engine->ValueRule, nullptr);
+    EXPECT_TRUE(w->CompZ1->isChecked());
+    EXPECT_NEAR(s.currentMax, 0.3 * 40, 1e-12);
+    EXPECT_NEAR(s.currentMin, 0.3 * 1, 1e-12);
+    EXPECT_FALSE(w->PhasePan->isVisible());
+
+    // Instantaneous: the top is the largest major semi-axis, the same at every phase.
+    w->CompInst1->trigger();
+    ASSERT_TRUE(waitFor([&] { return w->PhasePan->isVisible(); }));
+    double top = 0;
+    for (const FieldPoint& p : s.currentSet().points.span())
+        top = std::max(top, polarisationEllipse(p).major);
+    EXPECT_NEAR(s.currentMax, top, 1e-12);
+    const double dataMax = w->Engine->DataMax;
+    w->PhaseTB->setFocus();
+    QTest::keyClick(w->PhaseTB, Qt::Key_Right); // one step of 5 degrees
+    EXPECT_DOUBLE_EQ(w->phase(), 5);
+    EXPECT_EQ(w->PhaseValueLb->text(), QString("5\u00b0"));
+    QTest::keyClick(w->PhaseTB, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(w->phase(), 0); // 360 is the phase 0
+    EXPECT_EQ(w->Engine->DataMax, dataMax);
+
+    // File > "Export profile...": the shown value and its name, dB below the top of its scale.
+    w->setPhase(90);
+    const fs::path out = appTempDir("comp-menu") / "profile.csv";
+    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    std::string header;
+    const std::vector<double> v = profileValues(out, &header);
+    EXPECT_NE(header.find("E(90\u00b0) (V/m)"), std::string::npos) << header;
+    const GridSpec g = s.currentGrid;
+    ASSERT_EQ(v.size(), std::size_t(g.nx));
+    for (int ix = 0; ix < g.nx; ++ix)
+        EXPECT_DOUBLE_EQ(
+            v[std::size_t(ix)],
+            instantaneousLength(s.currentPoints()[std::size_t(s.slice.y * g.nx + ix)], 90));
+
+    w->CompMag1->trigger();
+    EXPECT_EQ(w->Engine->ValueRule, nullptr);
+    EXPECT_DOUBLE_EQ(s.currentMax, 40);
+    EXPECT_FALSE(w->PhasePan->isVisible());
+    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    profileValues(out, &header);
+    EXPECT_EQ(header, "position (m),x (m),y (m),z (m),|E| (V/m),dB");
+}
+
+TEST(Components, PlayTurnsThePhaseWithReducedFramesAndPauseSettles) {
+    // A slice big enough for the moving view to draw reduced lists.
+    const std::string file = (appTempDir("comp-play") / "big.vrd").string();
+    {
+        FieldStore st;
+        GridSpec g = everydayGrid();
+        g.nx = g.ny = 400;
+        g.nz = 1;
+        fillEverydaySet(st.e, g, 1.0);
+        st.anyLoaded = true;
+        st.power = 100;
+        ASSERT_EQ(saveVrdFile(st, file).status, SaveStatus::Saved);
+    }
+    auto w = windowWith(file);
+    ASSERT_TRUE(w->Engine->MotionReduces(w->ZoomFactor));
+    w->CompInst1->trigger();
+    ASSERT_TRUE(waitFor([&] { return w->PlayBtn->isVisible(); }));
+    const uint64_t builds = w->Engine->SurfaceBuilds();
+    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+    EXPECT_TRUE(w->playing());
+    EXPECT_EQ(w->PlayBtn->text(), "Pause");
+    ASSERT_TRUE(waitFor([&] { return w->phase() >= 30; }, 10000)) << w->phase();
+    EXPECT_EQ(std::fmod(w->phase(), 10.0), 0.0);
+    EXPECT_TRUE(w->Engine->Moving());
+    EXPECT_TRUE(w->Engine->MotionGeometry(TVRDRAW::SlotPattern).built);
+    EXPECT_EQ(w->Engine->SurfaceBuilds(), builds); // no full surface while it plays
+    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+    EXPECT_FALSE(w->playing());
+    EXPECT_EQ(w->PlayBtn->text(), "Play");
+    EXPECT_FALSE(w->Engine->Moving());
+    EXPECT_EQ(w->Engine->SurfaceBuilds(), builds + 1); // the still frame of the phase reached
+    const double stopped = w->phase();
+    QTest::qWait(3 * TVireoForm::kPlayIntervalMs);
+    EXPECT_EQ(w->phase(), stopped);
+
+    // Dragging the phase bar: reduced frames while it is held, the still frame at its release.
+    {
+        QSlider* bar = w->PhaseTB;
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        const QRect handle =
+            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
+        const uint64_t before = w->Engine->SurfaceBuilds();
+        const double from = w->phase();
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+        ASSERT_TRUE(bar->isSliderDown());
+        for (int dx = 4; dx <= 40; dx += 4)
+            QTest::mouseMove(bar, handle.center() + QPoint(dx, 0));
+        ASSERT_TRUE(waitFor([&] { return w->phase() != from; }));
+        EXPECT_TRUE(w->Engine->Moving());
+        EXPECT_EQ(w->Engine->SurfaceBuilds(), before);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(40, 0));
+        EXPECT_FALSE(w->Engine->Moving());
+        EXPECT_EQ(w->Engine->SurfaceBuilds(), before + 1);
+        EXPECT_EQ(std::fmod(w->phase(), 5.0), 0.0);
+    }
+
+    // Another component stops the animation and hides the control.
+    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
+    EXPECT_TRUE(w->playing());
+    w->CompX1->trigger();
+    EXPECT_FALSE(w->playing());
+    EXPECT_FALSE(w->PhasePan->isVisible());
+    EXPECT_FALSE(w->Engine->Moving());
+}
+
+TEST(Components, ReadoutShowsComponentsAndAxialRatio) {
+    const std::string file = (appTempDir("comp-readout") / "grid.vrd").string();
+    writeEverydayVrd(file);
+    auto w = windowWith(file);
+    const FieldPoint& p = fieldStore().currentPoints()[13];
+    const QString before = w->componentReadout(p);
+    EXPECT_TRUE(before.isEmpty()); // the magnitude: the readout as it is
+    w->CompInst1->trigger();
+    w->setPhase(90);
+    const std::string text = w->componentReadout(p).toStdString();
+    const PolarisationEllipse e = polarisationEllipse(p);
+    EXPECT_NE(text.find(formatC("E(90\u00b0) = %.4g V/m", instantaneousLength(p, 90))),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Ex 1.4 \u222010.0\u00b0  Ey 2.8 \u222020.0\u00b0"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Ez 4.2 \u222030.0\u00b0"), std::string::npos) << text;
+    EXPECT_NE(text.find(formatC("axial ratio %.3g", *e.axialRatio)), std::string::npos) << text;
+    // The readout's own dB refers to the magnitude's scale: left out while a rule is shown.
+    EXPECT_EQ(polarisationText(FieldPoint{}, false).substr(0, 2), "Ex");
+    EXPECT_NE(polarisationText(FieldPoint{}, false).find("axial ratio -"), std::string::npos);
+}
+
+TEST(Components, FilesWithoutComponentsDisableTheChoices) {
+    const auto dir = appTempDir("comp-none");
+    const std::string file = (dir / "plain.vrd").string();
+    writeVrd(file, 6, 5, 1);
+    auto w = windowWith(file);
+    for (QAction* a : {w->CompX1, w->CompY1, w->CompZ1, w->CompInst1}) {
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->toolTip().contains("all zero")) << a->toolTip().toStdString();
+    }
+    EXPECT_TRUE(w->CompMag1->isEnabled());
+    w->setComponent(FieldComponent::X);
+    EXPECT_TRUE(w->CompMag1->isChecked());
+    EXPECT_EQ(w->Engine->ValueRule, nullptr);
+
+    // A file with components chosen first, then this one: back to the magnitude.
+    const std::string with = (dir / "grid.vrd").string();
+    writeEverydayVrd(with);
+    w->FileOpen1Accept(QString::fromStdString(with));
+    w->CompY1->trigger();
+    ASSERT_NE(w->Engine->ValueRule, nullptr);
+    w->FileOpen1Accept(QString::fromStdString(file));
+    EXPECT_EQ(w->Engine->ValueRule, nullptr);
+    EXPECT_TRUE(w->CompMag1->isChecked());
+
+    const CliRun r = vireo({"--export-csv", QString::fromStdString((dir / "x.csv").string()),
+                            QString::fromStdString(file), "--component", "x"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("all zero"), std::string::npos) << r.err;
+    const CliRun i = vireo({"--export-image", QString::fromStdString((dir / "x.png").string()),
+                            QString::fromStdString(file), "--component", "inst"});
+    EXPECT_EQ(i.code, 1);
+    EXPECT_NE(i.err.find("all zero"), std::string::npos) << i.err;
+}
+
+TEST(Components, HeadlessCsvFollowsTheComponent) {
+    const auto dir = appTempDir("comp-csv");
+    const std::string file = (dir / "grid.vrd").string();
+    writeEverydayVrd(file);
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, file, error)) << error;
+    const GridSpec g = store.e.grid;
+    // The default line: the row through the middle of Y at level 0.
+    auto pointOf = [&](int ix) {
+        return store.e.points[std::size_t(recordIndex(g.nx, g.ny, ix, (g.ny - 1) / 2, 0))];
+    };
+    struct Case {
+        QStringList options;
+        std::string header;
+        std::function<double(const FieldPoint&)> value;
+    };
+    const Case cases[] = {
+        {{}, "|E| (V/m)", [](const FieldPoint& p) { return p.magnitude; }},
+        {{"--component", "mag"}, "|E| (V/m)", [](const FieldPoint& p) { return p.magnitude; }},
+        {{"--component", "y"}, "|Ey| (V/m)", [](const FieldPoint& p) { return p.ampY; }},
+        {{"--component=inst", "--phase", "90"},
+         "E(90\u00b0) (V/m)",
+         [](const FieldPoint& p) { return instantaneousLength(p, 90); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header + " " + std::to_string(n));
+        const fs::path out = dir / ("out" + std::to_string(n++) + ".csv");
+        const CliRun r = vireo(QStringList{"--export-csv", QString::fromStdString(out.string()),
+                                           QString::fromStdString(file)} +
+                               c.options);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::string header;
+        const std::vector<double> v = profileValues(out, &header);
+        EXPECT_NE(header.find(c.header), std::string::npos) << header;
+        ASSERT_EQ(v.size(), std::size_t(g.nx));
+        for (int ix = 0; ix < g.nx; ++ix)
+            EXPECT_DOUBLE_EQ(v[std::size_t(ix)], c.value(pointOf(ix))) << ix;
+    }
+    for (const QStringList& bad :
+         {QStringList{"--phase", "30"}, QStringList{"--component", "x", "--phase", "30"},
+          QStringList{"--component", "w"}, QStringList{"--component", "inst", "--phase", "nan"}}) {
+        const CliRun r =
+            vireo(QStringList{"--export-csv", QString::fromStdString((dir / "bad.csv").string()),
+                              QString::fromStdString(file)} +
+                  bad);
+        EXPECT_EQ(r.code, 1) << bad.join(' ').toStdString();
+        EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+    }
+}
+
+TEST(Components, HeadlessPicturesAndFrames) {
+    const auto dir = appTempDir("comp-frames");
+    const std::string file = (dir / "grid.vrd").string();
+    writeEverydayVrd(file);
+    auto picture = [&](const std::string& name, const QStringList& options) {
+        const std::string out = (dir / name).string();
+        const CliRun r = vireo(QStringList{"--export-image", QString::fromStdString(out),
+                                           QString::fromStdString(file), "--size", "200x150"} +
+                               options);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return QImage(QString::fromStdString(out));
+    };
+    const QImage plain = picture("plain.png", {});
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(picture("mag.png", {"--component", "mag"}), plain); // the Part's picture
+    EXPECT_NE(picture("x.png", {"--component", "x", "--scale", "lin"}),
+              picture("plainlin.png", {"--scale", "lin"}));
+    const QImage at0 = picture("i0.png", {"--component", "inst", "--scale", "lin"});
+    const QImage at90 =
+        picture("i90.png", {"--component", "inst", "--phase", "90", "--scale", "lin"});
+    EXPECT_NE(at0, at90);
+
+    const fs::path frames = dir / "frames";
+    fs::remove_all(frames);
+    const CliRun r = vireo({"--export-frames", QString::fromStdString(frames.string()),
+                            QString::fromStdString(file), "--frames", "4", "--size", "200x150",
+                            "--scale", "lin"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* name : {"frame-000.png", "frame-001.png", "frame-002.png", "frame-003.png"})
+        EXPECT_TRUE(fs::exists(frames / name)) << name;
+    EXPECT_FALSE(fs::exists(frames / "frame-004.png"));
+    // 360 / 4: the frames are the pictures at 0 and 90 degrees, drawn through one window.
+    EXPECT_EQ(QImage(QString::fromStdString((frames / "frame-000.png").string())), at0);
+    EXPECT_EQ(QImage(QString::fromStdString((frames / "frame-001.png").string())), at90);
+
+    for (const QStringList& bad : {QStringList{"--frames", "0"}, QStringList{},
+                                   QStringList{"--frames", "3", "--component", "x"}}) {
+        const CliRun b =
+            vireo(QStringList{"--export-frames", QString::fromStdString((dir / "bad").string()),
+                              QString::fromStdString(file)} +
+                  bad);
+        EXPECT_EQ(b.code, 1) << bad.join(' ').toStdString();
+    }
+    const CliRun f = vireo({"--export-image", QString::fromStdString((dir / "f.png").string()),
+                            QString::fromStdString(file), "--frames", "3"});
+    EXPECT_EQ(f.code, 1);
+}
+
+// The shipped language files give every text of the feature.
+TEST(Components, TextsFollowTheShippedLanguages) {
+    LanguageFolder = QString(VIREO_BINARY_DIR) + "/Language";
+    auto w = std::make_unique<TVireoForm>();
+    w->QuietMessages = true;
+    auto item = [&](const QString& caption) {
+        for (QAction* a : w->LanguageItems)
+            if (a->text() == caption)
+                return a;
+        ADD_FAILURE() << "no language item " << caption.toStdString();
+        return w->LanguageItems.front();
+    };
+    w->N11Click(item("Russian"));
+    EXPECT_EQ(w->ComponentMenu->title(), QString::fromUtf8("Компонента"));
+    EXPECT_EQ(w->CompInst1->text(), QString::fromUtf8("Мгновенное"));
+    EXPECT_EQ(w->PlayBtn->text(), QString::fromUtf8("Пуск"));
+    EXPECT_EQ(w->PlayBtn->toolTip(), QString::fromUtf8("Вращает фазу, 10° за кадр"));
+    w->N11Click(item("German"));
+    EXPECT_EQ(w->CompMag1->text(), "Betrag");
+    EXPECT_EQ(w->PhaseLb->text(), "Phase");
+    w->N11Click(item("English"));
+    EXPECT_EQ(w->CompInst1->text(), "Instantaneous");
+    w.reset();
+    LanguageFolder.clear();
+}
