@@ -59,5 +59,6 @@ ScaleState TVRDRAW::scaleState() const {
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
     s.clipBelow = DbRange > 0;
     s.valueRule = ValueRule;
+    s.centered = CenteredScale;
     return s;
 }
