@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "calculatecmd.h"
+#include "comparecmd.h"
 #include "convertcmd.h"
 #include "exportcsvcmd.h"
 #include "exportimage.h"
@@ -85,6 +86,7 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
         {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
          runCalculate},
+        {"--compare", "A B [--field e|h]", compareHelp, runCompare},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

@@ -35,7 +35,11 @@ std::string exportImageUsage() {
            "  --size WxH            picture size in pixels (default " +
            std::to_string(kDefaultExportWidth) + "x" + std::to_string(kDefaultExportHeight) +
            ", the 3D view\n"
-           "                        of a default window)\n";
+           "                        of a default window)\n"
+           "  --compare B           the difference from the same field of B (same grid), as\n"
+           "                        File > Compare with... shows it (dB, or linear with --scale "
+           "lin)\n"
+           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n";
 }
 
 namespace {
@@ -75,9 +79,10 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
     };
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(
-            args, {"--view", "--projection", "--field", "--scale", "--mode", "--slice", "--size"},
-            {"--normalized"}, parsed, problem))
+    if (!splitModeArguments(args,
+                            {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
+                             "--size", "--compare", "--antenna"},
+                            {"--normalized"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
     for (const auto& option : parsed.options) {
@@ -90,7 +95,11 @@ bool parseExportArguments(const std::vector<std::string>& args, ExportOptions& o
         auto wrong = [&](const char* expected) {
             return bad(name + " expects " + expected + ", not \"" + value + "\"");
         };
-        if (name == "--view") {
+        if (name == "--compare" || name == "--antenna") {
+            if (value.empty())
+                return bad(name + " expects a file name");
+            (name == "--compare" ? o.compare : o.antenna) = value;
+        } else if (name == "--view") {
             if (!choose(value, {{"3d", ExportView::View3D}, {"2d", ExportView::View2D}}, o.view))
                 return wrong("3d or 2d");
         } else if (name == "--projection") {
@@ -191,6 +200,14 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
             return {};
         }
         form.FielRG->setItemIndex(h ? 1 : 0); // runs FielRGClick when it changes
+    }
+    if (!o.compare.empty() && !form.compareWith(QString::fromStdString(o.compare))) {
+        error = form.LastMessage.toStdString();
+        return {};
+    }
+    if (!o.antenna.empty() && !form.showAntennaFile(QString::fromStdString(o.antenna))) {
+        error = form.LastMessage.toStdString();
+        return {};
     }
     if (o.normalized) {
         // "Normal./Auto" can be checked only on the linear scale; it stays checked after.

@@ -40,6 +40,8 @@ struct ExportOptions {
     ExportMode mode = ExportMode::Pattern;
     std::optional<std::array<int32_t, 3>> slice; // none: the defaults after a load
     int width = kDefaultExportWidth, height = kDefaultExportHeight;
+    std::string compare; // --compare B: the difference from B's field; empty: none
+    std::string antenna; // --antenna DECK|MODEL: its wires drawn; empty: none
 };
 
 // Parses the arguments that follow --export-image. False with a one-line message.

@@ -48,6 +48,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildEveryday();
+    buildAntennaAndCompare();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

@@ -74,6 +74,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
         FieldStore& s = fieldStore();
         s.e.loaded = s.h.loaded = s.anyLoaded = false;
         enableCalculate(true);
+        m_antennaKept = showAntennaFile(name, false); // the wires of the field to be computed
         Set1Click();
         return true;
     }
@@ -89,6 +90,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     FieldStore& s = fieldStore();
     s.e.loaded = s.h.loaded = s.anyLoaded = false;
     enableCalculate(true);
+    m_antennaKept = showAntennaFile(name, false); // the wires of the field to be computed
     Set1Click();
     return true;
 }
@@ -130,6 +132,7 @@ void TVireoForm::Set1Click() {
     if (m_closed)
         return;
     if (r != QDialog::Accepted) {
+        m_antennaKept = false;
         Engine->SetScaleRange(0, 1);
         Engine->RefreshPlotFrame(fieldStore().currentIsH);
         DrawTimer->start();

@@ -103,6 +103,7 @@ void TVireoForm::afterLoad(bool showPower) {
     Engine->UnitText = CurrentUnitText();
     applySliceSetup();
     Engine->RefreshPlotFrame(s.currentIsH);
+    sceneAfterLoad();
     rebuildLists();
 }
 

@@ -187,7 +187,8 @@ void TVireoForm::refreshReadout() {
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
     if (p)
-        text = QString::fromStdString(pointReadout(*p, s.currentIsH, top));
+        text = QString::fromStdString(pointReadout(*p, s.currentIsH, comparing() ? 0 : top)) +
+               sceneReadout(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex));
     if (ReadoutLb->text() != text)
