@@ -145,14 +145,19 @@ QString TVireoForm::sceneReadout(const FieldPoint& p) const {
         if (const FieldPoint* q = m_compareRule->partner(p)) {
             text += "    " + uiText(kSection, "ReadoutB", "B = %1 %2")
                                  .arg(QString::fromStdString(formatC("%.4g", q->magnitude)), unit);
-            const auto db = dbDifference(p.magnitude, q->magnitude);
-            const QString diff = db ? QString::fromStdString(formatC("%+.2f dB", *db))
-                                    : uiText(kSection, "Undefined", "undefined (a zero)");
-            text +=
-                "    " +
-                uiText(kSection, "ReadoutDifference", "A/B = %1   A - B = %2 %3")
-                    .arg(diff, QString::fromStdString(formatC("%+.4g", p.magnitude - q->magnitude)),
-                         unit);
+            // The difference the view shows: in dB, or linear on the linear scale.
+            if (m_compareRule->scale == CompareScale::Linear) {
+                text +=
+                    "    " +
+                    uiText(kSection, "ReadoutLinear", "A - B = %1 %2")
+                        .arg(QString::fromStdString(formatC("%+.4g", p.magnitude - q->magnitude)),
+                             unit);
+            } else {
+                const auto db = dbDifference(p.magnitude, q->magnitude);
+                text += "    " + uiText(kSection, "ReadoutDb", "A/B = %1")
+                                     .arg(db ? QString::fromStdString(formatC("%+.2f dB", *db))
+                                             : uiText(kSection, "Undefined", "undefined (a zero)"));
+            }
         }
     }
     if (const auto d = nearestWireDistance(Engine->Wires, p.x, p.y, p.z))

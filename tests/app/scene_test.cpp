@@ -112,7 +112,13 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     const QString text = w->ReadoutLb->text();
     EXPECT_TRUE(text.contains("|E| = 10 V/m")) << text.toStdString();
     EXPECT_TRUE(text.contains("B = 1 V/m")) << text.toStdString();
-    EXPECT_TRUE(text.contains("A/B = +20.00 dB   A - B = +9 V/m")) << text.toStdString();
+    EXPECT_TRUE(text.contains("A/B = +20.00 dB")) << text.toStdString();
+    EXPECT_FALSE(text.contains("A - B"));
+    w->ScaleRG->setItemIndex(0);
+    ASSERT_TRUE(waitFor([&] { return w->ReadoutLb->text().contains("A - B = +9 V/m"); }))
+        << w->ReadoutLb->text().toStdString();
+    EXPECT_FALSE(w->ReadoutLb->text().contains("A/B"));
+    w->ScaleRG->setItemIndex(1);
 
     w->CompareOff1->trigger();
     EXPECT_FALSE(w->comparing());
