@@ -41,9 +41,11 @@ double wireSceneHeight(const TVRDRAW& e, double z) {
     case WirePlacement::TrueHeight:
         break;
     }
+    // The Z range of the box maps to its height, as the flat plane's levels do; with one level
+    // (no range) everything lies at that level's -0.5.
     const double range = e.ZStop - e.ZStart;
     if (e.NZ <= 1 || !(std::fabs(range) > 0) || !std::isfinite(range))
-        return -0.5 + (std::isfinite(z - e.ZStart) ? z - e.ZStart : 0.0); // the one level at -0.5
+        return -0.5;
     return (z - e.ZStart) / range - 0.5;
 }
 
@@ -63,13 +65,7 @@ DrawList wiresGeometry(const TVRDRAW& e, std::span<const WireLine> wires) {
     if (wires.empty())
         return d;
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
-    // The one-level flat plane keeps metres over the box's span, as X and Y do.
-    const bool metres = wirePlacement(e) == WirePlacement::TrueHeight &&
-                        (e.NZ <= 1 || !(std::fabs(e.ZStop - e.ZStart) > 0));
-    auto height = [&](double z) {
-        const double h = wireSceneHeight(e, z);
-        return metres ? -0.5 + (h + 0.5) / f.divisor() : h;
-    };
+    auto height = [&](double z) { return wireSceneHeight(e, z); };
     d.lineWidth(2);
     d.color(wireColor(e.BackGr));
     Primitive& lines = d.prim(PrimKind::Lines);
