@@ -91,6 +91,8 @@ std::string verticalTitle(const ScaleState& s, bool normalized, bool isH,
                           const std::string& multiplier, const std::string& unitText) {
     if (isLinear(s) && normalized)
         return isH ? "H/(max H)" : "E/(max E)";
+    if (isLinear(s) && s.centered) // a signed value in the unit its owner names
+        return multiplier + unitText;
     if (isLinear(s))
         return multiplier + (isH ? "A/m" : "V/m");
     if (isDb(s))

@@ -51,6 +51,7 @@ TEST(CenteredScale, DigitsRunFromMinusTopToTop) {
     EXPECT_EQ(a.labels.front(), "4.00");
     EXPECT_EQ(a.labels[5], "0.00");
     EXPECT_EQ(a.labels.back(), "-4.00");
+    EXPECT_EQ(verticalTitle(s, false, false, "", "dB"), "dB");
     PlotRect r{0, 0, 100, 100};
     EXPECT_EQ(curveY(s, r, 0, false), 50);
     EXPECT_EQ(curveY(s, r, 4, false), 0);
