@@ -369,7 +369,8 @@ std::vector<double> verticalDigitValues(const TVRDRAW& e) {
                 value = e.DbuvTop + milli((e.DbuvBottom - e.DbuvTop) * (5 - k) * 0.2);
             value = roundTo(value, 6);
         } else {
-            value = milli(k * v + b);
+            const bool centered = e.CenteredScale && (e.FieldAxis == 1 || e.NZ <= 1);
+            value = milli((centered ? 2 * k - 5 : k) * v + b);
         }
         out.push_back(std::isfinite(value) ? value : 0);
     }
@@ -523,7 +524,7 @@ std::vector<double> colScaleDigitValues(const TVRDRAW& e) {
         if (e.ScaleMode == int32_t(ScaleKind::Exposure))
             v = milli(k * step) + e.DbBottom;
         else if (e.ScaleMode == 0)
-            v = milli(k * step);
+            v = milli(e.CenteredScale ? (2 * k - 10) * step : k * step);
         else if (e.ScaleMode == 1)
             v = e.DbBottom - milli(k * step);
         else

@@ -74,8 +74,11 @@ VerticalAxis verticalAxis(const ScaleState& s, bool normalized, double scaleTop)
         a.top = s.ends.dbuvTop;
         a.decimals = 1;
     }
+    const bool centered = isLinear(s) && s.centered; // from -top to +top
     for (int t = 0; t <= 10; ++t) {
-        const double v = isLinear(s) && t == 10 ? 0.0 : a.top - t * a.step;
+        const double v = centered                 ? a.top - 2 * t * a.step
+                         : isLinear(s) && t == 10 ? 0.0
+                                                  : a.top - t * a.step;
         a.labels[std::size_t(t)] = formatC("%.*f", a.decimals, v);
     }
     return a;
@@ -91,6 +94,8 @@ std::string verticalTitle(const ScaleState& s, bool normalized, bool isH,
                           const std::string& multiplier, const std::string& unitText) {
     if (isLinear(s) && normalized)
         return isH ? "H/(max H)" : "E/(max E)";
+    if (isLinear(s) && s.centered) // a signed value in the unit its owner names
+        return multiplier + unitText;
     if (isLinear(s))
         return multiplier + (isH ? "A/m" : "V/m");
     if (isDb(s))
@@ -165,6 +170,8 @@ int32_t curveY(const ScaleState& s, const PlotRect& r, double v, bool alongY) {
     if (isLinear(s)) {
         const double top = s.linTop > 0 && std::isfinite(s.linTop) ? s.linTop : 1.0;
         const double ky = r.height / top;
+        if (s.centered)
+            v = 0.5 * (v + top);
         const double up = alongY ? std::floor(v * ky + 0.5) : std::trunc(v * ky);
         return clampRow(bottom - up, r);
     }

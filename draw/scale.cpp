@@ -128,6 +128,8 @@ ScalePlace placeMagnitude(const ScaleState& s, double v) {
         double f = v / t;
         if (std::isnan(f))
             f = 0;
+        if (s.centered) // a difference beyond the ends (an undefined one: infinite) sits at them
+            f = std::clamp(0.5 * (f + 1), 0.0, 1.0);
         f = std::clamp(f, -1e6, 1e6); // overflow stays on its side of the scale, finite
         return {std::min(n - 1, roundIndex(n * f)), f - 0.5, f};
     }

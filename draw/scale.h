@@ -67,6 +67,9 @@ struct ScaleState {
     ScaleEnds ends;
     bool clipBelow = false; // logarithmic values below the bottom sit at the bottom
     const PointValueRule* valueRule = nullptr; // what a point shows; none: its magnitude
+    // The linear scale runs from -linTop (bottom) through 0 (middle) to +linTop (top): a signed
+    // value such as a difference.
+    bool centered = false;
 };
 
 struct ScalePlace {

@@ -61,5 +61,6 @@ ScaleState TVRDRAW::scaleState() const {
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
     s.clipBelow = DbRange > 0 || ScaleMode == int32_t(ScaleKind::Exposure);
     s.valueRule = ValueRule;
+    s.centered = CenteredScale;
     return s;
 }

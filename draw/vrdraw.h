@@ -8,6 +8,7 @@
 #include "pointvalue.h"
 #include "records.h"
 #include "scale.h"
+#include "wires.h"
 
 #include <QFont>
 #include <QPointer>
@@ -57,6 +58,12 @@ public:
     // What a point shows (pointvalue.h): none for the magnitude. The owner keeps it alive while
     // it is set and rebuilds the lists after a change.
     const PointValueRule* ValueRule = nullptr;
+    // The linear scale is centred on 0: from -LinTop to +LinTop, for a signed value (a difference).
+    bool CenteredScale = false;
+    // The antenna's wires (wires.h) and whether they are drawn; BuildAntenna (also part of
+    // BuildLists) makes the list follow a change of either or of the view.
+    std::vector<WireLine> Wires;
+    bool ShowAntenna = false;
     bool ShowColScale = false;
     bool ShowRefGrid = false;
     bool ShowPattern = true;
@@ -66,6 +73,7 @@ public:
     bool Busy = false;
     uint32_t ListPattern = 0, ListSliceX = 0, ListSliceY = 0, ListCord = 0, ListWallX = 0,
              ListWallY = 0, ListColScale = 0, ListRefGrid = 0, ListArrows = 0, ListDigits = 0;
+    uint32_t ListAntenna = 0;
     uint32_t FontBase = 0;
     double Distance = 0;
     double ViewWidth = 0, ViewHeight = 0;
@@ -106,6 +114,7 @@ public:
     enum SceneSlot : int {
         SlotPattern = 0,
         SlotContour = 3, // the 100 % line of the exposure scale (contour.h)
+        SlotAntenna = 1,
         SlotSliceX = 4,
         SlotSliceY = 5,
         SlotCord = 7,
@@ -138,6 +147,7 @@ public:
     void BuildCordBox();
     void BuildDigits();
     void BuildColScale();
+    void BuildAntenna();
     void BuildSliceLineX(std::span<const FieldPoint> points, int32_t j, int32_t k, bool valid);
     void BuildSliceLineY(std::span<const FieldPoint> points, int32_t i, int32_t k, bool valid);
     void DrawScene(double dElevation, double dAzimuth, double zoom);

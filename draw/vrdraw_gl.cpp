@@ -213,6 +213,8 @@ uint32_t TVRDRAW::slotName(int slot) const {
         return ListArrows;
     case SlotDigits:
         return ListDigits;
+    case SlotAntenna:
+        return ListAntenna;
     default:
         return 0;
     }
@@ -275,6 +277,7 @@ void TVRDRAW::InitFont() {
     GlyphCount = 96;
     MakeFontLists();
     ListPattern = uint32_t(GlyphCount) + 1;
+    ListAntenna = uint32_t(GlyphCount) + 2;
     ListSliceX = uint32_t(GlyphCount) + 5;
     ListSliceY = uint32_t(GlyphCount) + 6;
     ListCord = uint32_t(GlyphCount) + 8;
@@ -339,6 +342,7 @@ void TVRDRAW::BuildLists(std::span<const FieldPoint> points, int32_t ix, int32_t
     BuildColScale();
     BuildSliceLineX(points, iy, iz, valid);
     BuildSliceLineY(points, ix, iz, valid);
+    BuildAntenna();
 }
 
 void TVRDRAW::buildSurface(std::span<const FieldPoint> points, int rule, int32_t k) {
@@ -384,6 +388,15 @@ void TVRDRAW::BuildColScale() {
     if (GLState == GLStatus::Failed)
         return;
     storeList(SlotColScale, colScaleGeometry(*this));
+}
+
+void TVRDRAW::BuildAntenna() {
+    if (GLState == GLStatus::Failed)
+        return;
+    if (ShowAntenna && !Wires.empty())
+        storeList(SlotAntenna, wiresGeometry(*this, Wires));
+    else if (SceneGeom[std::size_t(SlotAntenna)].built)
+        dropList(SlotAntenna);
 }
 
 void TVRDRAW::buildSliceLine(std::span<const FieldPoint> points, bool alongX, int32_t index,
@@ -494,6 +507,15 @@ void TVRDRAW::RenderFrame() {
         callScene(SlotSliceX);
         color(YColor);
         callScene(SlotSliceY);
+    }
+    if (SceneGeom[std::size_t(SlotAntenna)].built) {
+        const bool overlay = wiresOverlay(*this);
+        if (overlay)
+            glDisable(GL_DEPTH_TEST);
+        callScene(SlotAntenna);
+        if (overlay)
+            glEnable(GL_DEPTH_TEST);
+        glLineWidth(1);
     }
     glPopMatrix();
     glFinish();

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "calculatecmd.h"
+#include "comparecmd.h"
 #include "convertcmd.h"
 #include "exportcsvcmd.h"
 #include "exportframescmd.h"
@@ -90,6 +91,7 @@ const std::vector<HeadlessMode>& headlessModes() {
          runCalculate},
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
+        {"--compare", "A B [--field e|h]", compareHelp, runCompare},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

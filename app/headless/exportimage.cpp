@@ -46,6 +46,10 @@ std::string exportImageUsage() {
            "                        the value shown: the magnitude (default), the amplitude of\n"
            "                        one component, or the instantaneous field\n"
            "  --phase DEG           the phase of the cycle of --component inst (default 0)\n";
+           "  --compare B           the difference from the same field of B (same grid), as\n"
+           "                        File > Compare with... shows it (dB, or linear with --scale "
+           "lin)\n"
+           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n";
 }
 
 namespace {
@@ -92,7 +96,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
     if (!splitModeArguments(args,
                             {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
                              "--size", "--standard", "--people", "--frequency", "--component",
-                             "--phase", "--frames"},
+                             "--phase", "--frames", "--compare", "--antenna"},
                             {"--normalized"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
@@ -111,7 +115,11 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         auto wrong = [&](const char* expected) {
             return bad(name + " expects " + expected + ", not \"" + value + "\"");
         };
-        if (name == "--view") {
+        if (name == "--compare" || name == "--antenna") {
+            if (value.empty())
+                return bad(name + " expects a file name");
+            (name == "--compare" ? o.compare : o.antenna) = value;
+        } else if (name == "--view") {
             if (!choose(value, {{"3d", ExportView::View3D}, {"2d", ExportView::View2D}}, o.view))
                 return wrong("3d or 2d");
         } else if (name == "--projection") {
@@ -311,6 +319,14 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
     const double firstPhase = phases.empty() ? o.phase.value_or(0.0) : phases.front();
     form.setPhase(firstPhase);
+    if (!o.compare.empty() && !form.compareWith(QString::fromStdString(o.compare))) {
+        error = form.LastMessage.toStdString();
+        return {};
+    }
+    if (!o.antenna.empty() && !form.showAntennaFile(QString::fromStdString(o.antenna))) {
+        error = form.LastMessage.toStdString();
+        return {};
+    }
     if (o.normalized) {
         // "Normal./Auto" can be checked only on the linear scale; it stays checked after.
         form.ScaleRG->setItemIndex(0);

@@ -49,6 +49,8 @@ struct ExportOptions {
     std::optional<ExposureChoice> exposure;
     std::optional<FieldComponent> component; // none: the magnitude
     std::optional<double> phase;             // of the instantaneous field, degrees
+    std::string compare; // --compare B: the difference from B's field; empty: none
+    std::string antenna; // --antenna DECK|MODEL: its wires drawn; empty: none
 };
 
 // Parses the arguments that follow --export-image. False with a one-line message.

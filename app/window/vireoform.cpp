@@ -50,6 +50,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildEveryday();
     buildExposure();
     buildComponents();
+    buildAntennaAndCompare();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: controls, menus, timers and the handlers that drive the views.
 
+#include "fieldcompare.h"
 #include "fieldstore.h"
 #include "polarisation.h"
 #include "vrdraw.h"
@@ -376,6 +377,32 @@ public:
     std::size_t m_exposureCacheAt = 0;
     double m_exposureCacheMax = 0;
     QString m_exposureCache;
+    // --- the antenna in the scene and two fields compared (vireoform_antenna.cpp,
+    // vireoform_compare.cpp) ---
+    // View > "Antenna", File > "Show antenna...", File > "Compare with...", Field > "Compare off".
+    QAction *Antenna1 = nullptr, *ShowAntenna1 = nullptr, *CompareWith1 = nullptr,
+            *CompareOff1 = nullptr;
+    void buildAntennaAndCompare(); // once, after buildEveryday
+    // Draws the wires of a deck or model beside the field; false (and the reader's message,
+    // nothing changed) when it does not read.
+    bool showAntennaFile(const QString& name, bool report = true);
+    void clearAntenna();
+    void ShowAntenna1Click(); // the file dialog, then showAntennaFile
+    void Antenna1Click();
+    QString AntennaFile;            // the deck or model whose wires are shown; empty: none
+    QString Nec2cProgram = "nec2c"; // segments a deck's geometry
+    // Shows the difference of the shown field from the same field of `name` (same kind, same
+    // grid); false (and a message saying why, nothing changed) when it cannot.
+    bool compareWith(const QString& name);
+    void CompareWith1Click(); // the file dialog, then compareWith
+    void CompareOff1Click();
+    bool comparing() const { return m_compareRule != nullptr; }
+    QString CompareFile; // the second field's file while comparing
+    // What the readout adds for a point: the compared value and the difference, the distance
+    // to the nearest wire.
+    QString sceneReadout(const FieldPoint& p) const;
+    // A new field is loaded: the comparison ends, and the antenna goes unless it belongs to it.
+    void sceneAfterLoad();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -434,6 +461,13 @@ private:
     std::unique_ptr<ComponentRule> m_componentRule;
     bool m_phaseDragging = false; // the phase bar held: frames are reduced until its release
     void phaseChanged();          // the views follow a new phase
+    // the antenna and the comparison
+    bool m_antennaKept = false; // the wires of the model just opened stay for its result
+    std::unique_ptr<FieldStore> m_compareStore;
+    std::unique_ptr<CompareRule> m_compareRule;
+    void
+    applyCompareScale(); // the engine's scale for the comparison, after a scale or field change
+    void endCompare();
 };
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.

@@ -116,6 +116,7 @@ void TVireoForm::afterLoad(bool showPower) {
     Engine->UnitText = CurrentUnitText();
     applySliceSetup();
     Engine->RefreshPlotFrame(s.currentIsH);
+    sceneAfterLoad();
     rebuildLists();
     componentsFollowData();
 }

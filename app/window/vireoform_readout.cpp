@@ -187,11 +187,11 @@ void TVireoForm::refreshReadout() {
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
     if (exposureOn() && (p || !pointView || !m_pointerOn))
-        text = exposureReadout(p);
+        text = exposureReadout(p) + (p ? sceneReadout(*p) : QString());
     else if (p) // with a rule the value shown has its own dB below the top of the scale
         text = QString::fromStdString(
                    pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +
-               componentReadout(*p);
+               componentReadout(*p) + sceneReadout(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex));
     if (ReadoutLb->text() != text)
