@@ -48,6 +48,8 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildEveryday();
+    buildOwnTexts();
+    buildPlotImage();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

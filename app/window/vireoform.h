@@ -286,6 +286,25 @@ public:
     void readEverydaySettings(const TIniFile& ini);
     void writeEverydaySettings(TIniFile& ini);
 
+    // --- the texts beyond the window sections in the chosen language (vireoform_texts.cpp):
+    // items, hints and tooltips ---
+    void buildOwnTexts(); // once, after buildEveryday
+    // A message of ours in the chosen language: uiText("Vireo", key, english) with %1... filled.
+    static QString ownText(const char* key, const char* english, const QStringList& args = {});
+
+    // --- pictures beyond BMP (vireoform_image.cpp, vireoform_plotimage.cpp): "Save image..."
+    // also writes PNG when its filter is chosen; File > "Save plot image..." writes the view
+    // panel alone (the 3D view or the 2D plot at its own size), as --export-image does ---
+    bool ImagePng = false; // the last save chose the PNG filter
+    QAction* SavePlotImage1 = nullptr;
+    static QStringList imageFilters(); // BMP (the default), PNG
+    // Writes `shot` to ImageFileName: PNG, or the 24- or 16-bit BMP; false after a message.
+    bool writeImage(const QImage& shot, bool bmp24);
+    void buildPlotImage(); // once, after buildEveryday
+    void SavePlotImage1Click();
+    // The view panel's picture as shown: the 3D frame, or the 2D plot.
+    QImage viewPanelImage();
+
     // --- languages (vireoform_language.cpp) ---
     // Fills the Language menu from the language list and applies the chosen language.
     void BuildLanguageMenu();

@@ -56,7 +56,8 @@ void TVireoForm::openRecentFile(const QString& name) {
     if (!QFileInfo(name).isFile()) {
         removeRecentFile(RecentFiles, name.toStdString());
         rebuildRecentMenu();
-        showMessage("The file " + name + " is gone; it was removed from the recent files");
+        showMessage(ownText("RecentGone",
+                            "The file %1 is gone; it was removed from the recent files", {name}));
         return;
     }
     FileOpen1Accept(name);

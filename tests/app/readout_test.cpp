@@ -72,12 +72,11 @@ TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
 
     // Point (3, 2) of plane 0: record 13, magnitude 14 of the maximum 40.
     const QPoint at = pixelOf(*w, 3, 2, -1);
-    const std::string want =
-        "x = 0.5 m  y = 0.2 m  z = 0 m    |E| = 14 V/m = 142.9 dBuV/m = -9.1 dB";
+    const std::string want = "(0.5, 0.2, 0) m   |E| = 14 V/m = 142.9 dBuV/m = -9.1 dB";
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at, want), want);
     // Beyond the grid nothing; a few pixels off a point still pick it.
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, QPoint(2, 2), ""), "");
-    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "x"), want);
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "("), want);
 
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, at);
     EXPECT_EQ(s.slice.x, 3);
@@ -97,8 +96,7 @@ TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
     // The other 3D views: the slice position and the set's maximum with its position.
     w->Vp1->trigger();
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(1, 1), "Slice"),
-              "Slice X = 0.5 m  Y = 0.2 m  Z = 0 m    max |E| = 40 V/m = 152.0 "
-              "dBuV/m at x = 1 m  y = 0.6 m  z = 0.5 m");
+              "Slice (0.5, 0.2, 0) m   max |E| = 40 V/m = 152.0 dBuV/m at (1, 0.6, 0.5) m");
     // A click there moves nothing.
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 0, 0, 0));
     EXPECT_EQ(s.slice.x, 3);
@@ -117,8 +115,9 @@ TEST(Readout, FlatPlaneUnderTheTurnedCameraMatchesThePicture) {
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 1, 3, 0.5));
     EXPECT_EQ(s.slice.x, 1);
     EXPECT_EQ(s.slice.y, 3);
-    const std::string corner = "x = 1 m  y = -0.6 m  z = 0.5 m ";
-    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 4, 0, 0.5), corner).substr(0, 31), corner);
+    const std::string corner = "(1, -0.6, 0.5) m ";
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 4, 0, 0.5), corner).substr(0, corner.size()),
+              corner);
 
     // What is drawn at the pixel of an inner point is that point's colour, so the pick and the
     // picture agree (the slice lines lie elsewhere).
@@ -144,16 +143,16 @@ TEST(Readout, ProfilePlotShowsThePointOfTheLine) {
     const TVRDRAW& e = *w->Engine;
     // Along X at Y index 1: point k = 4 is record 9, magnitude 10.
     const int x = e.PlotLeft + e.PlotWidth; // the last point
-    const std::string last = "x = 1 m  y = -0.2 m  z = 0 m    |E| = 10 V/m ";
-    EXPECT_EQ(
-        moveAndRead(*w, w->Img, QPoint(x - 2, e.PlotTop + e.PlotHeight / 2), last).substr(0, 45),
-        last);
+    const std::string last = "(1, -0.2, 0) m   |E| = 10 V/m ";
+    EXPECT_EQ(moveAndRead(*w, w->Img, QPoint(x - 2, e.PlotTop + e.PlotHeight / 2), last)
+                  .substr(0, last.size()),
+              last);
     // Clicks on the plot change nothing.
     QTest::mouseClick(w->Img, Qt::LeftButton, {}, QPoint(e.PlotLeft, e.PlotTop + 5));
     EXPECT_EQ(fieldStore().slice.x, 2);
     // Off the plot the readout falls back to the slice.
     QTest::mouseMove(w.get(), QPoint(w->width() - 5, w->height() - 40));
-    EXPECT_TRUE(waitFor([&] { return readout(*w).rfind("Slice X = 0 m", 0) == 0; })) << readout(*w);
+    EXPECT_TRUE(waitFor([&] { return readout(*w).rfind("Slice (0, ", 0) == 0; })) << readout(*w);
 }
 
 TEST(Readout, WheelZoomResetViewAndQuit) {
