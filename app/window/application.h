@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+inline constexpr const char* kApplicationTitle = "Vireo viewer";
+
 class VireoApplication : public QApplication {
     Q_OBJECT
 public:

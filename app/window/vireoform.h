@@ -305,6 +305,11 @@ public:
     // The view panel's picture as shown: the 3D frame, or the 2D plot.
     QImage viewPanelImage();
 
+    // --- Qt's own texts in the chosen language (vireoform_qttranslation.cpp) ---
+    // Installs the toolkit's translation of the language (none for English or a language it
+    // has none of); true when one was installed.
+    static bool applyQtTranslation(const QString& languageName);
+
     // --- languages (vireoform_language.cpp) ---
     // Fills the Language menu from the language list and applies the chosen language.
     void BuildLanguageMenu();
@@ -373,6 +378,10 @@ private:
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.
 QString solverProgramFor(const QString& model);
+
+// The language code of the toolkit's translations for a language of the list ("German": "de");
+// empty when none is known.
+QString qtLanguageCodeOf(const QString& languageName);
 
 // The folder of the language files when not the one beside the program (tests).
 extern QString LanguageFolder;

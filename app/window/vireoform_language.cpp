@@ -94,8 +94,9 @@ void TVireoForm::BuildLanguageMenu() {
         bool& flag;
         ~Done() { flag = false; }
     } done{m_buildingLanguageMenu};
-    // A new window starts from the built-in texts, its own and those of the text table.
+    // A new window starts from the built-in texts: its own, the text table's and Qt's.
     setUiTexts({});
+    applyQtTranslation(QStringLiteral("English"));
     const QString folder = languageFolder() + "/";
     QString listFile = folder + "zbllanguage.txt";
     if (!QFileInfo(listFile).isFile())
@@ -172,6 +173,9 @@ void TVireoForm::N11Click(QAction* item) {
 
 void TVireoForm::LoadLanguageFile(const QString& fileName) {
     LanguageLines.clear();
+    QString language = QFileInfo(fileName).fileName();
+    language.chop(6); // "VR.txt"
+    applyQtTranslation(language);
     if (!QFileInfo(fileName).isFile())
         return;
     const QString shown = QDir::toNativeSeparators(fileName);
