@@ -14,7 +14,7 @@ std::string fieldName(bool isH) {
 std::string magnitudeText(double v, bool isH) {
     std::string s = formatC("%.4g", v) + (isH ? " A/m" : " V/m");
     if (v > 0 && std::isfinite(v))
-        s += formatC(" = %.1f", 20.0 * std::log10(v * 1e6)) + (isH ? " dBuA/m" : " dBuV/m");
+        s += formatC(", %.1f", 20.0 * std::log10(v * 1e6)) + (isH ? " dBuA/m" : " dBuV/m");
     return s;
 }
 
@@ -35,10 +35,10 @@ std::optional<std::size_t> maxRecord(std::span<const FieldPoint> points) {
 }
 
 std::string pointReadout(const FieldPoint& p, bool isH, double dataMax) {
-    std::string s = positionText(p.x, p.y, p.z) + "   " + fieldName(isH) + " = " +
-                    magnitudeText(p.magnitude, isH);
+    std::string s =
+        positionText(p.x, p.y, p.z) + "  " + fieldName(isH) + " " + magnitudeText(p.magnitude, isH);
     if (dataMax > 0 && p.magnitude > 0 && std::isfinite(dataMax))
-        s += formatC(" = %.1f dB", 20.0 * std::log10(p.magnitude / dataMax));
+        s += formatC(", %.1f dB", 20.0 * std::log10(p.magnitude / dataMax));
     return s;
 }
 
@@ -54,7 +54,7 @@ std::string sliceReadout(const FieldStore& store, std::optional<std::size_t> max
     const FieldSet& set = store.currentSet();
     if (maxIndex && *maxIndex < set.points.size()) {
         const FieldPoint& p = set.points[*maxIndex];
-        s += "   " + words.max + " " + fieldName(store.currentIsH) + " = " +
+        s += "  " + words.max + " " + fieldName(store.currentIsH) + " " +
              magnitudeText(p.magnitude, store.currentIsH) + " " + words.at + " " +
              positionText(p.x, p.y, p.z);
     }
