@@ -204,9 +204,10 @@ void TSetDataForm::setLanguageLines(const QStringList& lines) {
 }
 
 void TSetDataForm::applyLanguage() {
-    QString t[7];
+    std::array<QString, 7>& t = m_texts;
     for (int i = 0; i < 7; ++i)
-        t[i] = kBuiltIn[i];
+        if (t[i].isEmpty())
+            t[i] = kBuiltIn[i];
     for (int i = 0; i < 7 && i < m_languageLines.size(); ++i) {
         t[i] = lineText(m_languageLines[i]);
         if (i == 3 || i == 4)
@@ -493,6 +494,11 @@ void TSetDataForm::CalcBtnClick() {
     if (runStep())
         applyGrid();
     done(QDialog::Accepted);
+}
+
+void TSetDataForm::reject() {
+    calcState().cancel = true;
+    done(QDialog::Rejected);
 }
 
 void TSetDataForm::CancelBtnClick() {

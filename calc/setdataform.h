@@ -131,8 +131,8 @@ public:
     TEdit* box(int tag) const { return m_boxes[std::size_t(tag - 1)]; }
 
     void done(int r) override;
-    // Escape and the window's close button mean Cancel.
-    void reject() override { CancelBtnClick(); }
+    // Escape closes as the window's close button does: the run ends, nothing is applied.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -166,4 +166,6 @@ private:
     qint64 m_runStartMs = 0;
     bool m_progressSeen = false;
     QStringList m_languageLines;
+    // The texts shown: a line the language does not give keeps its text.
+    std::array<QString, 7> m_texts;
 };

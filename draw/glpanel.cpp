@@ -1,5 +1,6 @@
 #include "glpanel.h"
 
+#include "surfacelessgl.h"
 #include "vrdraw.h"
 
 #include <QEvent>
@@ -11,7 +12,10 @@
 #include <GL/gl.h>
 
 GLPanel::GLPanel(QWidget* parent) : QOpenGLWidget(parent) {
-    setFormat(requiredFormat());
+    // Multisampled, so that the thin strokes of the 3D digits and titles stay visible.
+    QSurfaceFormat f = requiredFormat();
+    f.setSamples(kViewSamples);
+    setFormat(f);
     // Every frame clears and redraws everything.
     setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
 }

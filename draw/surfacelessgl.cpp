@@ -27,12 +27,17 @@ struct FboApi {
     PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    // Multisampling; either may be missing (then the picture is drawn with one sample).
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 
     bool load() {
         auto get = [](auto& fn, const char* name) {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(eglGetProcAddress(name));
             return fn != nullptr;
         };
+        get(renderbufferStorageMultisample, "glRenderbufferStorageMultisample");
+        get(blitFramebuffer, "glBlitFramebuffer");
         return get(genFramebuffers, "glGenFramebuffers") &&
                get(deleteFramebuffers, "glDeleteFramebuffers") &&
                get(bindFramebuffer, "glBindFramebuffer") &&
@@ -115,18 +120,42 @@ bool SurfacelessGL::create(int width, int height, std::string& error) {
         destroy();
         return false;
     }
-    gl.genFramebuffers(1, &m_fbo);
-    gl.bindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    gl.genRenderbuffers(1, &m_color);
-    gl.bindRenderbuffer(GL_RENDERBUFFER, m_color);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_color);
-    gl.genRenderbuffers(1, &m_depth);
-    gl.bindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                               m_depth);
-    if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // The picture is drawn with kViewSamples samples where the driver has them, as the window's
+    // panel is, and resolved into a one-sample framebuffer to be read.
+    GLint maxSamples = 0;
+    if (gl.renderbufferStorageMultisample && gl.blitFramebuffer)
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    m_samples = std::min<int>(kViewSamples, maxSamples);
+    if (m_samples < 2)
+        m_samples = 0;
+    auto storage = [&](GLenum format, int samples) {
+        if (samples > 0)
+            gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        else
+            gl.renderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
+    auto makeFramebuffer = [&](unsigned& fbo, unsigned& color, unsigned* depth, int samples) {
+        gl.genFramebuffers(1, &fbo);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl.genRenderbuffers(1, &color);
+        gl.bindRenderbuffer(GL_RENDERBUFFER, color);
+        storage(GL_RGBA8, samples);
+        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (depth) {
+            gl.genRenderbuffers(1, depth);
+            gl.bindRenderbuffer(GL_RENDERBUFFER, *depth);
+            storage(GL_DEPTH24_STENCIL8, samples);
+            gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                       *depth);
+        }
+        return gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    if (m_samples > 0 && !makeFramebuffer(m_resolveFbo, m_resolveColor, nullptr, 0)) {
+        error = "offscreen OpenGL: the framebuffer is incomplete";
+        destroy();
+        return false;
+    }
+    if (!makeFramebuffer(m_fbo, m_color, &m_depth, m_samples)) {
         error = "offscreen OpenGL: the framebuffer is incomplete";
         destroy();
         return false;
@@ -142,8 +171,19 @@ QImage SurfacelessGL::readPixels() const {
         return {};
     QImage img(m_width, m_height, QImage::Format_RGBA8888);
     std::vector<uchar> rows(std::size_t(m_width) * std::size_t(m_height) * 4);
+    FboApi gl;
+    const bool resolve = m_samples > 0 && gl.load();
+    if (resolve) {
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
+        gl.blitFramebuffer(0, 0, m_width, m_height, 0, 0, m_width, m_height, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    if (resolve)
+        gl.bindFramebuffer(GL_FRAMEBUFFER, m_fbo); // drawing goes on where it went
     const std::size_t stride = std::size_t(m_width) * 4;
     for (int y = 0; y < m_height; ++y) // GL's first row is the bottom one
         std::memcpy(img.scanLine(y), rows.data() + std::size_t(m_height - 1 - y) * stride, stride);
@@ -156,10 +196,10 @@ void SurfacelessGL::destroy() {
         FboApi gl;
         if (gl.load()) {
             gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-            if (m_fbo)
-                gl.deleteFramebuffers(1, &m_fbo);
-            const GLuint buffers[2] = {m_color, m_depth};
-            gl.deleteRenderbuffers(2, buffers);
+            const GLuint framebuffers[2] = {m_fbo, m_resolveFbo};
+            gl.deleteFramebuffers(2, framebuffers);
+            const GLuint buffers[3] = {m_color, m_depth, m_resolveColor};
+            gl.deleteRenderbuffers(3, buffers);
         }
         eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
@@ -168,6 +208,7 @@ void SurfacelessGL::destroy() {
     if (d)
         eglTerminate(d);
     m_display = m_context = nullptr;
-    m_fbo = m_color = m_depth = 0;
+    m_fbo = m_color = m_depth = m_resolveFbo = m_resolveColor = 0;
+    m_samples = 0;
     m_width = m_height = 0;
 }

@@ -1,12 +1,16 @@
 #pragma once
 // A desktop-GL context that needs no window system at all: Mesa's surfaceless EGL platform, a
 // compatibility-profile context and a framebuffer object (RGBA8 colour, 24-bit depth with
-// stencil, as a QOpenGLWidget has), bound and current. The 3D view draws into it through
-// TVRDRAW::AttachCurrentContext where there is no display.
+// stencil, multisampled as the window's panel is), bound and current. The 3D view draws into it
+// through TVRDRAW::AttachCurrentContext where there is no display.
 
 #include <QImage>
 
 #include <string>
+
+// The samples a pixel of the 3D view is drawn with (in the window and in pictures drawn without
+// one), so that thin strokes of the digits and axis titles stay visible.
+inline constexpr int kViewSamples = 4;
 
 class SurfacelessGL {
 public:
@@ -19,8 +23,10 @@ public:
     // A Qt context current on this thread is released first (one thread has one current
     // context across EGL and GLX). False with a one-line reason when any step fails.
     bool create(int width, int height, std::string& error);
-    // The framebuffer's pixels, top row first, opaque.
+    // The framebuffer's pixels (its samples resolved), top row first, opaque.
     QImage readPixels() const;
+    // The samples of each pixel: 0 when the driver gave none beyond one.
+    int samples() const { return m_samples; }
     // Frees the framebuffer and the context; also done by the destructor.
     void destroy();
 
@@ -28,5 +34,7 @@ private:
     void* m_display = nullptr; // EGLDisplay
     void* m_context = nullptr; // EGLContext
     unsigned m_fbo = 0, m_color = 0, m_depth = 0;
+    unsigned m_resolveFbo = 0, m_resolveColor = 0; // the one-sample copy that is read
+    int m_samples = 0;
     int m_width = 0, m_height = 0;
 };

@@ -40,8 +40,6 @@ int main(int argc, char** argv) {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     VireoApplication app(qtArgc, argv);
     qInstallMessageHandler(previous);
-    QApplication::setApplicationName("Vireo viewer");
-    QApplication::setApplicationDisplayName("Vireo viewer");
     int rc = 0;
     try {
         QStringList args;
@@ -51,7 +49,7 @@ int main(int argc, char** argv) {
         form.show();
         rc = QApplication::exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, "Vireo viewer", QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(nullptr, kApplicationTitle, QString::fromLocal8Bit(e.what()));
         rc = 1;
     }
     return rc;

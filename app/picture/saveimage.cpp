@@ -3,13 +3,17 @@
 #include "safefile.h"
 
 QString bmpFileName(const QString& chosen) {
+    return imageFileName(chosen, QStringLiteral(".bmp"));
+}
+
+QString imageFileName(const QString& chosen, const QString& extension) {
     const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
-        return chosen + QLatin1String(".bmp");
-    if (chosen.mid(dot).compare(QLatin1String(".bmp"), Qt::CaseInsensitive) == 0)
+        return chosen + extension;
+    if (chosen.mid(dot).compare(extension, Qt::CaseInsensitive) == 0)
         return chosen;
-    return chosen.left(dot) + QLatin1String(".bmp");
+    return chosen.left(dot) + extension;
 }
 
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error) {

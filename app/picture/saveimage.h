@@ -10,6 +10,8 @@
 // The name a picture is saved under: no extension gets ".bmp" appended, ".bmp" in any case is
 // kept, any other extension is replaced by ".bmp". Only the last part of the path counts.
 QString bmpFileName(const QString& chosen);
+// The same rules for another extension (".png").
+QString imageFileName(const QString& chosen, const QString& extension);
 
 // Writes `bytes` to `path` through SafeFile: an existing file is replaced only once the new one
 // was written in full. False with a message naming the file and the system's reason.

@@ -5,7 +5,11 @@
 
 #include <exception>
 
-VireoApplication::VireoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VireoApplication::VireoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application's title. Not its display name: Qt would append that to every window
+    // caption ("Vireo - Vireo viewer"), and the captions are the windows' own.
+    setApplicationName(kApplicationTitle);
+}
 
 QString VireoApplication::exceptionText(std::exception_ptr e) {
     try {
@@ -43,7 +47,7 @@ bool VireoApplication::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         lastException = exceptionText(std::current_exception());
         if (!quiet)
-            QMessageBox::critical(activeWindow(), applicationDisplayName(),
+            QMessageBox::critical(activeWindow(), applicationName(),
                                   lastException.isEmpty() ? QString(" ") : lastException);
     }
     return false;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QStringList>
 
+inline constexpr const char* kApplicationTitle = "Vireo viewer";
+
 class VireoApplication : public QApplication {
     Q_OBJECT
 public:

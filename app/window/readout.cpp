@@ -14,12 +14,12 @@ std::string fieldName(bool isH) {
 std::string magnitudeText(double v, bool isH) {
     std::string s = formatC("%.4g", v) + (isH ? " A/m" : " V/m");
     if (v > 0 && std::isfinite(v))
-        s += formatC(" = %.1f", 20.0 * std::log10(v * 1e6)) + (isH ? " dBuA/m" : " dBuV/m");
+        s += formatC(", %.1f", 20.0 * std::log10(v * 1e6)) + (isH ? " dBuA/m" : " dBuV/m");
     return s;
 }
 
 std::string positionText(double x, double y, double z) {
-    return formatC("x = %.4g m  y = %.4g m  z = %.4g m", x, y, z);
+    return formatC("(%.4g, %.4g, %.4g) m", x, y, z);
 }
 
 } // namespace
@@ -35,26 +35,28 @@ std::optional<std::size_t> maxRecord(std::span<const FieldPoint> points) {
 }
 
 std::string pointReadout(const FieldPoint& p, bool isH, double dataMax) {
-    std::string s = positionText(p.x, p.y, p.z) + "    " + fieldName(isH) + " = " +
-                    magnitudeText(p.magnitude, isH);
+    std::string s =
+        positionText(p.x, p.y, p.z) + "  " + fieldName(isH) + " " + magnitudeText(p.magnitude, isH);
     if (dataMax > 0 && p.magnitude > 0 && std::isfinite(dataMax))
-        s += formatC(" = %.1f dB", 20.0 * std::log10(p.magnitude / dataMax));
+        s += formatC(", %.1f dB", 20.0 * std::log10(p.magnitude / dataMax));
     return s;
 }
 
-std::string sliceReadout(const FieldStore& store, std::optional<std::size_t> maxIndex) {
+std::string sliceReadout(const FieldStore& store, std::optional<std::size_t> maxIndex,
+                         const ReadoutWords& words) {
     if (!store.anyLoaded || !store.hasCurrent)
         return {};
     const GridSpec& g = store.currentGrid;
-    std::string s = formatC("Slice X = %.4g m  Y = %.4g m  Z = %.4g m",
-                            axisCoord(g.xStart, g.xStop, g.nx, store.slice.x),
-                            axisCoord(g.yStart, g.yStop, g.ny, store.slice.y),
-                            axisCoord(g.zStart, g.zStop, g.nz, store.slice.z));
+    std::string s = words.slice + " " +
+                    positionText(axisCoord(g.xStart, g.xStop, g.nx, store.slice.x),
+                                 axisCoord(g.yStart, g.yStop, g.ny, store.slice.y),
+                                 axisCoord(g.zStart, g.zStop, g.nz, store.slice.z));
     const FieldSet& set = store.currentSet();
     if (maxIndex && *maxIndex < set.points.size()) {
         const FieldPoint& p = set.points[*maxIndex];
-        s += "    max " + fieldName(store.currentIsH) + " = " +
-             magnitudeText(p.magnitude, store.currentIsH) + " at " + positionText(p.x, p.y, p.z);
+        s += "  " + words.max + " " + fieldName(store.currentIsH) + " " +
+             magnitudeText(p.magnitude, store.currentIsH) + " " + words.at + " " +
+             positionText(p.x, p.y, p.z);
     }
     return s;
 }

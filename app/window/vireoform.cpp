@@ -51,6 +51,8 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildExposure();
     buildComponents();
     buildAntennaAndCompare();
+    buildOwnTexts();
+    buildPlotImage();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

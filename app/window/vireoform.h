@@ -317,6 +317,29 @@ public:
     QString componentReadout(const FieldPoint& p) const;
     // The name of the shown value in exports ("|Ex|"); empty for the magnitude.
     std::string componentValueName() const;
+    // --- the texts beyond the window sections in the chosen language (vireoform_texts.cpp):
+    // items, hints and tooltips ---
+    void buildOwnTexts(); // once, after buildEveryday
+    // A message of ours in the chosen language: uiText("Vireo", key, english) with %1... filled.
+    static QString ownText(const char* key, const char* english, const QStringList& args = {});
+
+    // --- pictures beyond BMP (vireoform_image.cpp, vireoform_plotimage.cpp): "Save image..."
+    // also writes PNG when its filter is chosen; File > "Save plot image..." writes the view
+    // panel alone (the 3D view or the 2D plot at its own size), as --export-image does ---
+    bool ImagePng = false; // the last save chose the PNG filter
+    QAction* SavePlotImage1 = nullptr;
+    static QStringList imageFilters(); // BMP (the default), PNG
+    // Writes `shot` to ImageFileName: PNG, or the 24- or 16-bit BMP; false after a message.
+    bool writeImage(const QImage& shot, bool bmp24);
+    void buildPlotImage(); // once, after buildEveryday
+    void SavePlotImage1Click();
+    // The view panel's picture as shown: the 3D frame, or the 2D plot.
+    QImage viewPanelImage();
+
+    // --- Qt's own texts in the chosen language (vireoform_qttranslation.cpp) ---
+    // Installs the toolkit's translation of the language (none for English or a language it
+    // has none of); true when one was installed.
+    static bool applyQtTranslation(const QString& languageName);
 
     // --- languages (vireoform_language.cpp) ---
     // Fills the Language menu from the language list and applies the chosen language.
@@ -480,6 +503,9 @@ QString calcProgramFolder();
 // "temp.vrd", the result of a calculation with no result name: beside the program when that
 // folder can be written, else in the user's work folder.
 QString calcTempVrd();
+// The language code of the toolkit's translations for a language of the list ("German": "de");
+// empty when none is known.
+QString qtLanguageCodeOf(const QString& languageName);
 
 // The folder of the language files when not the one beside the program (tests).
 extern QString LanguageFolder;

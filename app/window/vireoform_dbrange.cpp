@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "extremes.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,15 +30,16 @@ void TVireoForm::setDbRange(double range) {
 void TVireoForm::DbRange1Click() {
     QDialog dlg(this);
     dlg.setObjectName("DbRangeDialog");
-    dlg.setWindowTitle("dB range");
-    auto* own = new QCheckBox("The data's own range", &dlg);
+    dlg.setWindowTitle(uiText("DbRange", "Title", "dB range"));
+    auto* own = new QCheckBox(uiText("DbRange", "Own", "The data's own range"), &dlg);
     own->setObjectName("OwnRangeCB");
     auto* bottom = new QSpinBox(&dlg);
     bottom->setObjectName("DbBottomSE");
     bottom->setRange(-200, -10);
     bottom->setSingleStep(10);
     bottom->setSuffix(" dB");
-    auto* text = new QLabel("Bottom of the scale, below the maximum:", &dlg);
+    auto* text =
+        new QLabel(uiText("DbRange", "Bottom", "Bottom of the scale, below the maximum:"), &dlg);
     const double range = Engine ? Engine->DbRange : 0;
     own->setChecked(range <= 0);
     // Offered when switching from the data's range: what the data span now (at least 10 dB).

@@ -29,13 +29,13 @@ CsvExport currentExport(const TVireoForm& w, bool profile) {
 bool TVireoForm::exportCsvTo(bool profile, const QString& path) {
     const FieldStore& s = fieldStore();
     if (!s.anyLoaded) {
-        showMessage("No field data to export");
+        showMessage(ownText("NoExportData", "No field data to export"));
         return false;
     }
     std::string error;
     const CsvValue value{Engine ? Engine->ValueRule : nullptr, componentValueName()};
     if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error, value)) {
-        showMessage("Can not export " + QString::fromStdString(error));
+        showMessage(ownText("ExportFailed", "Can not export %1", {QString::fromStdString(error)}));
         return false;
     }
     return true;
@@ -45,13 +45,15 @@ namespace {
 
 void runExport(TVireoForm& w, bool profile) {
     if (!fieldStore().anyLoaded) {
-        w.showMessage("No field data to export");
+        w.showMessage(TVireoForm::ownText("NoExportData", "No field data to export"));
         return;
     }
-    QFileDialog dlg(&w, profile ? "Export profile" : "Export slice");
+    QFileDialog dlg(&w, profile ? TVireoForm::ownText("ExportProfileTitle", "Export profile")
+                                : TVireoForm::ownText("ExportSliceTitle", "Export slice"));
     dlg.setObjectName(profile ? "ExportProfileDialog" : "ExportSliceDialog");
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters({"CSV files (*.csv)", "All files (*)"});
+    dlg.setNameFilters({TVireoForm::ownText("CsvFilter", "CSV files (*.csv)"),
+                        TVireoForm::ownText("AllFilter", "All files (*)")});
     dlg.setDefaultSuffix("csv");
     const QFileInfo data(w.RememberedFileName);
     if (!w.RememberedFileName.isEmpty()) {

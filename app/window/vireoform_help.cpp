@@ -3,6 +3,7 @@
 
 #include "help.h"
 #include "inifile.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -60,31 +61,41 @@ void TVireoForm::openHelpPage(const QString& address) {
     const HelpTarget t =
         resolveHelpAddress(address, helpBaseFolders(QCoreApplication::applicationDirPath()));
     if (!t.missing.isEmpty()) {
-        showMessage("The help page was not found. It was looked for at: " + t.missing);
+        showMessage(
+            uiText("Help", "NotFound", "The help page was not found. It was looked for at: %1")
+                .arg(t.missing));
         return;
     }
     const bool opened = OpenUrl ? OpenUrl(t.url) : QDesktopServices::openUrl(t.url);
     if (!opened) {
         const QString where =
             t.url.isLocalFile() ? QDir::toNativeSeparators(t.url.toLocalFile()) : t.url.toString();
-        showMessage("No program could open the help page. It is at: " + where);
+        showMessage(uiText("Help", "NoProgram", "No program could open the help page. It is at: %1")
+                        .arg(where));
     }
 }
 
 void TVireoForm::About1Click() {
     QMessageBox box(this);
     box.setObjectName("AboutBox");
-    box.setWindowTitle("About Vireo");
+    box.setWindowTitle(uiText("About", "Title", "About Vireo"));
     box.setTextFormat(Qt::RichText);
     box.setText(QStringLiteral("<b>Vireo viewer</b> %1").arg(VIREO_VERSION));
     box.setInformativeText(
-        QStringLiteral("A viewer for the near field of antennas: the electric and magnetic "
-                       "field on a grid of points, read from .vrd files, NEC-2 reports and CSV "
-                       "tables or calculated for an antenna model, shown as a 3D surface of "
-                       "one slice and as a 2D profile along one grid line.<br><br>"
-                       "Built with Qt %1.<br><br>"
-                       "Copyright \u00a9 the Vireo developers. All rights reserved.")
-            .arg(QString::fromLatin1(qVersion())));
+        uiText("About", "Text",
+               "A viewer for the near field of antennas: the electric and magnetic field on a "
+               "grid of points, read from .vrd files, NEC-2 reports and CSV tables or calculated "
+               "for an antenna model, shown as a 3D surface of one slice and as a 2D profile "
+               "along one grid line.")
+            .toHtmlEscaped() +
+        "<br><br>" +
+        uiText("About", "BuiltWith", "Built with Qt %1.")
+            .arg(QString::fromLatin1(qVersion()))
+            .toHtmlEscaped() +
+        "<br><br>Copyright \u00a9 2026 The Vireo developers.<br>" +
+        uiText("About", "Licence",
+               "Free software under the MIT licence: see the file LICENSE that comes with it.")
+            .toHtmlEscaped());
     box.setStandardButtons(QMessageBox::Ok);
     runDialog(box);
 }

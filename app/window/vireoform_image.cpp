@@ -44,22 +44,24 @@ void TVireoForm::SaveBildClick() {
     ImageFileName = QStringLiteral("noname");
     QString chosen;
     {
-        QFileDialog dlg(this, "Save image");
+        QFileDialog dlg(this, ownText("SaveImageTitle", "Save image"));
         dlg.setObjectName("SaveBildDialog");
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setNameFilter("BMP files (*.bmp)");
+        // BMP first and the default; the chosen filter names the format.
+        dlg.setNameFilters(imageFilters());
         dlg.selectFile(ImageFileName);
         if (!runDialog(dlg) || dlg.selectedFiles().isEmpty())
             return;
         chosen = dlg.selectedFiles().first();
+        ImagePng = dlg.selectedNameFilter() == imageFilters().value(1);
     }
-    ImageFileName = bmpFileName(chosen);
+    ImageFileName = imageFileName(chosen, ImagePng ? ".png" : ".bmp");
     // The dialog asked about the name as typed; a name the rules changed is asked about here.
     if (ImageFileName != chosen && QFileInfo::exists(ImageFileName)) {
-        QMessageBox ask(QMessageBox::Question, "Save image",
-                        QFileInfo(ImageFileName).fileName() +
-                            " already exists.\nDo you want to replace it?",
+        QMessageBox ask(QMessageBox::Question, ownText("SaveImageTitle", "Save image"),
+                        ownText("ReplaceImage", "%1 already exists. Do you want to replace it?",
+                                {QFileInfo(ImageFileName).fileName()}),
                         QMessageBox::Yes | QMessageBox::No, this);
         ask.setObjectName("ReplaceImageBox");
         ask.setDefaultButton(QMessageBox::No);
@@ -82,9 +84,7 @@ void TVireoForm::SaveBildClick() {
     const QRect panel(VRGLPan->mapTo(this, QPoint(0, 0)), VRGLPan->size());
     const QImage shot = grab(panel).toImage();
     DrawTimer->start();
-    QString error;
-    if (!writeWholeFile(encodeBmp16(shot), ImageFileName, error))
-        showMessage(error);
+    writeImage(shot, false);
 }
 
 void TVireoForm::SaveTimerTimer() {
@@ -95,7 +95,24 @@ void TVireoForm::SaveTimerTimer() {
     CaptureStep = 1;
     const QImage shot = grab().toImage();
     CaptureStep = 0;
+    writeImage(shot, true);
+}
+
+QStringList TVireoForm::imageFilters() {
+    return {ownText("BmpFilter", "BMP files (*.bmp)"), ownText("PngFilter", "PNG files (*.png)")};
+}
+
+bool TVireoForm::writeImage(const QImage& shot, bool bmp24) {
     QString error;
-    if (!writeWholeFile(encodeBmp24(shot), ImageFileName, error))
-        showMessage(error);
+    if (ImagePng) {
+        std::string why;
+        if (writeImageFile(shot, ImageFileName, why))
+            return true;
+        error = QStringLiteral("Can not save the image: ") + QString::fromStdString(why);
+    } else if (writeWholeFile(bmp24 ? encodeBmp24(shot) : encodeBmp16(shot), ImageFileName,
+                              error)) {
+        return true;
+    }
+    showMessage(error);
+    return false;
 }

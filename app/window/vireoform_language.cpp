@@ -94,6 +94,9 @@ void TVireoForm::BuildLanguageMenu() {
         bool& flag;
         ~Done() { flag = false; }
     } done{m_buildingLanguageMenu};
+    // A new window starts from the built-in texts: its own, the text table's and Qt's.
+    setUiTexts({});
+    applyQtTranslation(QStringLiteral("English"));
     const QString folder = languageFolder() + "/";
     QString listFile = folder + "zbllanguage.txt";
     if (!QFileInfo(listFile).isFile())
@@ -133,11 +136,12 @@ void TVireoForm::BuildLanguageMenu() {
         addItem(toQString(languageNameOf(lines[i])), int(i) + 1, int(i) == LanguageIndex);
 
     if (std::size_t(LanguageIndex) >= lines.size()) {
-        const QString text = QString("The language list %1 has %2 lines: the stored language "
-                                     "index %3 is beyond its end. No language file was applied.")
-                                 .arg(QDir::toNativeSeparators(listFile))
-                                 .arg(lines.size())
-                                 .arg(LanguageIndex);
+        const QString text =
+            ownText("LanguageIndexBeyond",
+                    "The language list %1 has %2 lines: the stored language index %3 is beyond "
+                    "its end. No language file was applied.",
+                    {QDir::toNativeSeparators(listFile), QString::number(lines.size()),
+                     QString::number(LanguageIndex)});
         languageMessage(text);
         return;
     }
@@ -169,21 +173,25 @@ void TVireoForm::N11Click(QAction* item) {
 
 void TVireoForm::LoadLanguageFile(const QString& fileName) {
     LanguageLines.clear();
+    QString language = QFileInfo(fileName).fileName();
+    language.chop(6); // "VR.txt"
+    applyQtTranslation(language);
     if (!QFileInfo(fileName).isFile())
         return;
     const QString shown = QDir::toNativeSeparators(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        languageMessage(
-            QString("The language file %1 cannot be read: %2. The texts stay as they are.")
-                .arg(shown, f.errorString()));
+        languageMessage(ownText("LanguageUnreadable",
+                                "The language file %1 cannot be read: %2. The texts stay as they "
+                                "are.",
+                                {shown, f.errorString()}));
         return;
     }
     if (f.size() > kMaxLanguageFileBytes) {
-        languageMessage(QString("The language file %1 is too large (%2 bytes) for a language file. "
-                                "The texts stay as they are.")
-                            .arg(shown)
-                            .arg(f.size()));
+        languageMessage(ownText("LanguageTooLarge",
+                                "The language file %1 is too large (%2 bytes) for a language "
+                                "file. The texts stay as they are.",
+                                {shown, QString::number(f.size())}));
         return;
     }
     const QByteArray bytes = f.readAll();
@@ -201,12 +209,14 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
         const QString line2 = LanguageLines.size() > 1 ? LanguageLines[1] : QString();
         languageMessage(
             LanguageLines.size() > 1
-                ? QString("The language file %1: line 2 (\"%2\") has no character set number "
-                          "after its first space. The rest of the file was not applied.")
-                      .arg(shown, line2.left(80))
-                : QString("The language file %1 has no line 2 with the character set number. "
-                          "The rest of the file was not applied.")
-                      .arg(shown));
+                ? ownText("LanguageNoCharset",
+                          "The language file %1: line 2 (\"%2\") has no character set number "
+                          "after its first space. The rest of the file was not applied.",
+                          {shown, line2.left(80)})
+                : ownText("LanguageNoLine2",
+                          "The language file %1 has no line 2 with the character set number. "
+                          "The rest of the file was not applied.",
+                          {shown}));
         return;
     }
     LanguageCharset = *text.charset;

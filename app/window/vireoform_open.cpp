@@ -175,7 +175,14 @@ void TVireoForm::rebuildLists() {
 }
 
 void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {
-    dlg.setNameFilters({"(*.vrd)", "NEC-2 decks (*.nec)", "All files (*)"});
+    // Every type File > Open reads, then one filter per type.
+    dlg.setNameFilters({ownText("FieldFilter", "Field files (*.vrd *.csv *.out *.nec *.wzk)"),
+                        ownText("VrdFilter", "Vireo field files (*.vrd)"),
+                        ownText("CsvTableFilter", "CSV tables (*.csv)"),
+                        ownText("ReportFilter", "NEC-2 reports (*.out)"),
+                        ownText("DeckFilter", "NEC-2 decks (*.nec)"),
+                        ownText("ModelFilter", "Antenna models (*.wzk)"),
+                        ownText("AllFilter", "All files (*)")});
     const QFileInfo remembered(RememberedFileName);
     if (RememberedFileName.isEmpty())
         return;
@@ -186,7 +193,7 @@ void TVireoForm::FileOpen1BeforeExecute(QFileDialog& dlg) {
 }
 
 void TVireoForm::FileOpen1Execute() {
-    QFileDialog dlg(this, "Open");
+    QFileDialog dlg(this, ownText("OpenTip", "Open"));
     dlg.setObjectName("OpenDialog");
     dlg.setFileMode(QFileDialog::ExistingFile);
     FileOpen1BeforeExecute(dlg);

@@ -6,6 +6,7 @@
 #include "glpanel.h"
 #include "pick.h"
 #include "readout.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,14 @@ namespace {
 
 // A press and a release closer than this (pixels, each way) are a click, not a drag.
 constexpr double kClickSlop = 3;
+
+// The readout's words in the chosen language.
+ReadoutWords readoutWords() {
+    auto word = [](const char* key, const char* english) {
+        return uiText("StatusBar", key, english).toStdString();
+    };
+    return {word("Slice", "Slice"), word("Max", "max"), word("At", "at")};
+}
 
 } // namespace
 
@@ -49,10 +58,8 @@ void TVireoForm::buildEveryday() {
     QAction* beforeExit = FileMenu->actions().value(FileMenu->actions().indexOf(Close1) - 1);
     ExportProfile1 = new QAction("Export profile...", this);
     ExportProfile1->setObjectName("ExportProfile1");
-    ExportProfile1->setStatusTip("Writes the profile of the current slice line as CSV");
     ExportSlice1 = new QAction("Export slice...", this);
     ExportSlice1->setObjectName("ExportSlice1");
-    ExportSlice1->setStatusTip("Writes the whole current Z slice as CSV");
     FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
     RecentMenu = new QMenu("Recent files", this);
     RecentMenu->setObjectName("RecentMenu");
@@ -63,7 +70,6 @@ void TVireoForm::buildEveryday() {
     // Scale: the dB range after the scale items.
     DbRange1 = new QAction("dB range...", this);
     DbRange1->setObjectName("DbRange1");
-    DbRange1->setStatusTip("Fixes the bottom of the dB scales below the maximum");
     ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
                             DbRange1);
     connect(DbRange1, &QAction::triggered, this, &TVireoForm::DbRange1Click);
@@ -83,33 +89,6 @@ void TVireoForm::buildEveryday() {
     connect(RepaintTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
     connect(DrawTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
 
-    const std::pair<QWidget*, const char*> tips[] = {
-        {FielRG, "Field shown: electric (E) or magnetic (H)"},
-        {ScaleRG, "Scale: linear, dB below the maximum, or dBuV/m (dBuA/m)"},
-        {SliceCB, "2D: the profile along one grid line of the slice"},
-        {SliceRegCB, "Show the slice controls and the slice lines"},
-        {NormalCB, "Linear scale up to the maximum itself (else a rounded top)"},
-        {SliceDataCB, "Scale by the selected Z slice only"},
-        {FlatCB, "Draw the slice as a flat coloured plane at its height"},
-        {PowerCB, "Transmitter power of the data, in W"},
-        {SliceXRB, "Profile along X at the Y slice"},
-        {SliceYRB, "Profile along Y at the X slice"},
-        {CalcBtn, "Set up the grid and calculate the near field"},
-        {ZoomTB, "Zoom (also the mouse wheel over the view)"},
-        {XSliceTB, "X slice (the line along Y)"},
-        {YSliceTB, "Y slice (the line along X)"},
-        {ZSliceTB, "Z slice: the plane shown"},
-        {XSlMin, "Previous X slice"},
-        {XSlPls, "Next X slice"},
-        {YSlMin, "Previous Y slice"},
-        {YSlPls, "Next Y slice"},
-        {ZSlMin, "Previous Z slice"},
-        {ZSlPls, "Next Z slice"},
-        {VRGLPan, "Drag to turn the view, wheel to zoom; in \"2D Pattern\" or \"Flat\" a click "
-                  "moves the X and Y slices"},
-    };
-    for (const auto& [w, tip] : tips)
-        w->setToolTip(tip);
     refreshReadout();
 }
 
@@ -193,7 +172,7 @@ void TVireoForm::refreshReadout() {
                    pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +
                componentReadout(*p) + sceneReadout(*p);
     else if (!pointView || !m_pointerOn)
-        text = QString::fromStdString(sliceReadout(s, m_maxIndex));
+        text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
 }

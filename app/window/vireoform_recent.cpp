@@ -63,7 +63,8 @@ void TVireoForm::openRecentFile(const QString& name) {
     if (!std::filesystem::is_regular_file(nameBytes(name), ec)) {
         removeRecentFile(RecentFiles, nameBytes(name));
         rebuildRecentMenu();
-        showMessage("The file " + name + " is gone; it was removed from the recent files");
+        showMessage(ownText("RecentGone",
+                            "The file %1 is gone; it was removed from the recent files", {name}));
         return;
     }
     FileOpen1Accept(name);

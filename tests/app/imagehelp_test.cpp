@@ -62,7 +62,8 @@ int differing(const QImage& a, const QImage& b, QRgb mask = 0xFFFFFF) {
 struct SaveRig {
     std::unique_ptr<TVireoForm> w = openWindow();
     std::optional<QString> answer;
-    std::optional<bool> replace; // answer to the replace question; none: not expected
+    std::optional<bool> replace;   // answer to the replace question; none: not expected
+    std::optional<QString> filter; // the name filter chosen; none: the preset
     int dialogs = 0, replaceAsked = 0;
     // The save dialog as it was run.
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
@@ -89,6 +90,8 @@ struct SaveRig {
             confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             filters = dialog->nameFilters();
             preset = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            if (filter)
+                dialog->selectNameFilter(*filter);
             if (answer)
                 dialog->selectFile(*answer);
             return answer.has_value();
@@ -110,6 +113,8 @@ TEST(SaveImage, ExtensionRules) {
     };
     for (auto [in, out] : cases)
         EXPECT_EQ(bmpFileName(in), out) << in;
+    EXPECT_EQ(imageFileName("/tmp/plot.bmp", ".png"), "/tmp/plot.png");
+    EXPECT_EQ(imageFileName("/tmp/plot.PNG", ".png"), "/tmp/plot.PNG");
 }
 
 TEST(SaveImage, Bmp24HeaderAndPixels) {
@@ -144,7 +149,7 @@ TEST(SaveImage, DialogPresetsAndCancel) {
     ASSERT_EQ(rig.dialogs, 1);
     EXPECT_EQ(rig.mode, QFileDialog::AcceptSave);
     EXPECT_TRUE(rig.confirmsOverwrite);
-    EXPECT_EQ(rig.filters, QStringList{"BMP files (*.bmp)"});
+    EXPECT_EQ(rig.filters, (QStringList{"BMP files (*.bmp)", "PNG files (*.png)"}));
     EXPECT_EQ(rig.preset, "noname");
 
     // Cancelled in 3D and in 2D: nothing armed, nothing written.
@@ -289,6 +294,44 @@ TEST(SaveImage, ReplacingAndFailures) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.bmp" / "inside"));
+}
+
+// The PNG filter writes PNG under a ".png" name; "Save plot image..." writes the panel alone.
+TEST(SaveImage, PngAndThePanelAlone) {
+    QTemporaryDir tmp; // a fresh folder of this test alone
+    ASSERT_TRUE(tmp.isValid());
+    const std::filesystem::path dir(tmp.path().toStdString());
+    SaveRig rig;
+    TVireoForm& w = *rig.w;
+    const QImage frame = w.VRGLPan->grabFramebuffer();
+
+    // 3D: the panel at its own size, in either format.
+    rig.filter = "PNG files (*.png)";
+    rig.answer = inDir(dir, "view.bmp");
+    w.SavePlotImage1->trigger();
+    const QImage png = QImage::fromData(readAll(inDir(dir, "view.png")), "PNG");
+    EXPECT_EQ(png.size(), w.VRGLPan->size());
+    EXPECT_EQ(differing(png, frame), 0);
+    EXPECT_FALSE(QFileInfo::exists(inDir(dir, "view.bmp")));
+    rig.filter = "BMP files (*.bmp)";
+    rig.answer = inDir(dir, "view");
+    w.SavePlotImage1->trigger();
+    EXPECT_EQ(differing(QImage::fromData(readAll(inDir(dir, "view.bmp")), "BMP"), frame), 0);
+
+    // 2D: the plot's bitmap; Save image with the PNG filter too.
+    w.SliceCB->click();
+    ASSERT_TRUE(w.Mode2D);
+    rig.filter = "PNG files (*.png)";
+    rig.answer = inDir(dir, "plot");
+    w.SavePlotImage1->trigger();
+    EXPECT_EQ(differing(QImage::fromData(readAll(inDir(dir, "plot.png")), "PNG"), w.Img->bitmap),
+              0);
+    rig.answer = inDir(dir, "shown.jpg");
+    w.SaveBild->trigger();
+    const QByteArray b = readAll(inDir(dir, "shown.png"));
+    EXPECT_EQ(b.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(QImage::fromData(b, "PNG").size(), w.VRGLPan->size());
+    EXPECT_TRUE(w.LastMessage.isEmpty()) << w.LastMessage.toStdString();
 }
 
 TEST(Help, PageByLanguage) {
@@ -488,5 +531,7 @@ TEST(Help, AboutBox) {
     w->About1->trigger();
     EXPECT_TRUE(text.contains(VIREO_VERSION)) << text.toStdString();
     EXPECT_TRUE(text.contains("near field")) << text.toStdString();
-    EXPECT_TRUE(text.contains("All rights reserved")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MIT")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2026 The Vireo developers")) << text.toStdString();
+    EXPECT_FALSE(text.contains("All rights reserved")) << text.toStdString();
 }

@@ -424,7 +424,7 @@ TEST(Language, DialogLines) {
     w->SetDataForm->hide();
 
     // A file without "SetColorForm" empties the editor's lines; the setup dialog takes the new
-    // lines at its next showing.
+    // lines at its next showing, and a line the file does not give keeps its text.
     EXPECT_EQ(colorEditorTexts(*w), (std::pair<QString, QString>{"Farben", "Standard"}));
     languageItem(*w, "B")->trigger();
     EXPECT_TRUE(w->SetColorFormLines.isEmpty());
@@ -432,7 +432,7 @@ TEST(Language, DialogLines) {
     EXPECT_EQ(w->SetDataForm->windowTitle(), "Berechnung");
     w->SetDataForm->show();
     EXPECT_EQ(w->SetDataForm->windowTitle(), "Zweite");
-    EXPECT_EQ(w->SetDataForm->StartLb->text(), "Start (m)");
+    EXPECT_EQ(w->SetDataForm->StartLb->text(), "Anfang (m)"); // not given: kept
     w->SetDataForm->hide();
     EXPECT_EQ(colorEditorTexts(*w), (std::pair<QString, QString>{"Colors of scale", "Default"}));
 }

@@ -443,8 +443,10 @@ TEST(MainWindow, OpenDialogPresets) {
         QFileDialog dlg;
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         w->FileOpen1BeforeExecute(dlg);
-        EXPECT_EQ(dlg.nameFilters().first(), "(*.vrd)");
-        EXPECT_EQ(dlg.nameFilters().size(), 3);
+        EXPECT_EQ(dlg.nameFilters(), (QStringList{"Field files (*.vrd *.csv *.out *.nec *.wzk)",
+                                                  "Vireo field files (*.vrd)", "CSV tables (*.csv)",
+                                                  "NEC-2 reports (*.out)", "NEC-2 decks (*.nec)",
+                                                  "Antenna models (*.wzk)", "All files (*)"}));
         EXPECT_EQ(QDir(dlg.directory()).absolutePath(), c.directory) << c.remembered.toStdString();
         if (!c.file.isEmpty()) {
             ASSERT_FALSE(dlg.selectedFiles().isEmpty());

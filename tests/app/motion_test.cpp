@@ -152,7 +152,7 @@ TEST_F(ZStepWindow, KeyStepShowsTheReducedLevelAtOnceAndTheSamePictureAfterThePa
     EXPECT_EQ(e.SurfaceBuilds(), builds);
     // Labels and readout show the new level before any frame or timer.
     EXPECT_EQ(w->SlZLb->text().toStdString(), sliceLabel(2, fieldStore().currentGrid, 1));
-    EXPECT_TRUE(w->ReadoutLb->text().contains("Z = 0.5 m")) << w->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->ReadoutLb->text().contains(", 0.5) m")) << w->ReadoutLb->text().toStdString();
     // The first frame after the step is a reduced one.
     ASSERT_TRUE(waitFor([&] { return movingFrames.size() > framesBefore; }, 1000));
     EXPECT_TRUE(movingFrames[framesBefore]);

@@ -5,6 +5,8 @@
 #include "geometry.h"
 #include "glpanel.h"
 #include "pick.h"
+#include "readout.h"
+#include "uitext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,12 +74,11 @@ TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
 
     // Point (3, 2) of plane 0: record 13, magnitude 14 of the maximum 40.
     const QPoint at = pixelOf(*w, 3, 2, -1);
-    const std::string want =
-        "x = 0.5 m  y = 0.2 m  z = 0 m    |E| = 14 V/m = 142.9 dBuV/m = -9.1 dB";
+    const std::string want = "(0.5, 0.2, 0) m  |E| 14 V/m, 142.9 dBuV/m, -9.1 dB";
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at, want), want);
     // Beyond the grid nothing; a few pixels off a point still pick it.
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, QPoint(2, 2), ""), "");
-    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "x"), want);
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "("), want);
 
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, at);
     EXPECT_EQ(s.slice.x, 3);
@@ -97,8 +98,7 @@ TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
     // The other 3D views: the slice position and the set's maximum with its position.
     w->Vp1->trigger();
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(1, 1), "Slice"),
-              "Slice X = 0.5 m  Y = 0.2 m  Z = 0 m    max |E| = 40 V/m = 152.0 "
-              "dBuV/m at x = 1 m  y = 0.6 m  z = 0.5 m");
+              "Slice (0.5, 0.2, 0) m  max |E| 40 V/m, 152.0 dBuV/m at (1, 0.6, 0.5) m");
     // A click there moves nothing.
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 0, 0, 0));
     EXPECT_EQ(s.slice.x, 3);
@@ -117,8 +117,9 @@ TEST(Readout, FlatPlaneUnderTheTurnedCameraMatchesThePicture) {
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, pixelOf(*w, 1, 3, 0.5));
     EXPECT_EQ(s.slice.x, 1);
     EXPECT_EQ(s.slice.y, 3);
-    const std::string corner = "x = 1 m  y = -0.6 m  z = 0.5 m ";
-    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 4, 0, 0.5), corner).substr(0, 31), corner);
+    const std::string corner = "(1, -0.6, 0.5) m ";
+    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 4, 0, 0.5), corner).substr(0, corner.size()),
+              corner);
 
     // What is drawn at the pixel of an inner point is that point's colour, so the pick and the
     // picture agree (the slice lines lie elsewhere).
@@ -144,16 +145,16 @@ TEST(Readout, ProfilePlotShowsThePointOfTheLine) {
     const TVRDRAW& e = *w->Engine;
     // Along X at Y index 1: point k = 4 is record 9, magnitude 10.
     const int x = e.PlotLeft + e.PlotWidth; // the last point
-    const std::string last = "x = 1 m  y = -0.2 m  z = 0 m    |E| = 10 V/m ";
-    EXPECT_EQ(
-        moveAndRead(*w, w->Img, QPoint(x - 2, e.PlotTop + e.PlotHeight / 2), last).substr(0, 45),
-        last);
+    const std::string last = "(1, -0.2, 0) m  |E| 10 V/m, ";
+    EXPECT_EQ(moveAndRead(*w, w->Img, QPoint(x - 2, e.PlotTop + e.PlotHeight / 2), last)
+                  .substr(0, last.size()),
+              last);
     // Clicks on the plot change nothing.
     QTest::mouseClick(w->Img, Qt::LeftButton, {}, QPoint(e.PlotLeft, e.PlotTop + 5));
     EXPECT_EQ(fieldStore().slice.x, 2);
     // Off the plot the readout falls back to the slice.
     QTest::mouseMove(w.get(), QPoint(w->width() - 5, w->height() - 40));
-    EXPECT_TRUE(waitFor([&] { return readout(*w).rfind("Slice X = 0 m", 0) == 0; })) << readout(*w);
+    EXPECT_TRUE(waitFor([&] { return readout(*w).rfind("Slice (0, ", 0) == 0; })) << readout(*w);
 }
 
 TEST(Readout, WheelZoomResetViewAndQuit) {
@@ -218,4 +219,44 @@ TEST(Readout, WheelZoomResetViewAndQuit) {
     EXPECT_FALSE(w->ZoomTB->toolTip().isEmpty());
     QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(w->isVisible());
+}
+
+// The longest readouts (every coordinate with four digits and a sign, a large field) fit the
+// status bar of the default window in every shipped language.
+TEST(Readout, LongestTextsFitTheDefaultWindow) {
+    LanguageFolder = QString::fromStdString(VIREO_BINARY_DIR "/Language");
+    auto w = openWindow();
+    ASSERT_EQ(w->frameGeometry().size(), QSize(660, 480));
+    FieldStore s;
+    GridSpec g{.xStart = -0.4567,
+               .xStop = 0.4567,
+               .nx = 3,
+               .yStart = -0.4567,
+               .yStop = 0.4567,
+               .ny = 3,
+               .zStart = -0.4567,
+               .zStop = 0.4567,
+               .nz = 3};
+    s.e.grid = g;
+    s.e.points = PointArray(27);
+    for (std::size_t i = 0; i < 27; ++i)
+        s.e.points[i] = FieldPoint{-0.4567, -0.4567, -0.4567, 0, 0, 0, 0, 0, 0, 12345.6};
+    s.e.loaded = s.anyLoaded = s.hasCurrent = true;
+    s.currentGrid = g;
+    const FieldPoint& p = s.e.points[0];
+    for (std::size_t n = 0; n < w->LanguageItems.size(); ++n) {
+        w->N11Click(w->LanguageItems[n]);
+        const ReadoutWords words{uiText("StatusBar", "Slice", "Slice").toStdString(),
+                                 uiText("StatusBar", "Max", "max").toStdString(),
+                                 uiText("StatusBar", "At", "at").toStdString()};
+        for (const std::string& text :
+             {sliceReadout(s, 0, words), pointReadout(p, true, 23456.7)}) {
+            const int room = w->ReadoutLb->contentsRect().width();
+            const int need =
+                w->ReadoutLb->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+            EXPECT_LE(need, room) << n << ": " << text;
+        }
+    }
+    w->N11Click(w->LanguageItems[0]);
+    LanguageFolder.clear();
 }

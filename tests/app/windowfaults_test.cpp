@@ -162,7 +162,7 @@ TEST(WindowFaults, FileDialogFiltersReadOnce) {
     QFileDialog open;
     open.setOption(QFileDialog::DontUseNativeDialog);
     w->FileOpen1BeforeExecute(open);
-    EXPECT_EQ(open.nameFilters().first(), "(*.vrd)");
+    EXPECT_EQ(open.nameFilters().first(), "Field files (*.vrd *.csv *.out *.nec *.wzk)");
     QString filter;
     w->ExecDialog = [&filter](QDialog& d) {
         filter = static_cast<QFileDialog&>(d).nameFilters().first();

@@ -250,15 +250,33 @@ TEST(SetupDialog, LanguageLinesAreAppliedAtEveryShow) {
     EXPECT_EQ(t.d->StepsLb->text(), "Schritte");
     EXPECT_EQ(t.d->FielRG->title(), "Feld");
     t.d->hide();
+    // Lines a language does not give keep what they showed.
     t.d->setLanguageLines({"0 Nur"});
     t.show();
     EXPECT_EQ(t.d->windowTitle(), "Nur");
-    EXPECT_EQ(t.d->CalcBtn->text(), "OK");
+    EXPECT_EQ(t.d->CalcBtn->text(), "Rechnen");
     t.d->hide();
     t.d->setLanguageLines({});
     t.show();
-    EXPECT_EQ(t.d->windowTitle(), "Calculation setup");
-    EXPECT_EQ(t.d->StartLb->text(), "Start (m)");
+    EXPECT_EQ(t.d->windowTitle(), "Nur");
+    EXPECT_EQ(t.d->StartLb->text(), "Anfang (m)");
+    EXPECT_EQ(t.d->FielRG->title(), "Feld");
+}
+
+TEST(SetupDialog, EscapeClosesWithoutApplyingTheGrid) {
+    Dialog t;
+    t.show();
+    retype(t.d->StopXEd, "1.5");
+    QTest::keyClick(t.d.get(), Qt::Key_Escape);
+    EXPECT_FALSE(t.d->isVisible());
+    EXPECT_EQ(t.d->result(), QDialog::Rejected);
+    EXPECT_TRUE(calcState().cancel);
+    EXPECT_EQ(fieldStore().view.xStop, 2); // as before: nothing applied
+    // Cancel applies it.
+    t.show();
+    retype(t.d->StopXEd, "1.5");
+    QTest::mouseClick(t.d->CancelBtn, Qt::LeftButton);
+    EXPECT_EQ(fieldStore().view.xStop, 1.5);
 }
 
 namespace {

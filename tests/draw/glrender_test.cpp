@@ -177,7 +177,8 @@ TEST_F(RenderTest, FirstPictureOfALoadedFile) {
                 fromRamp = channelDiff(p, rgbOf(e.ColorTable[std::size_t(i)])) <= 6;
             (fromRamp ? ramp : other)++;
         }
-    EXPECT_GT(ramp, 100);
+    // Multisampled, the mesh lines over the surface blend into more of its pixels.
+    EXPECT_GT(ramp, 30);
     EXPECT_GT(other, 20); // box lines, digits, slice lines
 }
 
@@ -212,8 +213,9 @@ TEST_F(RenderTest, TopViewShowsTheRampsColours) {
     // The left end is the bottom of the scale (blue), the right end its top.
     EXPECT_GT(qBlue(img.pixel(pixelOf(-0.49, 0, 400, 300))), 200);
     EXPECT_GT(qRed(img.pixel(pixelOf(0.49, 0, 400, 300))), 200);
-    // Beyond the surface's Y extent (-0.25 .. 0.25) the background shows.
-    EXPECT_LE(channelDiff(img.pixel(pixelOf(0, 0.3, 400, 300)), rgbOf(kBack)), 1);
+    // Beyond the surface's Y extent (-0.25 .. 0.25) the background shows (aside from the Y
+    // arrow above the middle, whose smoothed edge reaches x = 0).
+    EXPECT_LE(channelDiff(img.pixel(pixelOf(0.2, 0.3, 400, 300)), rgbOf(kBack)), 1);
 }
 
 // Seen from above, a grid on X 0 .. 4, Y -3 .. -1 lies centred in the view, twice as wide as
@@ -357,11 +359,18 @@ TEST_F(RenderTest, NewContextGetsTheListsAgain) {
     EXPECT_TRUE(glIsList(e.ListDigits));
     const QImage second = frame();
     ASSERT_EQ(second.size(), first.size());
-    int differing = 0;
+    // The same picture up to the smoothing of edges: Qt gives the panel moved into another window
+    // a framebuffer without multisampling, which changes the lines' edges (about 2 % of the
+    // pixels); a missing list takes whole parts away.
+    int differing = 0, drawn1 = 0, drawn2 = 0;
     for (int y = 0; y < 300; y += 2)
-        for (int x = 0; x < 400; x += 2)
+        for (int x = 0; x < 400; x += 2) {
             differing += channelDiff(first.pixel(x, y), second.pixel(x, y)) > 40;
-    EXPECT_LT(differing, 20);
+            drawn1 += channelDiff(first.pixel(x, y), rgbOf(kBack)) > 1;
+            drawn2 += channelDiff(second.pixel(x, y), rgbOf(kBack)) > 1;
+        }
+    EXPECT_LT(differing, 1500);
+    EXPECT_GT(drawn2, drawn1 * 2 / 3);
     // Builders keep compiling into the new context.
     e.ScaleMode = 1;
     rebuild();

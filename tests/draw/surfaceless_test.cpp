@@ -50,7 +50,11 @@ TEST(SurfacelessGL, EngineDrawsTheSamePixelsAsInQtsContext) {
     ASSERT_TRUE(ctx.makeCurrent(&surface));
     QImage qt;
     {
-        QOpenGLFramebufferObject fbo(kW, kH, QOpenGLFramebufferObject::CombinedDepthStencil);
+        // Multisampled as the surfaceless framebuffer is (toImage resolves the samples).
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        format.setSamples(kViewSamples);
+        QOpenGLFramebufferObject fbo(kW, kH, format);
         ASSERT_TRUE(fbo.bind());
         ASSERT_TRUE(e.AttachContext(&ctx, &surface));
         e.DrawScene(0, 0, 1.2);
@@ -62,6 +66,7 @@ TEST(SurfacelessGL, EngineDrawsTheSamePixelsAsInQtsContext) {
     SurfacelessGL gl;
     std::string error;
     ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+    EXPECT_EQ(gl.samples(), kViewSamples); // Mesa's renderers have them
     ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
     EXPECT_TRUE(e.GLReady());
     EXPECT_EQ(e.RC, nullptr);
