@@ -4,6 +4,7 @@
 // the 2D profile plot.
 
 #include "drawlist.h"
+#include "glcompile.h"
 #include "glyphs.h"
 #include "pointvalue.h"
 #include "records.h"
@@ -206,6 +207,12 @@ public:
     // export), where compiling a big surface would cost more memory and time than drawing
     // it. Set before the context is attached.
     bool CompileLists = true;
+    // With CompileLists false: the primitives of every list (the reduced ones too) go into
+    // vertex buffer objects once when the list is built, where the context has them, and the
+    // frames draw from those; else from the arrays at every frame. The picture is the same
+    // either way. For a window whose still frames must follow a new level or a release at
+    // once, without the cost of compiling a display list. Set before the context is attached.
+    bool BufferLists = false;
 
     // --- 2D profile plot ---
     void DrawPlotFrame(double low, double high, double scaleTop, bool alongY, bool isH);
@@ -247,6 +254,12 @@ private:
     uint64_t m_fullGeneration = 0; // changes with every full list built or dropped
     uint64_t m_surfaceBuilds = 0;
     std::array<DrawList, 14> m_motionGeom;
+    // Buffer objects of SceneGeom and m_motionGeom (BufferLists), in the context of the lists.
+    bool m_buffersUsable = false;
+    std::array<ListBuffers, 14> m_sceneBuffers, m_motionBuffers;
+    bool usesBuffers() const { return !CompileLists && BufferLists && m_buffersUsable; }
+    void uploadMotionBuffers();
+    void forgetBuffers(); // the context went with its buffers
     void callScene(int slot) const;
     void motionSteps(double zoom, int32_t& stepX,
                      int32_t& stepY) const; // the reduced list while moving, else the display list

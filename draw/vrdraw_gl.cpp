@@ -69,6 +69,8 @@ void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
 void TVRDRAW::contextReady() {
     GLState = GLStatus::Ready;
     m_shownValid = false;
+    forgetBuffers();
+    m_buffersUsable = !CompileLists && BufferLists && buffersAvailable();
     glClearIndex(0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -78,6 +80,7 @@ void TVRDRAW::contextReady() {
     for (int slot = 0; slot < int(SceneGeom.size()); ++slot)
         if (SceneGeom[std::size_t(slot)].built)
             compileSlot(slot);
+    uploadMotionBuffers();
     applyProjection();
 }
 
@@ -86,6 +89,7 @@ void TVRDRAW::GLContextLost() {
         return; // the lists live in the caller's context
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     m_shownValid = false;
@@ -96,6 +100,7 @@ void TVRDRAW::GLContextLost() {
 void TVRDRAW::GLContextFailed(const QString& text) {
     GLState = GLStatus::Failed;
     GLFailure = text;
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
 }
@@ -129,6 +134,7 @@ bool TVRDRAW::AttachCurrentContext() {
 void TVRDRAW::DetachContext() {
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     m_surface = nullptr;
@@ -142,6 +148,7 @@ void TVRDRAW::PanelDestroyed() {
     DC = nullptr;
     if (m_external)
         return;
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     if (GLState == GLStatus::Ready)
@@ -151,6 +158,7 @@ void TVRDRAW::PanelDestroyed() {
 void TVRDRAW::detachFromGL() {
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     if (m_panel)
         m_panel->engine = nullptr;
     m_panel = nullptr;
@@ -186,6 +194,18 @@ void TVRDRAW::releaseGLObjects() {
     FontBase = 0;
     if (ListPattern != 0)
         glDeleteLists(ListPattern, GLsizei(SceneGeom.size()));
+    for (ListBuffers& b : m_sceneBuffers)
+        b.release();
+    for (ListBuffers& b : m_motionBuffers)
+        b.release();
+}
+
+void TVRDRAW::forgetBuffers() {
+    for (ListBuffers& b : m_sceneBuffers)
+        b.forget();
+    for (ListBuffers& b : m_motionBuffers)
+        b.forget();
+    m_buffersUsable = false;
 }
 
 uint32_t TVRDRAW::slotName(int slot) const {
@@ -223,9 +243,12 @@ const DrawList* TVRDRAW::ListGeometry(uint32_t name) const {
 }
 
 void TVRDRAW::compileSlot(int slot) {
-    if (!CompileLists || !GLReady() || !makeCurrent())
+    if (!GLReady() || !(CompileLists || usesBuffers()) || !makeCurrent())
         return;
-    compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
+    if (CompileLists)
+        compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
+    else
+        m_sceneBuffers[std::size_t(slot)].upload(SceneGeom[std::size_t(slot)]);
 }
 
 void TVRDRAW::storeList(int slot, DrawList&& geometry) {

@@ -4,8 +4,8 @@
 // far more than a drag can wait for, while a moving picture shows no more detail than the
 // pixels it covers. So while the view moves the surface, its reference grid and the slice
 // lines are drawn from reduced copies (every few rows and columns, keeping the rows and
-// columns that lines run along), straight from arrays; the display lists stay as they are and
-// draw every still frame.
+// columns that lines run along), straight from arrays (or from buffer objects made of them
+// once at the start); the full lists stay as they are and draw every still frame.
 //
 // The panel keeps the framebuffer of its last frame: a DrawScene that would draw the same
 // frame again (the repaint timer of an idle window) asks for no paint.
@@ -52,8 +52,10 @@ void TVRDRAW::BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_
     ++m_listGeneration;
     for (DrawList& d : m_motionGeom)
         d = DrawList{};
-    if (key.stepX <= 1 && key.stepY <= 1)
+    if (key.stepX <= 1 && key.stepY <= 1) {
+        uploadMotionBuffers();
         return; // few enough cells: the full lists are drawn
+    }
     const GridPick pick = reducedPick(NX, NY, key.stepX, key.stepY, ix, iy);
     if (valid && !points.empty()) {
         const SurfaceRule rule = FieldAxis == 0   ? SurfaceRule::Flat
@@ -77,6 +79,14 @@ void TVRDRAW::BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_
             m_motionGeom[SlotWallY] = std::move(y.wall);
         }
     }
+    uploadMotionBuffers();
+}
+
+void TVRDRAW::uploadMotionBuffers() {
+    if (!GLReady() || !usesBuffers() || !makeCurrent())
+        return;
+    for (std::size_t slot = 0; slot < m_motionGeom.size(); ++slot)
+        m_motionBuffers[slot].upload(m_motionGeom[slot]);
 }
 
 void TVRDRAW::motionSteps(double zoom, int32_t& stepX, int32_t& stepY) const {
@@ -101,13 +111,14 @@ void TVRDRAW::EndMotion() {
 }
 
 void TVRDRAW::callScene(int slot) const {
-    const DrawList& reduced = m_motionGeom[std::size_t(slot)];
-    if (!CompileLists)
-        drawDrawList(SceneGeom[std::size_t(slot)]);
-    else if (m_moving && reduced.built)
-        drawDrawList(reduced);
-    else
+    const std::size_t i = std::size_t(slot);
+    const bool buffers = usesBuffers();
+    if (m_moving && m_motionGeom[i].built)
+        drawDrawList(m_motionGeom[i], buffers ? &m_motionBuffers[i] : nullptr);
+    else if (CompileLists)
         glCallList(slotName(slot));
+    else
+        drawDrawList(SceneGeom[i], buffers ? &m_sceneBuffers[i] : nullptr);
 }
 
 TVRDRAW::FrameKey TVRDRAW::frameKey() const {
