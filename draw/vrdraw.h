@@ -185,7 +185,7 @@ public:
     // --- frames while the view moves (see vrdraw_motion.cpp) ---
     // While the view moves (a mouse drag, the zoom bar or a slice bar held), frames draw the
     // surface, its reference grid and the slice lines from reduced lists with at most one cell
-    // per pixel of the box's side; the other lists as always. Once it stops the full lists are
+    // per two pixels of the box's side; the other lists as always. Once it stops the full lists are
     // drawn again, so a still frame is exactly what it is without this.
     // Starts the motion, or follows a change while moving (data, slices, zoom): the arguments
     // of BuildLists and the zoom of the frames. Cheap when nothing changed since the last call.

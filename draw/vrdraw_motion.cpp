@@ -20,13 +20,19 @@
 
 namespace {
 
+// Pixels of the view per cell of a reduced list along each side. Two: a moving surface shows
+// no more detail than that, and it costs the software renderer a quarter of the triangles of
+// one cell per pixel (a big window turns twice as fast).
+constexpr double kPixelsPerMovingCell = 2.0;
+
 // Cells of a reduced list along a side that is `fraction` of the box's unit side: no more
-// than the pixels that side covers at `zoom`, nor than the view has pixels across.
+// than the pixels that side covers at `zoom`, nor than the view has pixels across, over
+// kPixelsPerMovingCell.
 double cellBudget(double viewWidth, double viewHeight, double zoom, double fraction) {
     if (!(viewWidth > 0) || !(viewHeight > 0) || !std::isfinite(zoom) || !(zoom > 0))
         return 0;
     const double perUnit = zoom * viewHeight / (2 * 1.3); // the projection spans +-1.3 high
-    return std::min(perUnit, viewWidth) * fraction;
+    return std::min(perUnit, viewWidth) * fraction / kPixelsPerMovingCell;
 }
 
 } // namespace
