@@ -207,11 +207,13 @@ public:
     // export), where compiling a big surface would cost more memory and time than drawing
     // it. Set before the context is attached.
     bool CompileLists = true;
-    // With CompileLists false: the primitives of every list (the reduced ones too) go into
-    // vertex buffer objects once when the list is built, where the context has them, and the
-    // frames draw from those; else from the arrays at every frame. The picture is the same
-    // either way. For a window whose still frames must follow a new level or a release at
-    // once, without the cost of compiling a display list. Set before the context is attached.
+    // With CompileLists false: every list of many vertices (the reduced ones too) goes into
+    // vertex buffer objects once when it is built, where the context has them, and the frames
+    // draw it from those; a list of few vertices (the box, the texts) is still compiled, which
+    // costs nothing and draws its many small pieces at once. Else frames draw from the arrays.
+    // The picture is the same either way. For a window whose still frames must follow a new
+    // level or a release at once, without the cost of compiling a big display list. Set before
+    // the context is attached.
     bool BufferLists = false;
 
     // --- 2D profile plot ---
@@ -257,6 +259,7 @@ private:
     // Buffer objects of SceneGeom and m_motionGeom (BufferLists), in the context of the lists.
     bool m_buffersUsable = false;
     std::array<ListBuffers, 14> m_sceneBuffers, m_motionBuffers;
+    std::array<bool, 14> m_slotCompiled{}; // with buffers: the slot's list is a display list
     bool usesBuffers() const { return !CompileLists && BufferLists && m_buffersUsable; }
     void uploadMotionBuffers();
     void forgetBuffers(); // the context went with its buffers

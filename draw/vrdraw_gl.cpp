@@ -201,6 +201,7 @@ void TVRDRAW::releaseGLObjects() {
 }
 
 void TVRDRAW::forgetBuffers() {
+    m_slotCompiled.fill(false);
     for (ListBuffers& b : m_sceneBuffers)
         b.forget();
     for (ListBuffers& b : m_motionBuffers)
@@ -245,10 +246,19 @@ const DrawList* TVRDRAW::ListGeometry(uint32_t name) const {
 void TVRDRAW::compileSlot(int slot) {
     if (!GLReady() || !(CompileLists || usesBuffers()) || !makeCurrent())
         return;
-    if (CompileLists)
-        compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
-    else
-        m_sceneBuffers[std::size_t(slot)].upload(SceneGeom[std::size_t(slot)]);
+    const std::size_t i = std::size_t(slot);
+    const DrawList& list = SceneGeom[i];
+    // A small list compiles in no time; a big one goes into buffers, its list name emptied.
+    constexpr std::size_t kCompiledVertices = 16384;
+    m_slotCompiled[i] = CompileLists || list.vertexTotal() < kCompiledVertices;
+    if (m_slotCompiled[i]) {
+        m_sceneBuffers[i].release();
+        compileDrawList(slotName(slot), list);
+    } else {
+        m_sceneBuffers[i].upload(list);
+        if (slotName(slot) != 0)
+            glDeleteLists(slotName(slot), 1);
+    }
 }
 
 void TVRDRAW::storeList(int slot, DrawList&& geometry) {

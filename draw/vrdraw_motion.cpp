@@ -121,7 +121,7 @@ void TVRDRAW::callScene(int slot) const {
     const bool buffers = usesBuffers();
     if (m_moving && m_motionGeom[i].built)
         drawDrawList(m_motionGeom[i], buffers ? &m_motionBuffers[i] : nullptr);
-    else if (CompileLists)
+    else if (CompileLists || m_slotCompiled[i])
         glCallList(slotName(slot));
     else
         drawDrawList(SceneGeom[i], buffers ? &m_sceneBuffers[i] : nullptr);
