@@ -152,9 +152,10 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
         order[2 * c + 1] = GLuint(c + n);
     }
     const bool colors = p.rgb.size() == p.xyz.size();
-    // The renderer holds what it was given until it draws it: handing it over in pieces
-    // keeps that memory small (the picture is the same).
-    const std::size_t stripsPerFlush = std::max<std::size_t>(1, (std::size_t(1) << 17) / (2 * n));
+    // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
+    // handing it over in pieces keeps that memory small (the picture is the same).
+    const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
+    const std::size_t stripsPerFlush = std::max<std::size_t>(1, verticesPerFlush / (2 * n));
     for (std::size_t r = 0; r < strips; ++r) {
         if (r > 0 && r % stripsPerFlush == 0)
             glFlush();

@@ -252,7 +252,8 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
     if (!gl.create(o.width, o.height, error))
         return {};
     form.Engine->SetViewport(o.width, o.height);
-    form.Engine->CompileLists = false; // one frame: drawn from the arrays
+    form.Engine->CompileLists = false; // one frame: drawn from the arrays, no copy made
+    form.Engine->BufferLists = false;
     if (!form.Engine->AttachCurrentContext()) {
         error = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
         return {};
