@@ -5,9 +5,10 @@
 //   bytes a point beyond the data = (peak - peak of the same export of a 5 x 5 file
 //                                    - the file's point data) / points
 //
-// so the program's own size (Qt, the renderer) is left out. With VIREO_BASELINE set to another
-// build's vireo (say, one built from an older commit), the same cases run with it too, side by
-// side in one run.
+// so the program's own size (Qt, the renderer) is left out. Over the runs: the figure of the
+// median peak and of the highest (the target is for the highest). With VIREO_BASELINE set to
+// another build's vireo (say, one built from an older commit), the same cases run with it too, side
+// by side in one run.
 
 #include "grid.h"
 #include "headlessrun.h"
@@ -57,7 +58,8 @@ void BM_Export3D(benchmark::State& state, bool baseline) {
     const int n = int(state.range(0));
     const std::string file = sliceFile(n);
     const std::string out = (fs::temp_directory_path() / "vireo-bench-slice.png").string();
-    double cpu = 0, peak = 0;
+    double cpu = 0;
+    std::vector<double> peaks;
     for (auto _ : state) {
         const HeadlessRun r = runHeadless(exe, {"--export-image", out, file});
         if (!r.ok) {
@@ -66,15 +68,26 @@ void BM_Export3D(benchmark::State& state, bool baseline) {
         }
         state.SetIterationTime(r.wall);
         cpu += r.cpu;
-        peak = std::max(peak, r.peakMB);
+        peaks.push_back(r.peakMB);
     }
+    if (peaks.empty())
+        return;
+    std::sort(peaks.begin(), peaks.end());
+    const double median = peaks.size() % 2
+                              ? peaks[peaks.size() / 2]
+                              : (peaks[peaks.size() / 2 - 1] + peaks[peaks.size() / 2]) / 2;
+    const double peak = peaks.back();
     const double points = double(n) * double(n);
     const double dataMB = points * double(sizeof(FieldPoint)) / (1024.0 * 1024.0);
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["peak_MB"] = peak;
+    auto beyond = [&](double mb) {
+        return (mb - basePeak(exe) - dataMB) * 1024.0 * 1024.0 / points;
+    };
+    state.counters["median_peak_MB"] = median;
+    state.counters["highest_peak_MB"] = peak;
     state.counters["base_MB"] = basePeak(exe);
-    state.counters["B_per_point_beyond_data"] =
-        (peak - basePeak(exe) - dataMB) * 1024.0 * 1024.0 / points;
+    state.counters["median_B_per_point_beyond_data"] = beyond(median);
+    state.counters["highest_B_per_point_beyond_data"] = beyond(peak);
     state.SetLabel(baseline ? "baseline" : "this build");
 }
 
@@ -84,10 +97,10 @@ BENCHMARK_CAPTURE(BM_Export3D, this_build, false)
     ->Arg(1001)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(7);
 BENCHMARK_CAPTURE(BM_Export3D, baseline, true)
     ->Arg(1001)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(7);
 BENCHMARK_MAIN();

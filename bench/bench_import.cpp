@@ -1,7 +1,10 @@
-// Importing a NEC-2 report whose near-field table has 1,000,000 rows (about 94 MB), against
-// numpy.loadtxt reading the same rows of the same file in a child python3. Each side times only
-// its own work: the import from the call to its return, numpy.loadtxt from inside the script
-// (the interpreter's start and numpy's import are left out).
+// Importing a NEC-2 report whose near-field table has 1,000,000 rows, against numpy.loadtxt
+// reading the same rows of the same file in a child python3, in both layouts of the rows:
+// nec2c's (93 columns, about 94 MB) and the classic solver's (99 columns, about 100 MB). Each
+// side times only its own work: the import from the call to its return, numpy.loadtxt from
+// inside the script (the interpreter's start and numpy's import are left out). The whole
+// program runs on one core (its affinity is set to the CPU it starts on, which the child
+// inherits); the figures are medians with the lowest and highest run.
 
 #include "loadfile.h"
 #include "numfmt.h"
@@ -9,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,65 +45,107 @@ struct Sample {
     }
 };
 
-// A report in nec2c's layout: banner, power budget, the electric table.
-const Sample& sample() {
-    static const Sample s = [] {
-        Sample out;
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "vireo-bench-import-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data()))
-            return out;
-        out.dir = tmpl;
-        out.path = out.dir + "/near.out";
-        std::FILE* f = std::fopen(out.path.c_str(), "w");
-        if (!f)
-            return out;
-        const char* head[] = {
-            "",
-            "                              |  NUMERICAL ELECTROMAGNETICS CODE (nec2c) |",
-            "",
-            "                               ---------- POWER BUDGET ---------",
-            "                               INPUT POWER   =  4.5367E-03 Watts",
-            "                               RADIATED POWER=  4.5367E-03 Watts",
-            "",
-            "",
-            "                             -------- NEAR ELECTRIC FIELDS --------",
-            "     ------- LOCATION -------     ------- EX ------    ------- EY ------    "
-            "------- EZ ------",
-            "      X         Y         Z       MAGNITUDE   PHASE    MAGNITUDE   PHASE    "
-            "MAGNITUDE   PHASE",
-            "    METERS    METERS    METERS     VOLTS/M  DEGREES    VOLTS/M   DEGREES     VOLTS/M "
-            " DEGREES",
-        };
-        for (const char* line : head)
-            std::fprintf(f, "%s\n", line);
-        out.headerLines = int(std::size(head));
-        uint64_t seed = 12345;
-        auto next = [&seed] {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            return double(seed >> 11) / 9007199254740992.0;
-        };
-        for (int iz = 0; iz < kSide; ++iz)
-            for (int iy = 0; iy < kSide; ++iy)
-                for (int ix = 0; ix < kSide; ++ix) {
-                    double v[3], ph[3];
-                    for (int k = 0; k < 3; ++k) {
-                        v[k] = std::pow(10.0, 4 * next() - 3);
-                        ph[k] = 360 * next() - 180;
-                    }
-                    std::fprintf(f, "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f\n",
-                                 -1 + 0.02 * ix, -1 + 0.02 * iy, 0.1 + 0.01 * iz, v[0], ph[0], v[1],
-                                 ph[1], v[2], ph[2]);
-                }
-        std::fprintf(f, "\n\n  TOTAL RUN TIME: 0 msec\n");
-        std::fclose(f);
-        out.bytes = std::filesystem::file_size(out.path);
+enum Layout { Nec2c = 0, Classic = 1 };
+
+// A report in nec2c's layout (banner, power budget, the electric table) or in the classic one.
+Sample makeSample(Layout layout) {
+    Sample out;
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "vireo-bench-import-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
         return out;
-    }();
-    return s;
+    out.dir = tmpl;
+    out.path = out.dir + "/near.out";
+    std::FILE* f = std::fopen(out.path.c_str(), "w");
+    if (!f)
+        return out;
+    const std::vector<const char*> nec2cHead = {
+        "",
+        "                              |  NUMERICAL ELECTROMAGNETICS CODE (nec2c) |",
+        "",
+        "                               ---------- POWER BUDGET ---------",
+        "                               INPUT POWER   =  4.5367E-03 Watts",
+        "                               RADIATED POWER=  4.5367E-03 Watts",
+        "",
+        "",
+        "                             -------- NEAR ELECTRIC FIELDS --------",
+        "     ------- LOCATION -------     ------- EX ------    ------- EY ------    "
+        "------- EZ ------",
+        "      X         Y         Z       MAGNITUDE   PHASE    MAGNITUDE   PHASE    "
+        "MAGNITUDE   PHASE",
+        "    METERS    METERS    METERS     VOLTS/M  DEGREES    VOLTS/M   DEGREES     VOLTS/M "
+        " DEGREES",
+    };
+    const std::vector<const char*> classicHead = {
+        "",
+        "                    NUMERICAL ELECTROMAGNETICS CODE (NEC-2)",
+        "",
+        "                                        - - - POWER BUDGET - - -",
+        "",
+        "                                        INPUT POWER   =  4.5367E-03 WATTS",
+        "                                        RADIATED POWER=  4.5367E-03 WATTS",
+        "",
+        "                                   - - - NEAR ELECTRIC FIELDS - - -",
+        "",
+        "     -  LOCATION  -                     -  EX  -               -  EY  -               "
+        "-  EZ  -",
+        "      X         Y         Z          MAGNITUDE    PHASE      MAGNITUDE    PHASE      "
+        "MAGNITUDE    PHASE",
+        "    METERS    METERS    METERS        VOLTS/M   DEGREES       VOLTS/M   DEGREES       "
+        "VOLTS/M   DEGREES",
+    };
+    const std::vector<const char*>& head = layout == Nec2c ? nec2cHead : classicHead;
+    for (const char* line : head)
+        std::fprintf(f, "%s\n", line);
+    out.headerLines = int(head.size());
+    const char* row = layout == Nec2c ? "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f\n"
+                                      : "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f\n";
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(seed >> 11) / 9007199254740992.0;
+    };
+    for (int iz = 0; iz < kSide; ++iz)
+        for (int iy = 0; iy < kSide; ++iy)
+            for (int ix = 0; ix < kSide; ++ix) {
+                double v[3], ph[3];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = std::pow(10.0, 4 * next() - 3);
+                    ph[k] = 360 * next() - 180;
+                }
+                std::fprintf(f, row, -1 + 0.02 * ix, -1 + 0.02 * iy, 0.1 + 0.01 * iz, v[0], ph[0],
+                             v[1], ph[1], v[2], ph[2]);
+            }
+    std::fprintf(f, "\n\n  TOTAL RUN TIME: 0 msec\n");
+    std::fclose(f);
+    out.bytes = std::filesystem::file_size(out.path);
+    return out;
 }
 
-double bestImport = 0, bestNumpy9 = 0, bestNumpy6 = 0;
+const Sample& sample(int layout) {
+    static const Sample s[2] = {makeSample(Nec2c), makeSample(Classic)};
+    return s[layout];
+}
+
+const char* layoutName(int layout) {
+    return layout == Nec2c ? "nec2c (93 columns)" : "classic (99 columns)";
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return 0;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::vector<double> importTimes[2], numpyTimes[2][2]; // [layout], [layout][9 columns, 6]
+
+void rangeCounters(benchmark::State& state, const std::vector<double>& t) {
+    state.counters["median_ms"] = median(t) * 1e3;
+    state.counters["low_ms"] = t.empty() ? 0 : *std::min_element(t.begin(), t.end()) * 1e3;
+    state.counters["high_ms"] = t.empty() ? 0 : *std::max_element(t.begin(), t.end()) * 1e3;
+}
+
 long peakBeforeKb = 0, peakAfterKb = 0; // the process's peak resident size around the imports
 
 long peakKb() {
@@ -108,13 +154,11 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
-void keepBest(double& best, double t) {
-    best = best == 0 ? t : std::min(best, t);
-}
-
 void BM_ImportReport(benchmark::State& state) {
-    const Sample& s = sample();
-    peakBeforeKb = peakKb();
+    const int layout = int(state.range(0));
+    const Sample& s = sample(layout);
+    if (layout == Nec2c)
+        peakBeforeKb = peakKb();
     for (auto _ : state) {
         FieldStore store;
         std::string error;
@@ -127,10 +171,13 @@ void BM_ImportReport(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(store.e.max);
         state.SetIterationTime(t.count());
-        keepBest(bestImport, t.count());
+        importTimes[layout].push_back(t.count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
-    peakAfterKb = peakKb();
+    rangeCounters(state, importTimes[layout]);
+    state.SetLabel(layoutName(layout));
+    if (layout == Nec2c)
+        peakAfterKb = peakKb();
 }
 
 // numpy.loadtxt on the same rows: all nine columns, or only the six that the import reads. The
@@ -187,8 +234,9 @@ double runNumpy(const Sample& s, int columns) {
 }
 
 void BM_NumpyLoadtxt(benchmark::State& state) {
-    const Sample& s = sample();
-    const int columns = int(state.range(0));
+    const int layout = int(state.range(0));
+    const Sample& s = sample(layout);
+    const int columns = int(state.range(1));
     for (auto _ : state) {
         const double t = runNumpy(s, columns);
         if (t < 0) {
@@ -196,49 +244,89 @@ void BM_NumpyLoadtxt(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(t);
-        keepBest(columns == 9 ? bestNumpy9 : bestNumpy6, t);
+        numpyTimes[layout][columns == 9 ? 0 : 1].push_back(t);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes));
+    rangeCounters(state, numpyTimes[layout][columns == 9 ? 0 : 1]);
+    state.SetLabel(layoutName(layout));
 }
 
-} // namespace
-
-BENCHMARK(BM_ImportReport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+// Per layout: the import, then numpy on the same file, side by side.
+BENCHMARK(BM_ImportReport)
+    ->ArgName("layout")
+    ->Arg(Nec2c)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 BENCHMARK(BM_NumpyLoadtxt)
-    ->ArgName("columns")
-    ->Arg(9)
-    ->Arg(6)
+    ->ArgNames({"layout", "columns"})
+    ->Args({Nec2c, 9})
+    ->Args({Nec2c, 6})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(BM_ImportReport)
+    ->ArgName("layout")
+    ->Arg(Classic)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_NumpyLoadtxt)
+    ->ArgNames({"layout", "columns"})
+    ->Args({Classic, 9})
+    ->Args({Classic, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const Sample& s = sample();
-    if (s.bytes == 0) {
-        std::fprintf(stderr, "bench_import: cannot write the sample report\n");
-        return 1;
+    // One core: the CPU this starts on.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = std::max(0, ::sched_getcpu());
+    CPU_SET(cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0)
+        std::fprintf(stderr, "bench_import: cannot keep to one core\n");
+    for (int layout : {Nec2c, Classic}) {
+        const Sample& s = sample(layout);
+        if (s.bytes == 0) {
+            std::fprintf(stderr, "bench_import: cannot write the sample report\n");
+            return 1;
+        }
+        std::printf("sample %s: %s, %d rows, %.1f MB\n", layoutName(layout), s.path.c_str(),
+                    kSide * kSide * kSide, double(s.bytes) / 1e6);
     }
-    std::printf("sample: %s, %d rows, %.1f MB\n", s.path.c_str(), kSide * kSide * kSide,
-                double(s.bytes) / 1e6);
+    std::printf("on one core: CPU %d\n", cpu);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double mb = double(s.bytes) / 1e6;
-    if (bestImport > 0) {
-        std::printf("best import: %.1f ms (%.0f MB/s)\n", bestImport * 1e3, mb / bestImport);
+    for (int layout : {Nec2c, Classic}) {
+        const double mb = double(sample(layout).bytes) / 1e6;
+        const double imp = median(importTimes[layout]);
+        if (imp <= 0)
+            continue;
+        std::printf("%s: median import %.1f ms (%.0f MB/s)\n", layoutName(layout), imp * 1e3,
+                    mb / imp);
+        for (int c : {0, 1}) {
+            const double np = median(numpyTimes[layout][c]);
+            if (np > 0)
+                std::printf("  median numpy.loadtxt, %d columns: %.1f ms; the import is %.1fx "
+                            "faster (target 3x)\n",
+                            c == 0 ? 9 : 6, np * 1e3, np / imp);
+        }
+    }
+    if (peakAfterKb > 0) {
         // The process held little before: its peak is the import's, on top of the program.
         const double points = double(kSide) * kSide * kSide * sizeof(FieldPoint) / 1e6;
         std::printf("peak resident: %.1f MB before the imports, %.1f MB after: %.1f MB beyond the "
                     "%.1f MB of points (the target allows the text's %.1f MB + 40 MB)\n",
                     double(peakBeforeKb) * 1.024e-3, double(peakAfterKb) * 1.024e-3,
-                    double(peakAfterKb - peakBeforeKb) * 1.024e-3 - points, points, mb);
+                    double(peakAfterKb - peakBeforeKb) * 1.024e-3 - points, points,
+                    double(sample(Nec2c).bytes) / 1e6);
     }
-    for (auto [cols, best] : {std::pair{9, bestNumpy9}, std::pair{6, bestNumpy6}})
-        if (bestImport > 0 && best > 0)
-            std::printf("best numpy.loadtxt, %d columns: %.1f ms (%.0f MB/s); the import is %.1fx "
-                        "faster (target 3x)\n",
-                        cols, best * 1e3, mb / best, best / bestImport);
     return 0;
 }

@@ -1,3 +1,6 @@
+// The buffer-object entry points (OpenGL 1.5) are declared only on request, before any GL header.
+#define GL_GLEXT_PROTOTYPES 1
+
 #include "glcompile.h"
 
 #include <QOpenGLContext>
@@ -7,6 +10,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -108,9 +112,36 @@ void emitOp(const DrawList& list, const DrawOp& op) {
     }
 }
 
+// Where a primitive's vertices and colours come from: its own arrays, or buffer objects (the
+// pointers are then offsets into them).
+struct PrimSource {
+    uint32_t xyzBuffer = 0, rgbBuffer = 0;
+    static const void* offset(std::size_t first) {
+        return reinterpret_cast<const void*>(std::uintptr_t(3 * first * sizeof(float)));
+    }
+    const void* xyz(const Primitive& p, std::size_t first) const {
+        return xyzBuffer ? offset(first) : p.xyz.data() + 3 * first;
+    }
+    const void* rgb(const Primitive& p, std::size_t first) const {
+        return rgbBuffer ? offset(first) : p.rgb.data() + 3 * first;
+    }
+};
+
+void vertexPointer(const Primitive& p, const PrimSource& src, std::size_t first) {
+    if (src.xyzBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, src.xyzBuffer);
+    glVertexPointer(3, GL_FLOAT, 0, src.xyz(p, first));
+}
+
+void colorPointer(const Primitive& p, const PrimSource& src, std::size_t first) {
+    if (src.rgbBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, src.rgbBuffer);
+    glColorPointer(3, GL_FLOAT, 0, src.rgb(p, first));
+}
+
 // The strips of QuadStripRows from vertex arrays: one index pattern (row r, row r + 1
 // alternating) serves every strip, with the arrays moved on by a row.
-void drawRowsArrays(const Primitive& p) {
+void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     const std::size_t n = std::size_t(p.rowLength);
     const std::size_t strips = p.stripCount();
     if (strips == 0)
@@ -121,38 +152,55 @@ void drawRowsArrays(const Primitive& p) {
         order[2 * c + 1] = GLuint(c + n);
     }
     const bool colors = p.rgb.size() == p.xyz.size();
-    // The renderer holds what it was given until it draws it: handing it over in pieces
-    // keeps that memory small (the picture is the same).
-    const std::size_t stripsPerFlush = std::max<std::size_t>(1, (std::size_t(1) << 17) / (2 * n));
+    // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
+    // handing it over in pieces keeps that memory small (the picture is the same).
+    const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
+    const std::size_t stripsPerFlush = std::max<std::size_t>(1, verticesPerFlush / (2 * n));
     for (std::size_t r = 0; r < strips; ++r) {
         if (r > 0 && r % stripsPerFlush == 0)
             glFlush();
-        glVertexPointer(3, GL_FLOAT, 0, p.xyz.data() + 3 * r * n);
+        vertexPointer(p, src, r * n);
         if (colors)
-            glColorPointer(3, GL_FLOAT, 0, p.rgb.data() + 3 * r * n);
+            colorPointer(p, src, r * n);
         glDrawElements(GL_QUAD_STRIP, GLsizei(2 * n), GL_UNSIGNED_INT, order.data());
     }
 }
 
-void drawPrimArrays(const Primitive& p) {
+void drawPrimArrays(const Primitive& p, const PrimSource& src) {
     const bool colors = p.rgb.size() == p.xyz.size() && !p.rgb.empty();
     glEnableClientState(GL_VERTEX_ARRAY);
     if (colors)
         glEnableClientState(GL_COLOR_ARRAY);
     if (p.kind == PrimKind::QuadStripRows) {
-        drawRowsArrays(p);
+        drawRowsArrays(p, src);
     } else if (p.vertexCount() > 0) {
-        glVertexPointer(3, GL_FLOAT, 0, p.xyz.data());
+        vertexPointer(p, src, 0);
         if (colors)
-            glColorPointer(3, GL_FLOAT, 0, p.rgb.data());
+            colorPointer(p, src, 0);
         glDrawArrays(glMode(p.kind), 0, GLsizei(p.vertexCount()));
     }
+    if (src.xyzBuffer || src.rgbBuffer)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (colors) {
         glDisableClientState(GL_COLOR_ARRAY);
         // As after the display list: the colour of the last vertex is the current one.
         glColor3fv(p.rgb.data() + p.rgb.size() - 3);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+uint32_t uploadArray(const std::vector<float>& a) {
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    if (name == 0)
+        return 0;
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(a.size() * sizeof(float)), a.data(), GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) { // out of memory, say: the arrays serve instead
+        glDeleteBuffers(1, &name);
+        name = 0;
+    }
+    return name;
 }
 
 } // namespace
@@ -213,11 +261,55 @@ void emitDrawList(const DrawList& list) {
         emitOp(list, op);
 }
 
-void drawDrawList(const DrawList& list) {
+bool buffersAvailable() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
+        return false;
+    return major > 1 || (major == 1 && minor >= 5);
+}
+
+void ListBuffers::upload(const DrawList& list) {
+    release();
+    if (!list.built)
+        return;
+    while (glGetError() != GL_NO_ERROR) // errors of others must not look like ours
+        ;
+    m_prims.resize(list.prims.size());
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const Primitive& p = list.prims[i];
+        if (p.xyz.empty())
+            continue;
+        m_prims[i].xyz = uploadArray(p.xyz);
+        if (m_prims[i].xyz != 0 && p.rgb.size() == p.xyz.size())
+            m_prims[i].rgb = uploadArray(p.rgb);
+        if (p.rgb.size() == p.xyz.size() && m_prims[i].rgb == 0) { // both or neither
+            glDeleteBuffers(1, &m_prims[i].xyz);
+            m_prims[i].xyz = 0;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void ListBuffers::release() {
+    for (PrimBuffers& b : m_prims) {
+        const GLuint names[2] = {b.xyz, b.rgb};
+        glDeleteBuffers(2, names); // 0 is ignored
+    }
+    m_prims.clear();
+}
+
+void drawDrawList(const DrawList& list, const ListBuffers* buffers) {
     for (const DrawOp& op : list.ops) {
         if (op.kind == DrawOp::Prim) {
-            if (op.index < list.prims.size())
-                drawPrimArrays(list.prims[op.index]);
+            if (op.index >= list.prims.size())
+                continue;
+            PrimSource src;
+            if (buffers && buffers->m_prims.size() == list.prims.size()) {
+                src.xyzBuffer = buffers->m_prims[op.index].xyz;
+                src.rgbBuffer = src.xyzBuffer ? buffers->m_prims[op.index].rgb : 0;
+            }
+            drawPrimArrays(list.prims[op.index], src);
         } else {
             emitOp(list, op);
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Compiles the plain geometry of drawlist.h and glyphs.h into display lists of the current
-// GL context. Every function expects a current context.
+// GL context, or draws it from vertex arrays and buffer objects. Every function expects a
+// current context.
 
 #include "drawlist.h"
 #include "glyphs.h"
@@ -29,6 +30,31 @@ void compileGlyph(uint32_t name, const GlyphShape& glyph);
 // The commands of `list` as they go into a display list (no glNewList/glEndList).
 void emitDrawList(const DrawList& list);
 
+// Whether the current context has vertex buffer objects (OpenGL 1.5 or later).
+bool buffersAvailable();
+
+// The primitives of one DrawList in vertex buffer objects of the context that was current at
+// upload: copied once when the list is built, then drawn at every frame without handing the
+// arrays over again. Holds GL names only; the DrawList itself stays with its owner.
+class ListBuffers {
+public:
+    // Replaces the buffers with those of `list` (none when it is not built).
+    void upload(const DrawList& list);
+    // Deletes the buffers (their context current).
+    void release();
+    // The context and its buffers are gone already: forget the names.
+    void forget() { m_prims.clear(); }
+    bool empty() const { return m_prims.empty(); }
+    std::size_t primCount() const { return m_prims.size(); }
+
+private:
+    friend void drawDrawList(const DrawList& list, const ListBuffers* buffers);
+    struct PrimBuffers {
+        uint32_t xyz = 0, rgb = 0; // 0: none (the primitive is drawn from its arrays)
+    };
+    std::vector<PrimBuffers> m_prims; // by primitive index
+};
+
 // Draws `list` at once from its arrays (vertex arrays, no display list), as its display list
-// would draw it.
-void drawDrawList(const DrawList& list);
+// would draw it; with `buffers` uploaded from the same list, the primitives come from those.
+void drawDrawList(const DrawList& list, const ListBuffers* buffers = nullptr);

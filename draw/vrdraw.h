@@ -4,6 +4,7 @@
 // the 2D profile plot.
 
 #include "drawlist.h"
+#include "glcompile.h"
 #include "glyphs.h"
 #include "pointvalue.h"
 #include "records.h"
@@ -195,7 +196,7 @@ public:
     // --- frames while the view moves (see vrdraw_motion.cpp) ---
     // While the view moves (a mouse drag, the zoom bar or a slice bar held), frames draw the
     // surface, its reference grid and the slice lines from reduced lists with at most one cell
-    // per pixel of the box's side; the other lists as always. Once it stops the full lists are
+    // per two pixels of the box's side; the other lists as always. Once it stops the full lists are
     // drawn again, so a still frame is exactly what it is without this.
     // Starts the motion, or follows a change while moving (data, slices, zoom): the arguments
     // of BuildLists and the zoom of the frames. Cheap when nothing changed since the last call.
@@ -220,6 +221,14 @@ public:
     // export), where compiling a big surface would cost more memory and time than drawing
     // it. Set before the context is attached.
     bool CompileLists = true;
+    // With CompileLists false: every list of many vertices (the reduced ones too) goes into
+    // vertex buffer objects once when it is built, where the context has them, and the frames
+    // draw it from those; a list of few vertices (the box, the texts) is still compiled, which
+    // costs nothing and draws its many small pieces at once. Else frames draw from the arrays.
+    // The picture is the same either way. For a window whose still frames must follow a new
+    // level or a release at once, without the cost of compiling a big display list. Set before
+    // the context is attached.
+    bool BufferLists = false;
 
     // --- 2D profile plot ---
     void DrawPlotFrame(double low, double high, double scaleTop, bool alongY, bool isH);
@@ -261,6 +270,13 @@ private:
     uint64_t m_fullGeneration = 0; // changes with every full list built or dropped
     uint64_t m_surfaceBuilds = 0;
     std::array<DrawList, 14> m_motionGeom;
+    // Buffer objects of SceneGeom and m_motionGeom (BufferLists), in the context of the lists.
+    bool m_buffersUsable = false;
+    std::array<ListBuffers, 14> m_sceneBuffers, m_motionBuffers;
+    std::array<bool, 14> m_slotCompiled{}; // with buffers: the slot's list is a display list
+    bool usesBuffers() const { return !CompileLists && BufferLists && m_buffersUsable; }
+    void uploadMotionBuffers();
+    void forgetBuffers(); // the context went with its buffers
     void callScene(int slot) const;
     void motionSteps(double zoom, int32_t& stepX,
                      int32_t& stepY) const; // the reduced list while moving, else the display list

@@ -70,6 +70,8 @@ void TVRDRAW::GLContextCreated(QOpenGLContext* context) {
 void TVRDRAW::contextReady() {
     GLState = GLStatus::Ready;
     m_shownValid = false;
+    forgetBuffers();
+    m_buffersUsable = !CompileLists && BufferLists && buffersAvailable();
     glClearIndex(0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -79,6 +81,7 @@ void TVRDRAW::contextReady() {
     for (int slot = 0; slot < int(SceneGeom.size()); ++slot)
         if (SceneGeom[std::size_t(slot)].built)
             compileSlot(slot);
+    uploadMotionBuffers();
     applyProjection();
 }
 
@@ -87,6 +90,7 @@ void TVRDRAW::GLContextLost() {
         return; // the lists live in the caller's context
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     m_shownValid = false;
@@ -97,6 +101,7 @@ void TVRDRAW::GLContextLost() {
 void TVRDRAW::GLContextFailed(const QString& text) {
     GLState = GLStatus::Failed;
     GLFailure = text;
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
 }
@@ -130,6 +135,7 @@ bool TVRDRAW::AttachCurrentContext() {
 void TVRDRAW::DetachContext() {
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     m_surface = nullptr;
@@ -143,6 +149,7 @@ void TVRDRAW::PanelDestroyed() {
     DC = nullptr;
     if (m_external)
         return;
+    forgetBuffers();
     RC = nullptr;
     FontBase = 0;
     if (GLState == GLStatus::Ready)
@@ -152,6 +159,7 @@ void TVRDRAW::PanelDestroyed() {
 void TVRDRAW::detachFromGL() {
     if (GLReady() && makeCurrent())
         releaseGLObjects();
+    forgetBuffers();
     if (m_panel)
         m_panel->engine = nullptr;
     m_panel = nullptr;
@@ -187,6 +195,19 @@ void TVRDRAW::releaseGLObjects() {
     FontBase = 0;
     if (ListPattern != 0)
         glDeleteLists(ListPattern, GLsizei(SceneGeom.size()));
+    for (ListBuffers& b : m_sceneBuffers)
+        b.release();
+    for (ListBuffers& b : m_motionBuffers)
+        b.release();
+}
+
+void TVRDRAW::forgetBuffers() {
+    m_slotCompiled.fill(false);
+    for (ListBuffers& b : m_sceneBuffers)
+        b.forget();
+    for (ListBuffers& b : m_motionBuffers)
+        b.forget();
+    m_buffersUsable = false;
 }
 
 uint32_t TVRDRAW::slotName(int slot) const {
@@ -228,9 +249,21 @@ const DrawList* TVRDRAW::ListGeometry(uint32_t name) const {
 }
 
 void TVRDRAW::compileSlot(int slot) {
-    if (!CompileLists || !GLReady() || !makeCurrent())
+    if (!GLReady() || !(CompileLists || usesBuffers()) || !makeCurrent())
         return;
-    compileDrawList(slotName(slot), SceneGeom[std::size_t(slot)]);
+    const std::size_t i = std::size_t(slot);
+    const DrawList& list = SceneGeom[i];
+    // A small list compiles in no time; a big one goes into buffers, its list name emptied.
+    constexpr std::size_t kCompiledVertices = 16384;
+    m_slotCompiled[i] = CompileLists || list.vertexTotal() < kCompiledVertices;
+    if (m_slotCompiled[i]) {
+        m_sceneBuffers[i].release();
+        compileDrawList(slotName(slot), list);
+    } else {
+        m_sceneBuffers[i].upload(list);
+        if (slotName(slot) != 0)
+            glDeleteLists(slotName(slot), 1);
+    }
 }
 
 void TVRDRAW::storeList(int slot, DrawList&& geometry) {

@@ -4,8 +4,8 @@
 // far more than a drag can wait for, while a moving picture shows no more detail than the
 // pixels it covers. So while the view moves the surface, its reference grid and the slice
 // lines are drawn from reduced copies (every few rows and columns, keeping the rows and
-// columns that lines run along), straight from arrays; the display lists stay as they are and
-// draw every still frame.
+// columns that lines run along), straight from arrays (or from buffer objects made of them
+// once at the start); the full lists stay as they are and draw every still frame.
 //
 // The panel keeps the framebuffer of its last frame: a DrawScene that would draw the same
 // frame again (the repaint timer of an idle window) asks for no paint.
@@ -20,13 +20,19 @@
 
 namespace {
 
+// Pixels of the view per cell of a reduced list along each side. Two: a moving surface shows
+// no more detail than that, and it costs the software renderer a quarter of the triangles of
+// one cell per pixel (a big window turns twice as fast).
+constexpr double kPixelsPerMovingCell = 2.0;
+
 // Cells of a reduced list along a side that is `fraction` of the box's unit side: no more
-// than the pixels that side covers at `zoom`, nor than the view has pixels across.
+// than the pixels that side covers at `zoom`, nor than the view has pixels across, over
+// kPixelsPerMovingCell.
 double cellBudget(double viewWidth, double viewHeight, double zoom, double fraction) {
     if (!(viewWidth > 0) || !(viewHeight > 0) || !std::isfinite(zoom) || !(zoom > 0))
         return 0;
     const double perUnit = zoom * viewHeight / (2 * 1.3); // the projection spans +-1.3 high
-    return std::min(perUnit, viewWidth) * fraction;
+    return std::min(perUnit, viewWidth) * fraction / kPixelsPerMovingCell;
 }
 
 } // namespace
@@ -52,8 +58,10 @@ void TVRDRAW::BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_
     ++m_listGeneration;
     for (DrawList& d : m_motionGeom)
         d = DrawList{};
-    if (key.stepX <= 1 && key.stepY <= 1)
+    if (key.stepX <= 1 && key.stepY <= 1) {
+        uploadMotionBuffers();
         return; // few enough cells: the full lists are drawn
+    }
     const GridPick pick = reducedPick(NX, NY, key.stepX, key.stepY, ix, iy);
     if (valid && !points.empty()) {
         const SurfaceRule rule = FieldAxis == 0   ? SurfaceRule::Flat
@@ -77,6 +85,14 @@ void TVRDRAW::BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_
             m_motionGeom[SlotWallY] = std::move(y.wall);
         }
     }
+    uploadMotionBuffers();
+}
+
+void TVRDRAW::uploadMotionBuffers() {
+    if (!GLReady() || !usesBuffers() || !makeCurrent())
+        return;
+    for (std::size_t slot = 0; slot < m_motionGeom.size(); ++slot)
+        m_motionBuffers[slot].upload(m_motionGeom[slot]);
 }
 
 void TVRDRAW::motionSteps(double zoom, int32_t& stepX, int32_t& stepY) const {
@@ -101,13 +117,14 @@ void TVRDRAW::EndMotion() {
 }
 
 void TVRDRAW::callScene(int slot) const {
-    const DrawList& reduced = m_motionGeom[std::size_t(slot)];
-    if (!CompileLists)
-        drawDrawList(SceneGeom[std::size_t(slot)]);
-    else if (m_moving && reduced.built)
-        drawDrawList(reduced);
-    else
+    const std::size_t i = std::size_t(slot);
+    const bool buffers = usesBuffers();
+    if (m_moving && m_motionGeom[i].built)
+        drawDrawList(m_motionGeom[i], buffers ? &m_motionBuffers[i] : nullptr);
+    else if (CompileLists || m_slotCompiled[i])
         glCallList(slotName(slot));
+    else
+        drawDrawList(SceneGeom[i], buffers ? &m_sceneBuffers[i] : nullptr);
 }
 
 TVRDRAW::FrameKey TVRDRAW::frameKey() const {

@@ -2,15 +2,18 @@
 
 #include "filename.h"
 #include "memory.h"
+#include "parallel.h"
 #include "safefile.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,30 +30,76 @@ std::string errnoText(int err) {
     return std::strerror(err);
 }
 
-// Reads `n` records in chunks, folding the extremes while each chunk is still in cache.
-bool readRecords(std::FILE* f, PointArray& arr, Extremes& ext, const std::string& path,
-                 std::size_t recordBase, std::string& error) {
-    constexpr std::size_t chunk = (1u << 20) / sizeof(FieldPoint);
-    const std::size_t n = arr.size();
-    for (std::size_t i = 0; i < n; i += chunk) {
-        const std::size_t want = std::min(chunk, n - i);
-        const std::size_t got = std::fread(arr.data() + i, sizeof(FieldPoint), want, f);
-        if (got != want) {
-            error = path + ": the file ends inside point record " +
-                    std::to_string(recordBase + i + got + 1);
-            return false;
-        }
-        for (std::size_t k = i; k < i + want; ++k) {
-            const double v = arr[k].magnitude;
-            if (!std::isfinite(v)) {
-                error = path + ": point record " + std::to_string(recordBase + k + 1) +
-                        " has a magnitude that is not a finite number";
-                return false;
-            }
-            ext.add(v);
-        }
+// The first thing wrong with the records, by record number (1-based, over all sets).
+struct RecordFault {
+    std::size_t record = SIZE_MAX;
+    bool truncated = false; // else a magnitude that is not finite
+    void keep(const RecordFault& o) {
+        if (o.record < record)
+            *this = o;
     }
-    return true;
+};
+
+// Reads the records of every set (`sets` arrays of `n`, one after the other from byte
+// `offset` of the file) in pieces on a few threads, each with pread at its own place, folding
+// the extremes of each megabyte while it is still in cache. Copying from the page cache is
+// what a load costs; several cores do it in a fraction of one's time. The fault reported is the
+// first by record number, as a reading from the front finds it.
+bool readRecords(int fd, off_t offset, PointArray* const* arrays, Extremes* exts, std::size_t sets,
+                 const std::string& path, std::string& error) {
+    const std::size_t n = arrays[0]->size();
+    constexpr std::size_t chunk = (1u << 20) / sizeof(FieldPoint);
+    constexpr std::size_t piece = 16 * chunk; // records of one job
+    const std::size_t piecesPerSet = (n + piece - 1) / piece;
+    const std::size_t jobs = sets * piecesPerSet;
+    std::vector<Extremes> pieceExt(jobs);
+    std::vector<RecordFault> pieceFault(jobs);
+    runJobs(jobs, threadsFor(jobs), [&](std::size_t job) {
+        const std::size_t set = job / piecesPerSet;
+        const std::size_t first = (job % piecesPerSet) * piece, last = std::min(n, first + piece);
+        PointArray& arr = *arrays[set];
+        Extremes& ext = pieceExt[job];
+        const std::size_t base = set * n; // records before this set
+        for (std::size_t i = first; i < last; i += chunk) {
+            const std::size_t want = std::min(chunk, last - i);
+            auto* to = reinterpret_cast<char*>(arr.data() + i);
+            const std::size_t bytes = want * sizeof(FieldPoint);
+            const off_t at = offset + off_t((base + i) * sizeof(FieldPoint));
+            std::size_t got = 0;
+            while (got < bytes) {
+                const ssize_t r = ::pread(fd, to + got, bytes - got, at + off_t(got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    break;
+                got += std::size_t(r);
+            }
+            if (got < bytes) { // the file shrank since its size was read
+                pieceFault[job] = {base + i + got / sizeof(FieldPoint) + 1, true};
+                return;
+            }
+            for (std::size_t k = i; k < i + want; ++k) {
+                const double v = arr[k].magnitude;
+                if (!std::isfinite(v)) {
+                    pieceFault[job] = {base + k + 1, false};
+                    return;
+                }
+                ext.add(v);
+            }
+        }
+    });
+    RecordFault fault;
+    for (std::size_t job = 0; job < jobs; ++job) {
+        fault.keep(pieceFault[job]);
+        exts[job / piecesPerSet].merge(pieceExt[job]);
+    }
+    if (fault.record == SIZE_MAX)
+        return true;
+    error = fault.truncated
+                ? path + ": the file ends inside point record " + std::to_string(fault.record)
+                : path + ": point record " + std::to_string(fault.record) +
+                      " has a magnitude that is not a finite number";
+    return false;
 }
 
 } // namespace
@@ -141,14 +190,13 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
         error = noMemory;
         return false;
     }
-    if (h.kind == 1 || h.kind == 3) {
-        if (!readRecords(f.get(), d.e, d.eExt, path, 0, error))
-            return false;
-    }
-    if (h.kind == 2 || h.kind == 3) {
-        if (!readRecords(f.get(), d.h, d.hExt, path, h.kind == 3 ? n : 0, error))
-            return false;
-    }
+    PointArray* arrays[2] = {h.kind == 2 ? &d.h : &d.e, &d.h};
+    Extremes* exts[2] = {h.kind == 2 ? &d.hExt : &d.eExt, &d.hExt};
+    Extremes found[2];
+    if (!readRecords(fd, off_t(sizeof(VrdHeader)), arrays, found, sets, path, error))
+        return false;
+    for (std::size_t set = 0; set < sets; ++set)
+        *exts[set] = found[set];
     out = std::move(d);
     return true;
 }

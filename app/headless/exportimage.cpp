@@ -420,7 +420,8 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     if (!gl.create(o.width, o.height, error))
         return false;
     form.Engine->SetViewport(o.width, o.height);
-    form.Engine->CompileLists = false; // a few frames: drawn from the arrays
+    form.Engine->CompileLists = false; // a few frames: drawn from the arrays, no copy made
+    form.Engine->BufferLists = false;
     if (!form.Engine->AttachCurrentContext()) {
         error = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
         return false;

@@ -71,6 +71,10 @@ void TVireoForm::FormCreate() {
 
     Engine = std::make_unique<TVRDRAW>();
     VRDraw = Engine.get();
+    // Still frames from buffer objects of the arrays: a new level or a release shows at once,
+    // without compiling display lists.
+    Engine->CompileLists = false;
+    Engine->BufferLists = true;
     Engine->Font3D = font();
     Engine->PlotFont = font();
     Engine->LinTop = 1.0;
@@ -162,8 +166,6 @@ void TVireoForm::FormClose() {
     m_closed = true;
     m_resizeAttached = false;
     ResizeTimer->stop();
-    if (m_settleTimer)
-        m_settleTimer->stop(); // the lists go with the engine
     if (Engine)
         WriteSettings();
     ImportList.clear();

@@ -148,12 +148,10 @@ public:
     // Rebuilds all display lists from the current state; a view that moved only for Z steps
     // stops moving.
     void rebuildLists();
-    // The still picture at once: the full lists that Z steps left for their pause are built,
+    // The still picture at once: the full lists that steps of a held Z bar left are built,
     // and a motion that the mouse does not hold ends. Everything that needs the still picture
     // (grabs, exports, a change of mode or option, a drag starting) calls it first.
     void settleView();
-    // The pause after the last Z step not held by the mouse before the full lists are built.
-    static constexpr int kSettleDelayMs = 250;
     // Shows a message box (or records it when message boxes are suppressed for tests).
     void showMessage(const QString& text);
 
@@ -466,8 +464,7 @@ private:
     bool heldMotion() const; // the mouse holds the view moving (a drag, a bar held)
     bool sliceListsDeferred(TTrackBar2* bar);
     void buildFullLists();
-    bool m_fullListsStale = false; // Z steps left the full surface lists for a release or pause
-    QTimer* m_settleTimer = nullptr;
+    bool m_fullListsStale = false; // held Z steps left the full surface lists for the release
     bool m_closed = false;
     bool m_buildingLanguageMenu = false; // messages wait until the window runs
     void languageMessage(const QString& text);

@@ -1,13 +1,13 @@
-// Main window: the view moves while the mouse turns it or a bar is held (zoom, slices), and
-// for a short pause after Z steps that no mouse holds (keys, wheel, step buttons); the engine
-// draws those frames from reduced lists, and the full picture again once it stops.
+// Main window: the view moves while the mouse turns it or a bar is held (zoom, slices); the
+// engine draws those frames from reduced lists, and the full picture again once it stops. A Z
+// step that no mouse holds (keys, wheel, step buttons) builds its full lists at once: the still
+// frame draws them from buffer objects, with no display list to compile, so there is nothing
+// to wait for.
 #include "vireoform.h"
 
 #include "fieldstore.h"
 #include "glpanel.h"
 #include "widgets.h"
-
-#include <QTimer>
 
 #include <utility>
 
@@ -18,15 +18,6 @@ void TVireoForm::connectViewMotion() {
         connect(bar, &QSlider::sliderPressed, this, &TVireoForm::beginViewMotion);
         connect(bar, &QSlider::sliderReleased, this, &TVireoForm::endViewMotion);
     }
-    m_settleTimer = new QTimer(this);
-    m_settleTimer->setObjectName("SettleTimer");
-    m_settleTimer->setSingleShot(true);
-    m_settleTimer->setTimerType(Qt::PreciseTimer);
-    m_settleTimer->setInterval(kSettleDelayMs);
-    connect(m_settleTimer, &QTimer::timeout, this, [this] {
-        if (!heldMotion()) // else the release settles
-            settleView();
-    });
     VRGLPan->beforeGrab = [this] { settleView(); };
 }
 
@@ -39,7 +30,7 @@ bool TVireoForm::heldMotion() const {
     return false;
 }
 
-// A drag or a held bar starts: the lists a step left for its pause are built first; the motion
+// A drag or a held bar starts: the lists a held step left are built first; the motion
 // then goes on until the release.
 void TVireoForm::beginViewMotion() {
     settleView();
@@ -64,8 +55,6 @@ void TVireoForm::endViewMotion() {
 }
 
 void TVireoForm::settleView() {
-    if (m_settleTimer)
-        m_settleTimer->stop();
     if (!Engine || m_closed)
         return;
     const bool stale = std::exchange(m_fullListsStale, false);
@@ -84,11 +73,11 @@ void TVireoForm::buildFullLists() {
     Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
 }
 
-// A Z step on a grid that the moving view draws reduced: everything BuildLists makes except the
-// full surface, which waits for the release of a held bar, or else for the steps to pause;
-// the frames meanwhile show the reduced surface of the new level.
+// A step of a held Z bar on a grid that the moving view draws reduced: everything BuildLists
+// makes except the full surface, which waits for the release; the frames meanwhile show the
+// reduced surface of the new level.
 bool TVireoForm::sliceListsDeferred(TTrackBar2* bar) {
-    if (!Engine || Mode2D || m_closed || !Engine->MotionReduces(ZoomFactor))
+    if (!Engine || Mode2D || m_closed || !bar->isSliderDown() || !Engine->MotionReduces(ZoomFactor))
         return false;
     const FieldStore& s = fieldStore();
     Engine->ZSlice = s.slice.z;
@@ -96,7 +85,5 @@ bool TVireoForm::sliceListsDeferred(TTrackBar2* bar) {
     Engine->BuildDigits();
     Engine->BuildColScale();
     m_fullListsStale = true;
-    if (!bar->isSliderDown())
-        m_settleTimer->start(); // again at every step
     return true;
 }

@@ -1,5 +1,5 @@
-// The main window's motion hooks: a mouse drag in the 3D panel, the held bars and Z steps draw
-// reduced lists; the release, or the pause after the steps, brings the full picture back.
+// The main window's motion hooks: a mouse drag in the 3D panel and the held bars draw reduced
+// lists, the release brings the full picture back; a step that no mouse holds builds it at once.
 #include "apptest.h"
 #include "geometry.h"
 #include "glpanel.h"
@@ -112,8 +112,8 @@ TEST_F(MotionWindow, HeldZBarShowsTheReducedLevelAndTheReleaseBuildsTheFullOne) 
     EXPECT_EQ(e.ListGeometry(e.ListPattern)->prims[0].xyz, full2.pattern.prims[0].xyz);
 }
 
-// Z steps that no mouse holds (keys, wheel, step buttons) answer as a held bar does; the full
-// lists and the still frame follow once the steps pause.
+// Z steps that no mouse holds (keys, wheel, step buttons) build the full lists at once: the
+// first frame after the step is the still frame of the new level.
 struct ZStepWindow : MotionWindow {
     std::vector<bool> movingFrames; // per frame shown: drawn while the view moved
     void SetUp() override {
@@ -135,50 +135,12 @@ struct ZStepWindow : MotionWindow {
         return e.ZSlice == s.slice.z &&
                e.ListGeometry(e.ListPattern)->prims[0].xyz == want.pattern.prims[0].xyz;
     }
-    bool settled(int ms = 3000) {
-        return waitFor([&] { return !w->Engine->Moving(); }, ms) && fullListsOfShownLevel();
-    }
-    QImage reducedFrame() { return w->VRGLPan->QOpenGLWidget::grabFramebuffer(); } // no settling
+    QImage shownFrame() { return w->VRGLPan->QOpenGLWidget::grabFramebuffer(); } // no settling
 };
 
-TEST_F(ZStepWindow, KeyStepShowsTheReducedLevelAtOnceAndTheSamePictureAfterThePause) {
-    TVRDRAW& e = *w->Engine;
-    const uint64_t builds = e.SurfaceBuilds();
-    const std::size_t framesBefore = movingFrames.size();
-    key(Qt::Key_Right);
-    EXPECT_EQ(e.ZSlice, 1);
-    EXPECT_TRUE(e.Moving());
-    EXPECT_FALSE(fullListsOfShownLevel());
-    EXPECT_EQ(e.SurfaceBuilds(), builds);
-    // Labels and readout show the new level before any frame or timer.
-    EXPECT_EQ(w->SlZLb->text().toStdString(), sliceLabel(2, fieldStore().currentGrid, 1));
-    EXPECT_TRUE(w->ReadoutLb->text().contains(", 0.5) m")) << w->ReadoutLb->text().toStdString();
-    // The first frame after the step is a reduced one.
-    ASSERT_TRUE(waitFor([&] { return movingFrames.size() > framesBefore; }, 1000));
-    EXPECT_TRUE(movingFrames[framesBefore]);
-    const QImage reduced = reducedFrame();
-
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(e.SurfaceBuilds(), builds + 1);
-    // The still frame is shown without any grab.
-    EXPECT_TRUE(waitFor([&] { return !movingFrames.back(); }, 1000));
-    const QImage still = w->VRGLPan->grabFramebuffer();
-    EXPECT_NE(reduced, still); // the reduced lists were really drawn
-
-    // The same step with the full lists built at once gives the same picture to the pixel.
-    e.ReduceWhileMoving = false;
-    key(Qt::Key_Left);
-    key(Qt::Key_Right);
-    EXPECT_FALSE(e.Moving());
-    EXPECT_TRUE(fullListsOfShownLevel());
-    EXPECT_EQ(e.SurfaceBuilds(), builds + 3);
-    EXPECT_TRUE(w->VRGLPan->grabFramebuffer() == still);
-}
-
-TEST_F(ZStepWindow, QuickStepsOfEveryKindBuildTheFullListsOnce) {
+TEST_F(ZStepWindow, StepsOfEveryKindShowTheStillFrameOfTheNewLevelAtOnce) {
     TVRDRAW& e = *w->Engine;
     TTrackBar2* bar = w->ZSliceTB;
-    const uint64_t builds = e.SurfaceBuilds();
     auto wheel = [&] {
         const QPointF at = bar->rect().center();
         QWheelEvent ev(at, bar->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
@@ -194,38 +156,45 @@ TEST_F(ZStepWindow, QuickStepsOfEveryKindBuildTheFullListsOnce) {
         [&] { key(Qt::Key_Right); }, wheel, stepButton, [&] { key(Qt::Key_PageUp); },
         [&] { key(Qt::Key_Left); },  wheel, stepButton,
     };
-    // No step waits for the one before as long as the pause: the timer starts again each time.
-    QElapsedTimer since;
-    int longGaps = 0; // gaps that may have let the lists be built (a busy machine)
+    std::vector<QImage> pictures(3); // the still frame of each level, once seen
     for (const auto& step : steps) {
-        if (since.isValid() && since.elapsed() >= TVireoForm::kSettleDelayMs)
-            ++longGaps;
-        since.start();
+        const uint64_t builds = e.SurfaceBuilds();
+        const std::size_t framesBefore = movingFrames.size();
         const int before = bar->value();
         step();
         EXPECT_NE(bar->value(), before);
-        EXPECT_EQ(e.ZSlice, bar->value());
-        EXPECT_TRUE(e.Moving());
-        QTest::qWait(60);
+        EXPECT_FALSE(e.Moving());
+        EXPECT_TRUE(fullListsOfShownLevel());
+        EXPECT_EQ(e.SurfaceBuilds(), builds + 1);
+        EXPECT_EQ(w->SlZLb->text().toStdString(),
+                  sliceLabel(2, fieldStore().currentGrid, bar->value()));
+        // The first frame after the step is the still one.
+        ASSERT_TRUE(waitFor([&] { return movingFrames.size() > framesBefore; }, 3000));
+        EXPECT_FALSE(movingFrames[framesBefore]);
+        const QImage shown = shownFrame();
+        QImage& seen = pictures[std::size_t(bar->value())];
+        if (!seen.isNull()) {
+            EXPECT_TRUE(shown == seen) << "level " << bar->value();
+        }
+        seen = shown;
     }
-    ASSERT_TRUE(settled());
-    EXPECT_GE(e.SurfaceBuilds(), builds + 1);
-    EXPECT_LE(e.SurfaceBuilds(), builds + 1 + uint64_t(longGaps));
+    EXPECT_NE(pictures[0], pictures[1]); // the levels really differ
     // Nothing more is built later.
-    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
-    EXPECT_LE(e.SurfaceBuilds(), builds + 1 + uint64_t(longGaps));
+    const uint64_t builds = e.SurfaceBuilds();
+    QTest::qWait(600);
+    EXPECT_EQ(e.SurfaceBuilds(), builds);
 }
 
-// Whatever needs the still picture settles at once after a step.
-TEST_F(ZStepWindow, GrabsModesOptionsAndADragSettleFirst) {
+// What needs the still picture after steps of a held bar builds the full lists first.
+TEST_F(ZStepWindow, GrabsModesOptionsAndADragBuildTheListsAHeldBarLeft) {
     TVRDRAW& e = *w->Engine;
+    TTrackBar2* bar = w->ZSliceTB;
     const auto dir = appTempDir("motion-settle");
-    QImage stillAfterGrab;
     const struct {
         const char* name;
         std::function<void()> act;
     } cases[] = {
-        {"panel grab", [&] { stillAfterGrab = w->VRGLPan->grabFramebuffer(); }},
+        {"panel grab", [&] { (void)w->VRGLPan->grabFramebuffer(); }},
         {"window grab (Save image)",
          [&] {
              w->ImageFileName = QString::fromStdString((dir / "shot.bmp").string());
@@ -236,39 +205,22 @@ TEST_F(ZStepWindow, GrabsModesOptionsAndADragSettleFirst) {
         {"Scale of colors", [&] { w->ViewColSc->trigger(); }},
         {"Slice", [&] { click(w->SliceRegCB); }},
         {"Flat", [&] { click(w->FlatCB); }},
-        {"2D", [&] { click(w->SliceCB); }},
-        {"3D again", [&] { click(w->SliceCB); }},
+        {"a drag starting",
+         [&] { QTest::mousePress(w->VRGLPan, Qt::LeftButton, {}, w->VRGLPan->rect().center()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        key(w->ZSliceTB->value() < 2 ? Qt::Key_Right : Qt::Key_Left);
-        if (!w->Mode2D) {
-            ASSERT_TRUE(e.Moving());
-            ASSERT_FALSE(fullListsOfShownLevel());
-        }
+        bar->setSliderDown(true);
+        bar->setValue(bar->value() < 2 ? bar->value() + 1 : bar->value() - 1);
+        ASSERT_TRUE(e.Moving());
+        ASSERT_FALSE(fullListsOfShownLevel());
         c.act();
-        EXPECT_FALSE(e.Moving());
         EXPECT_TRUE(fullListsOfShownLevel());
-        EXPECT_FALSE(w->findChild<QTimer*>("SettleTimer")->isActive());
+        bar->setSliderDown(false);
     }
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString((dir / "shot.bmp").string())));
-
-    // A grab right after a step is the still picture.
-    w->Vp1->trigger();
-    key(Qt::Key_Right);
-    const QImage grabbed = w->VRGLPan->grabFramebuffer();
-    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
-    EXPECT_TRUE(grabbed == w->VRGLPan->grabFramebuffer());
-
-    // A drag starting: the full lists at once, the motion goes on until the release.
-    key(Qt::Key_Left);
-    const QPoint c = w->VRGLPan->rect().center();
-    QTest::mousePress(w->VRGLPan, Qt::LeftButton, {}, c);
-    EXPECT_TRUE(e.Moving());
-    EXPECT_TRUE(fullListsOfShownLevel());
-    QTest::qWait(2 * TVireoForm::kSettleDelayMs);
-    EXPECT_TRUE(e.Moving()); // the pause does not end a drag
-    QTest::mouseRelease(w->VRGLPan, Qt::LeftButton, {}, c);
+    EXPECT_TRUE(e.Moving()); // the drag goes on until its release
+    QTest::mouseRelease(w->VRGLPan, Qt::LeftButton, {}, w->VRGLPan->rect().center());
     EXPECT_FALSE(e.Moving());
 }
 

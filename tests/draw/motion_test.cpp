@@ -302,4 +302,53 @@ TEST(DirectFrames, SamePixelsAsTheDisplayLists) {
     }
 }
 
+// Frames drawn from buffer objects (the window's still frames) are the display lists' frames to
+// the pixel, and reduced frames from buffers are those from the arrays; a list rebuilt after
+// the upload is drawn as rebuilt.
+TEST(BufferFrames, SamePixelsAsTheDisplayListsAndTheArrays) {
+    constexpr int kW = 320, kH = 240;
+    const std::vector<FieldPoint> pts =
+        makePlane(-2, 2, 181, -1.5, 1.5, 401, 0, [](int ix, int iy) {
+            return 0.05 + 0.5 * (1 + std::sin(ix * 0.13) * std::cos(iy * 0.11));
+        });
+    enum Path { Lists, Arrays, Buffers };
+    for (int viewMode : {0, 2}) {
+        QImage still[3], moved[3], rebuilt[3];
+        for (Path path : {Lists, Arrays, Buffers}) {
+            TVRDRAW e;
+            setUpEngine(e, -2, 2, 181, -1.5, 1.5, 401, 0, 1, 3);
+            e.ShowCord = e.ShowColScale = e.ShowRefGrid = e.ShowSlices = true;
+            e.UnitText = "V/m";
+            e.ViewMode = viewMode;
+            e.ScaleMode = 1;
+            e.SetScaleRange(0.05, 1.05);
+            e.SetViewport(kW, kH);
+            e.CompileLists = path == Lists;
+            e.BufferLists = path == Buffers;
+            SurfacelessGL gl;
+            std::string error;
+            ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+            ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
+            e.BuildLists(pts, 90, 200, 1, true);
+            e.DrawScene(10, 15, 1.3468);
+            still[path] = gl.readPixels();
+            e.BeginMotion(pts, 90, 200, 1, true, 0.4);
+            ASSERT_TRUE(e.MotionReduces(0.4));
+            e.DrawScene(0, 5, 0.4);
+            moved[path] = gl.readPixels();
+            e.EndMotion();
+            e.BuildSliceLineX(pts, 20, 1, true);
+            e.DrawScene(0, 0, 0.4);
+            rebuilt[path] = gl.readPixels();
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            e.DetachContext();
+        }
+        EXPECT_TRUE(still[Buffers] == still[Lists]) << "view " << viewMode;
+        EXPECT_TRUE(moved[Buffers] == moved[Arrays]) << "view " << viewMode;
+        EXPECT_TRUE(moved[Buffers] == moved[Lists]) << "view " << viewMode;
+        EXPECT_TRUE(rebuilt[Buffers] == rebuilt[Lists]) << "view " << viewMode;
+        EXPECT_NE(moved[Buffers], still[Buffers]); // turned and zoomed: another picture
+    }
+}
+
 } // namespace
