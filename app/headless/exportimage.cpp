@@ -45,7 +45,7 @@ std::string exportImageUsage() {
            "  --component mag|x|y|z|inst\n"
            "                        the value shown: the magnitude (default), the amplitude of\n"
            "                        one component, or the instantaneous field\n"
-           "  --phase DEG           the phase of the cycle of --component inst (default 0)\n";
+           "  --phase DEG           the phase of the cycle of --component inst (default 0)\n"
            "  --compare B           the difference from the same field of B (same grid), as\n"
            "                        File > Compare with... shows it (dB, or linear with --scale "
            "lin)\n"

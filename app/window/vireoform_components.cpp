@@ -60,10 +60,10 @@ private:
 
 // The Field menu, made by the first feature that puts an item into it.
 QMenu* fieldMenu(TVireoForm& w, QMenu* before) {
-    if (auto* m = w.menuBar()->findChild<QMenu*>("Field1", Qt::FindDirectChildrenOnly))
+    if (auto* m = w.menuBar()->findChild<QMenu*>("FieldMenu", Qt::FindDirectChildrenOnly))
         return m;
     auto* m = new QMenu("F&ield", w.menuBar());
-    m->setObjectName("Field1");
+    m->setObjectName("FieldMenu");
     w.menuBar()->insertMenu(before->menuAction(), m);
     return m;
 }
@@ -252,14 +252,11 @@ void TVireoForm::phaseChanged() {
     if (Mode2D) {
         RedrawView(); // the profile is drawn from the points at once
     } else {
-        const bool moving = playing() || m_phaseDragging;
-        if (moving || Engine->MotionReduces(ZoomFactor)) {
+        if (playing() || m_phaseDragging) {
             // As while the view turns: the reduced lists now, the full ones once it stops.
             m_fullListsStale = true;
             Engine->RefreshMotion();
             followViewMotion();
-            if (!moving)
-                m_settleTimer->start();
             RedrawView();
         } else {
             rebuildLists();
@@ -275,7 +272,6 @@ void TVireoForm::setPlaying(bool on) {
     on = on && component() == FieldComponent::Instantaneous && Engine && !m_closed;
     const bool was = playing();
     if (on) {
-        m_settleTimer->stop(); // no still frame between the frames of the animation
         PlayTimer->start();
     } else {
         PlayTimer->stop();
