@@ -50,6 +50,11 @@ bool TVireoForm::compareWith(const QString& name) {
                           .arg(QString::fromStdString(mismatch)));
     settleView();
     endCompare();
+    // One quantity is shown at a time: the comparison takes the place of the exposure scale or a
+    // component.
+    leaveExposure();
+    if (component() != FieldComponent::Magnitude)
+        setComponent(FieldComponent::Magnitude);
     m_compareStore = std::move(other);
     m_compareRule = std::make_unique<CompareRule>(s, *m_compareStore);
     CompareFile = name;

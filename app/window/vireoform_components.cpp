@@ -212,6 +212,12 @@ void TVireoForm::setComponent(FieldComponent c) {
     if (c == m_componentRule->component &&
         Engine->ValueRule == (c == FieldComponent::Magnitude ? nullptr : m_componentRule.get()))
         return;
+    if (c != FieldComponent::Magnitude) {
+        // One quantity is shown at a time: a component takes the place of the exposure scale
+        // or a comparison.
+        leaveExposure();
+        CompareOff1Click();
+    }
     m_componentRule->component = c;
     // The magnitude is the engine's own value: no rule, the pictures as without this feature.
     Engine->ValueRule = c == FieldComponent::Magnitude ? nullptr : m_componentRule.get();

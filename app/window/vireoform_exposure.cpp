@@ -175,6 +175,11 @@ bool TVireoForm::setExposure(const ExposureSetup& choice) {
         FielRG->setItemIndex(1);
     else if (!h && s.currentIsH && s.e.loaded)
         FielRG->setItemIndex(0);
+    // One quantity is shown at a time: the exposure scale takes the place of a comparison or a
+    // component.
+    CompareOff1Click();
+    if (component() != FieldComponent::Magnitude)
+        setComponent(FieldComponent::Magnitude);
     m_exposureRule = rule;
     m_exposureShown = choice;
     m_exposureE = L.e;

@@ -64,11 +64,11 @@ TEST(MotionGeometry, EachSideIsReducedByItsOwnCount) {
         int32_t nx, ny;
         double xHalf, yHalf;
         int32_t stepX, stepY; // worked out by hand for a 640 x 480 view at zoom 1: the unit
-                              // side covers 480 / 2.6 = 184.6 pixels
+                              // side covers 480 / 2.6 = 184.6 pixels, a cell two of them
     } cases[] = {
-        {1001, 11, 50, 5, 6, 1},    // X: 1000 cells over 184.6; Y: 10 cells over 18.5
-        {2001, 401, 2, 0.5, 11, 9}, // X: 2000 cells over 184.6; Y: 400 cells over 46.2
-        {401, 2001, 0.5, 2, 9, 11},
+        {1001, 11, 50, 10, 11, 1},   // X: 1000 cells over 92.3; Y: 10 cells over 18.5
+        {2001, 401, 2, 0.5, 22, 18}, // X: 2000 cells over 92.3; Y: 400 cells over 23.1
+        {401, 2001, 0.5, 2, 18, 22},
     };
     for (const auto& c : cases) {
         TVRDRAW e;
