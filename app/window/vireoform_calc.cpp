@@ -4,9 +4,9 @@
 #include "antdef.h"
 #include "antennageometry.h"
 #include "calcrequest.h"
-#include "localname.h"
 #include "decksweep.h"
 #include "firstgrid.h"
+#include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
 #include "setdataform.h"
@@ -23,8 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 
 QString CalcProgramFolder;
 
@@ -216,7 +216,12 @@ void TVireoForm::Set1Click() {
         return;
     m_calcFieldOfModel = true;
     ShownResult = result;
-    ResultUnsaved = QFileInfo(result) == QFileInfo(programTempVrd());
+    {
+        // Compared as the bytes of the names: a name that is not UTF-8 has no QFileInfo.
+        std::error_code ec;
+        ResultUnsaved =
+            std::filesystem::equivalent(nameBytes(result), nameBytes(programTempVrd()), ec);
+    }
     Save1->setEnabled(true);
     if (!ResultUnsaved)
         noteRecentFile(result); // a result named on the command line

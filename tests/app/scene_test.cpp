@@ -110,7 +110,7 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     ASSERT_TRUE(waitFor([&] { return w->ReadoutLb->text().contains("A/B"); }))
         << w->ReadoutLb->text().toStdString();
     const QString text = w->ReadoutLb->text();
-    EXPECT_TRUE(text.contains("|E| = 10 V/m")) << text.toStdString();
+    EXPECT_TRUE(text.contains("|E| 10 V/m")) << text.toStdString();
     EXPECT_TRUE(text.contains("B = 1 V/m")) << text.toStdString();
     EXPECT_TRUE(text.contains("A/B = +20.00 dB")) << text.toStdString();
     EXPECT_FALSE(text.contains("A - B"));

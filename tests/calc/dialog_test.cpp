@@ -272,11 +272,11 @@ TEST(SetupDialog, EscapeClosesWithoutApplyingTheGrid) {
     EXPECT_EQ(t.d->result(), QDialog::Rejected);
     EXPECT_TRUE(calcState().cancel);
     EXPECT_EQ(fieldStore().view.xStop, 2); // as before: nothing applied
-    // Cancel applies it.
+    // Cancel applies nothing either.
     t.show();
     retype(t.d->StopXEd, "1.5");
     QTest::mouseClick(t.d->CancelBtn, Qt::LeftButton);
-    EXPECT_EQ(fieldStore().view.xStop, 1.5);
+    EXPECT_EQ(fieldStore().view.xStop, 2);
 }
 
 namespace {

@@ -88,7 +88,7 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     EXPECT_EQ(fieldStore().e.grid.nx, 11);
     EXPECT_EQ(fieldStore().power, 100); // from the power box
     // The caption names the result, which was named on the command line: saved, and recent.
-    EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(result.string()));
+    EXPECT_EQ(w->windowTitle(), "Near field  " + nameFromBytes(result.string()));
     ASSERT_FALSE(w->RecentFiles.empty());
     EXPECT_EQ(w->RecentFiles.front(), result.string());
     EXPECT_FALSE(w->ResultUnsaved);
