@@ -191,10 +191,10 @@ TEST(CalcWindow, ModelsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
     const struct {
         const char* name;
         const char* says;
-    } cases[] = {{"fifo.wzk", ": is not a regular file"},
-                 {"fifo.nec", ": is not a regular file"},
+    } cases[] = {{"fifo.wzk", ": is not a regular file (a pipe, a device or a socket)"},
+                 {"fifo.nec", ": is not a regular file (a pipe, a device or a socket)"},
                  {"folder.nec", ": is a directory"},
-                 {"zero.wzk", ": is not a regular file"}};
+                 {"zero.wzk", ": is not a regular file (a pipe, a device or a socket)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (dir / c.name).string();
@@ -216,11 +216,7 @@ TEST(CalcWindow, ModelsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
         rescue.join();
         EXPECT_FALSE(opened);
         EXPECT_LT(took, 5000);
-        EXPECT_EQ(w->LastMessage.toStdString(),
-                  path + c.says +
-                      (std::string(c.says).find("regular") != std::string::npos
-                           ? " (a pipe, a device or a socket)"
-                           : ""));
+        EXPECT_EQ(w->LastMessage.toStdString(), path + c.says);
     }
     QTest::qWait(50);
     EXPECT_EQ(shown, 0);
