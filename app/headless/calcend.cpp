@@ -23,8 +23,13 @@ CalcEnd::CalcEnd(bool& cancel, std::optional<double> timeoutSeconds)
     struct sigaction sa {};
     sa.sa_handler = onEndSignal;
     sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &sa, &m_old[i]);
+    for (int i = 0; i < 3; ++i) {
+        // A signal ignored from the start stays ignored: "nohup vireo --calculate" outlives the
+        // terminal.
+        ::sigaction(kSignals[i], nullptr, &m_old[i]);
+        if (m_old[i].sa_handler != SIG_IGN)
+            ::sigaction(kSignals[i], &sa, nullptr);
+    }
     m_started.start();
     m_poll.setInterval(50);
     QObject::connect(&m_poll, &QTimer::timeout, this, [this] { check(); });

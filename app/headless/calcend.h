@@ -13,7 +13,8 @@
 
 class CalcEnd : public QObject {
 public:
-    // Catches the three signals from now on (until destroyed) and, once the event loop runs,
+    // Catches the three signals from now on (until destroyed; one that is ignored when the
+    // command starts, as under nohup, stays ignored) and, once the event loop runs,
     // sets `cancel` when one arrives or `timeoutSeconds` have passed.
     CalcEnd(bool& cancel, std::optional<double> timeoutSeconds);
     ~CalcEnd() override;

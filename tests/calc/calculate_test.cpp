@@ -251,6 +251,33 @@ TEST(CalculateCommand, SignalsAndTheTimeoutEndTheSolversWholeGroup) {
             EXPECT_FALSE(std::filesystem::exists(dir / "out.vrd"));
         }
     }
+    {
+        // Under nohup (SIGHUP ignored when it starts) a hangup does not end the run.
+        const auto log = dir / "solver.log";
+        std::filesystem::remove(log);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.insert("VIREO_SOLVER", VIREO_TEST_SOLVER);
+        env.insert("VIREO_TESTSOLVER_LOG", q(log));
+        env.insert("VIREO_TESTSOLVER_DELAY_MS", "60000");
+        p.setProcessEnvironment(env);
+        const auto previous = std::signal(SIGHUP, SIG_IGN); // inherited by the child
+        p.start(VIREO_BINARY_DIR "/vireo",
+                QStringList{"--calculate", q(model), q(dir / "out.vrd")} + grid);
+        const bool started = p.waitForStarted(20000);
+        std::signal(SIGHUP, previous);
+        ASSERT_TRUE(started);
+        const long solver = waitForLogged(log, "pid");
+        ASSERT_GT(solver, 0);
+        ::kill(pid_t(p.processId()), SIGHUP);
+        EXPECT_FALSE(p.waitForFinished(1000));
+        EXPECT_FALSE(processGone(solver));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), SIGTERM);
+        EXPECT_TRUE(processGone(solver));
+    }
     const CliRun r =
         vireo(QStringList{"--calculate", q(model), q(dir / "out.vrd"), "--timeout", "0"} + grid);
     EXPECT_EQ(r.code, 1);

@@ -8,6 +8,13 @@
 #include "solverrunner.h"
 #include "vireoform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -161,6 +168,63 @@ TEST(CalcWindow, AModelBeyondTheCapacitiesIsRefused) {
     EXPECT_NE(w->LastMessage.indexOf("wire count 20000"), -1) << w->LastMessage.toStdString();
     EXPECT_TRUE(fieldStore().e.loaded);
     EXPECT_EQ(modelGlobals().groundFlag, 1);
+}
+
+// A FIFO without a writer, a folder or a device is refused at once, with the reason, and the
+// setup never opens. Should the open block on the FIFO, a writer arrives after 10 s to free it and
+// the time taken fails the test.
+TEST(CalcWindow, ModelsThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    const auto dir = calcTempDir("winfifo");
+    const auto data = dir / "a.vrd";
+    writeVrd(data.string(), 3, 2, 1, 10);
+    ASSERT_EQ(::mkfifo((dir / "fifo.wzk").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.nec").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.nec");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.wzk");
+    auto w = window();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+    int shown = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w->SetDataForm->isVisible()) {
+            ++shown;
+            w->SetDataForm->reject();
+        }
+    });
+    watch.start(10);
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {{"fifo.wzk", ": is not a regular file (a pipe, a device or a socket)"},
+                 {"fifo.nec", ": is not a regular file (a pipe, a device or a socket)"},
+                 {"folder.nec", ": is a directory"},
+                 {"zero.wzk", ": is not a regular file (a pipe, a device or a socket)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        std::atomic<bool> done{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 1000 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done)
+                return;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QElapsedTimer t;
+        t.start();
+        const bool opened = w->OpenDataFile(QString::fromStdString(path));
+        const qint64 took = t.elapsed();
+        done = true;
+        rescue.join();
+        EXPECT_FALSE(opened);
+        EXPECT_LT(took, 5000);
+        EXPECT_EQ(w->LastMessage.toStdString(), path + c.says);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(fieldStore().e.loaded);
 }
 
 TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
