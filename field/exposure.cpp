@@ -215,16 +215,18 @@ std::string exposureRangeError(ExposureStandard standard, ExposurePeople people,
 // --- the rule ---
 
 ExposureRule::ExposureRule(std::span<const FieldPoint> e, std::span<const FieldPoint> h,
-                           double eLevel, double hLevel)
-    : m_e(e), m_h(h), m_eLevel(eLevel), m_hLevel(hLevel) {}
+                           double eLevel, double hLevel, bool assessE, bool assessH)
+    : m_e(e), m_h(h), m_eLevel(eLevel), m_hLevel(hLevel), m_assessE(assessE), m_assessH(assessH) {}
 
 std::size_t ExposureRule::size() const {
     return std::max(m_e.size(), m_h.size());
 }
 
 double ExposureRule::quotientAt(std::size_t index, bool* fromH) const {
-    const double qe = index < m_e.size() ? exposureQuotient(m_e[index].magnitude, m_eLevel) : 0;
-    const double qh = index < m_h.size() ? exposureQuotient(m_h[index].magnitude, m_hLevel) : 0;
+    const double qe =
+        m_assessE && index < m_e.size() ? exposureQuotient(m_e[index].magnitude, m_eLevel) : 0;
+    const double qh =
+        m_assessH && index < m_h.size() ? exposureQuotient(m_h[index].magnitude, m_hLevel) : 0;
     if (fromH)
         *fromH = qh > qe;
     return std::max(qe, qh);

@@ -58,11 +58,12 @@ std::optional<double> parseFrequencyMHz(std::string_view text);
 // What a point of the assessed sets shows: 100 × Q in percent of the reference level, where
 // Q = max(Q_E, Q_H) of the sets assessed. `e` and `h` are the records of the sets (either may
 // be empty; both on the same grid when both are given); a point of either set finds its
-// partner in the other at the same index.
+// partner in the other at the same index. `assessE`, `assessH`: a set that is given but not
+// assessed still places its points (the view may show it), its own quotient is left out.
 class ExposureRule : public PointValueRule {
 public:
     ExposureRule(std::span<const FieldPoint> e, std::span<const FieldPoint> h, double eLevel,
-                 double hLevel);
+                 double hLevel, bool assessE = true, bool assessH = true);
     double valueAt(const FieldPoint& p) const override;
     // The quotient at record `index` and whether H gave it (Q_H > Q_E).
     double quotientAt(std::size_t index, bool* fromH = nullptr) const;
@@ -71,6 +72,7 @@ public:
 private:
     std::span<const FieldPoint> m_e, m_h;
     double m_eLevel, m_hLevel;
+    bool m_assessE, m_assessH;
 };
 
 // The exposure of one Z plane of nx × ny points: the largest Q and where it lies, how many

@@ -167,9 +167,12 @@ bool TVireoForm::setExposure(const ExposureSetup& choice) {
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
     const bool h = choice.fields != int(ExposureFields::E);
+    // Both sets place their points (either may be shown); the chosen ones are assessed. Sets on
+    // different grids do not share indices: only the assessed one is given.
+    const bool shared = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
     auto rule = std::make_shared<ExposureRule>(
-        e ? s.e.points.span() : std::span<const FieldPoint>{},
-        h ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h);
+        e || shared ? s.e.points.span() : std::span<const FieldPoint>{},
+        h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h, e, h);
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         FielRG->setItemIndex(1);

@@ -101,6 +101,17 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
     EXPECT_EQ(e.ValueRule, nullptr);
     EXPECT_FALSE(e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour)->built);
     EXPECT_EQ(w->ExposureChoice.mhz, 145); // remembered for the next time
+
+    // E alone: the H set, shown, gives the quotient of E at its points.
+    Answer onlyE;
+    onlyE.fields = 0;
+    answerWith(*w, onlyE);
+    w->Exposure1->trigger();
+    ASSERT_TRUE(w->exposureOn());
+    w->FielRG->setItemIndex(1);
+    ASSERT_TRUE(fieldStore().currentIsH);
+    EXPECT_NEAR(e.ValueRule->valueAt(fieldStore().h.points[39]), 100 * std::pow(40 / 27.7, 2),
+                1e-9);
 }
 
 TEST(ExposureWindow, AReportBringsItsFrequencyAndANewFileKeepsTheScale) {

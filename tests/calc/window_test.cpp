@@ -301,4 +301,5 @@ TEST(CalcWindow, ADeckOpensIntoTheSetupAndNec2cComputesIt) {
     EXPECT_TRUE(fieldStore().e.loaded);
     EXPECT_EQ(fieldStore().e.points.size(), 121u);
     EXPECT_GT(fieldStore().e.max, 0);
+    EXPECT_EQ(w->ShownFieldMHz, std::optional<double>(144)); // the field keeps its frequency
 }

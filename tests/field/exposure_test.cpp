@@ -197,6 +197,10 @@ TEST(ExposureRule, OneSetOrTheLargerOfBoth) {
     // A point of either set finds its partner at the same index.
     EXPECT_DOUBLE_EQ(both.valueAt(e[2]), 225.0);
     EXPECT_DOUBLE_EQ(both.valueAt(h[0]), 25.0);
+    // A set given but not assessed places its points; its own quotient is left out.
+    const ExposureRule eOfBoth(e, h, 20, 0.02, true, false);
+    EXPECT_DOUBLE_EQ(eOfBoth.valueAt(h[0]), 25.0);
+    EXPECT_DOUBLE_EQ(eOfBoth.quotientAt(2), 0.0);
     // A point of neither set shows nothing.
     const FieldPoint stray{};
     EXPECT_EQ(both.valueAt(stray), 0.0);
