@@ -3,7 +3,6 @@
 #include "vireoform.h"
 
 #include "antennafile.h"
-#include "glpanel.h"
 #include "numfmt.h"
 #include "uitext.h"
 
@@ -11,8 +10,6 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
-
-#include <cmath>
 
 namespace {
 

@@ -106,6 +106,9 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     cam.zoom = w->ZoomFactor;
     const UnitFrame f = unitFrame(-1, 1, -1, 1);
     const PanelPoint at = panelPointOf(cam, {f.sceneX(0), f.sceneY(-1), -1});
+    // From elsewhere first: a pointer already at the target moves nowhere.
+    QTest::mouseMove(w->VRGLPan, QPoint(int(at.x) + 40, int(at.y) + 40));
+    QTest::qWait(50);
     QTest::mouseMove(w->VRGLPan, QPoint(int(at.x), int(at.y)));
     ASSERT_TRUE(waitFor([&] { return w->ReadoutLb->text().contains("A/B"); }))
         << w->ReadoutLb->text().toStdString();

@@ -1,0 +1,82 @@
+// The wires of the deck or model a calculation starts from: drawn with its result, and gone
+// when the setup is cancelled and another field opens.
+#include "../app/apptest.h"
+#include "calctest.h"
+#include "setdataform.h"
+#include "solverrunner.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+// Runs `fn` once the dialog is shown: inside its modal loop.
+void onceShown(TSetDataForm* d, std::function<void()> fn) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, d, fn] {
+        if (!d->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        fn();
+    });
+    poll->start(20);
+}
+
+} // namespace
+
+TEST(AntennaWindow, ADecksWiresAreDrawnWithItsResult) {
+    if (QStandardPaths::findExecutable("nec2c").isEmpty())
+        GTEST_SKIP() << "nec2c is not installed";
+    SolverEnv env{{"VIREO_DECK_SOLVER", VIREO_DECK_SOLVER}};
+    const auto dir = calcTempDir("antenna-deck");
+    const auto deck = dir / "dipole.nec";
+    writeFileBytes(deck, "CM dipole\nCE\nGW 1 11 0 -0.5 1 0 0.5 1 0.003\nGE 0\n"
+                         "EX 0 1 6 0 1 0\nFR 0 1 0 0 144 0\nEN\n");
+    auto w = openWindow();
+    TSetDataForm* d = w->SetDataForm.get();
+    onceShown(d, [&] {
+        d->StartXEd->setText("-1");
+        d->StopXEd->setText("1");
+        d->StepsXEd->setText("10");
+        d->StartYEd->setText("-1");
+        d->StopYEd->setText("1");
+        d->StepsYEd->setText("10");
+        d->StartZEd->setText("0.5");
+        d->StopZEd->setText("0.5");
+        d->StepsZEd->setText("0");
+        QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
+    });
+    w->FileOpen1Accept(QString::fromStdString(deck.string()));
+    ASSERT_TRUE(waitFor([] { return fieldStore().e.loaded; }, 60000))
+        << w->LastMessage.toStdString();
+    EXPECT_TRUE(w->Antenna1->isEnabled());
+    EXPECT_TRUE(w->Antenna1->isChecked());
+    ASSERT_EQ(w->Engine->Wires.size(), 11u);
+    EXPECT_TRUE(w->Engine->Wires[5].feed);
+    EXPECT_NEAR(w->Engine->Wires[5].y1, -0.5 / 11, 1e-4);
+    EXPECT_TRUE(w->Engine->SceneGeom[TVRDRAW::SlotAntenna].built);
+}
+
+TEST(AntennaWindow, CancelledModelLeavesNoWiresForTheNextField) {
+    SolverEnv env{{"VIREO_SOLVER", VIREO_TEST_SOLVER}};
+    const auto dir = calcTempDir("antenna-cancel");
+    const auto model = dir / "m.wzk";
+    std::vector<uint8_t> b = modelBytes(ModelShape{.w = 1});
+    const double wire[7] = {0, -0.5, 1, 0, 0.5, 1, 0.003};
+    std::memcpy(b.data() + 129 + 4 + 8 + 8 + 4 + 4, wire, sizeof wire);
+    writeBytes(model, b);
+    const auto data = dir / "a.vrd";
+    writeVrd(data.string(), 3, 2, 1, 10);
+    auto w = openWindow();
+    onceShown(w->SetDataForm.get(),
+              [&] { QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton); });
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(model.string())));
+    EXPECT_EQ(w->Engine->Wires.size(), 1u); // known from the model at once
+    EXPECT_TRUE(w->Antenna1->isChecked());
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+    EXPECT_TRUE(w->Engine->Wires.empty());
+    EXPECT_FALSE(w->Antenna1->isEnabled());
+}
