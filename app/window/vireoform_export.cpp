@@ -33,7 +33,16 @@ bool TVireoForm::exportCsvTo(bool profile, const QString& path) {
         return false;
     }
     std::string error;
-    const CsvValue value{Engine ? Engine->ValueRule : nullptr, componentValueName()};
+    // The column of the value shown: the exposure quotient, the difference of a comparison, a
+    // component, or the magnitude.
+    std::string name = componentValueName();
+    if (exposureOn())
+        name = "Q (% of reference level)";
+    else if (m_compareRule)
+        name = m_compareRule->scale == CompareScale::Db
+                   ? "A/B (dB)"
+                   : std::string(s.currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
+    const CsvValue value{Engine ? Engine->ValueRule : nullptr, name};
     if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error, value)) {
         showMessage(ownText("ExportFailed", "Can not export %1", {QString::fromStdString(error)}));
         return false;
