@@ -548,8 +548,10 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
     return end;
 }
 
-NecScratch::NecScratch() {
-    std::string t = (fs::temp_directory_path() / "vireo-nec2c-XXXXXX").string();
+NecScratch::NecScratch(const std::string& parent) {
+    std::string t =
+        ((parent.empty() ? fs::temp_directory_path() : fs::path(parent)) / "vireo-nec2c-XXXXXX")
+            .string();
     if (::mkdtemp(t.data()))
         path = t;
 }
