@@ -26,6 +26,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -448,7 +449,11 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 name + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
         } else {
             ++reading;
-            readers.emplace_back(readStrip, r, where);
+            try {
+                readers.emplace_back(readStrip, r, where);
+            } catch (const std::system_error&) {
+                readStrip(r, where); // no thread to be had: read it here
+            }
             return;
         }
         removeFiles(r);
