@@ -26,6 +26,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -448,7 +449,11 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 name + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
         } else {
             ++reading;
-            readers.emplace_back(readStrip, r, where);
+            try {
+                readers.emplace_back(readStrip, r, where);
+            } catch (const std::system_error&) {
+                readStrip(r, where); // no thread to be had: read it here
+            }
             return;
         }
         removeFiles(r);
@@ -548,8 +553,10 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
     return end;
 }
 
-NecScratch::NecScratch() {
-    std::string t = (fs::temp_directory_path() / "vireo-nec2c-XXXXXX").string();
+NecScratch::NecScratch(const std::string& parent) {
+    std::string t =
+        ((parent.empty() ? fs::temp_directory_path() : fs::path(parent)) / "vireo-nec2c-XXXXXX")
+            .string();
     if (::mkdtemp(t.data()))
         path = t;
 }

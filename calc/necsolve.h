@@ -82,9 +82,10 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                        const std::string& scratch, const NecRunOptions& options,
                        const std::function<void(int, NecStripFields&&)>& done);
 
-// A scratch folder "vireo-nec2c-XXXXXX" in the temporary folder, removed with its owner.
+// A scratch folder "vireo-nec2c-XXXXXX" in `parent` (the temporary folder when empty), removed
+// with its owner.
 struct NecScratch {
-    NecScratch();
+    explicit NecScratch(const std::string& parent = {});
     ~NecScratch();
     NecScratch(const NecScratch&) = delete;
     NecScratch& operator=(const NecScratch&) = delete;

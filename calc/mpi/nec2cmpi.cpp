@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -287,7 +288,11 @@ int main(int argc, char** argv) {
     }
     NecRunEnd end;
     {
-        NecScratch scratch;
+        // Inside Open MPI's session folder of this rank when there is one: mpirun removes it
+        // even when it ends the rank before the rank can.
+        const char* session = std::getenv("OMPI_FILE_LOCATION");
+        std::error_code ec;
+        NecScratch scratch(session && std::filesystem::is_directory(session, ec) ? session : "");
         if (scratch.path.empty()) {
             end.error = "cannot make a scratch folder: " + std::string(std::strerror(errno));
         } else {
