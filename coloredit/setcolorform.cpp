@@ -1,7 +1,10 @@
 #include "setcolorform.h"
 
+#include "colorpresets.h"
 #include "numfmt.h"
+#include "uitext.h"
 
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -19,6 +22,8 @@ TRect PickRect{40, 5, 60, 325};
 int32_t SegHeight = 30;
 
 namespace {
+
+constexpr int kPresetRow = 28; // the presets' row below the designed dialog
 
 QStringList g_languageLines; // the "SetColorForm" lines of the language last applied
 
@@ -160,7 +165,8 @@ TSetColorForm::TSetColorForm(QWidget* parent) : QDialog(parent) {
     setObjectName("SetColorForm");
     setWindowTitle("Colors of scale");
     setFont(parent ? parent->font() : QFont("Microsoft Sans Serif", 8));
-    setFixedSize(247, 372);
+    // The designed 247 x 372 and a row for the presets below the buttons.
+    setFixedSize(247, 372 + kPresetRow);
 
     Image1 = new TRampImage(this);
     Image1->setObjectName("Image1");
@@ -193,7 +199,33 @@ TSetColorForm::TSetColorForm(QWidget* parent) : QDialog(parent) {
     TBPB->setGeometry(0, 0, 125, 47);
     connect(TBPB, &TPaintBox::paint, this, &TSetColorForm::TBPBPaint);
 
+    PresetCB = new QComboBox(this);
+    PresetCB->setObjectName("PresetCB");
+    PresetCB->setGeometry(7, 372, 229, 22);
+    connect(PresetCB, &QComboBox::activated, this, &TSetColorForm::PresetCBChange);
+    onUiTexts(this, [this] {
+        const QString names[] = {uiText("ColorPresets", "Prompt", "Presets..."),
+                                 uiText("ColorPresets", "Default", "Default colours"),
+                                 uiText("ColorPresets", "Viridis", "Viridis"),
+                                 uiText("ColorPresets", "Cividis", "Cividis"),
+                                 uiText("ColorPresets", "Grey", "Grey")};
+        PresetCB->clear();
+        for (const QString& n : names)
+            PresetCB->addItem(n);
+        PresetCB->setToolTip(uiText("ColorPresets", "Tip", "Replaces the ramp's colours"));
+    });
+
     FormCreate();
+}
+
+void TSetColorForm::PresetCBChange(int index) {
+    if (index >= 1 && std::size_t(index) <= kColorPresets.size()) {
+        EditColors = colorPreset(kColorPresets[std::size_t(index - 1)]);
+        if (SelIndex >= 0)
+            SetTB(EditColors[std::size_t(SelIndex)]);
+        DrawRamp();
+    }
+    PresetCB->setCurrentIndex(0);
 }
 
 void TSetColorForm::setLanguageLines(const QStringList& lines) {

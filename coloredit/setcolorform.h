@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class QComboBox;
 class QPainter;
 class QPushButton;
 
@@ -107,6 +108,11 @@ public:
     QWidget* TBPan = nullptr;
     TPaintBox* TBPB = nullptr;
     TTrackBarM *RTB = nullptr, *GTB = nullptr, *BTB = nullptr;
+
+    // --- presets: a row below the buttons; choosing one replaces the ramp's eleven colours
+    // (the background stays) ---
+    QComboBox* PresetCB = nullptr; // item 0 the "Presets" prompt, then kColorPresets in order
+    void PresetCBChange(int index);
 
 protected:
     void showEvent(QShowEvent* e) override;

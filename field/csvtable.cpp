@@ -39,6 +39,123 @@ int splitFields(std::string_view line, std::string_view (&fields)[8]) {
     return n;
 }
 
+// The headings of the viewer's own exports (see csvexport.h), with the number of fields of
+// their lines and the field of the magnitude.
+struct ExportLayout {
+    const char* heading; // up to the field's name
+    int fields;
+    int magnitude; // 1-based
+    int firstCoordinate;
+};
+constexpr ExportLayout kPlaneExport{"x (m),y (m),z (m),|", 10, 4, 1};
+constexpr ExportLayout kProfileExport{"position (m),x (m),y (m),z (m),|", 6, 5, 2};
+
+// Splits a line at "," into at most `max` fields; returns how many there are, `max` + 1 when the
+// line has more.
+int splitUpTo(std::string_view line, std::string_view* fields, int max) {
+    int n = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t c = line.find(',', from);
+        if (n == max)
+            return max + 1;
+        fields[n++] = line.substr(from, c == std::string_view::npos ? c : c - from);
+        if (c == std::string_view::npos)
+            return n;
+        from = c + 1;
+    }
+}
+
+// A table written by File > Export profile... or Export slice... (or --export-csv): one line a
+// point with its position and magnitude, and the components for a slice. The grid comes from
+// the points, as for the other tables.
+bool parseExportTable(std::string_view text, const ExportLayout& layout, const std::string& name,
+                      const GridSpec& currentGrid, ImportedSet& out, std::string& error) {
+    LineReader r(text);
+    std::string_view line;
+    r.next(line);
+    const bool isH = line.find("|H| (A/m)") != std::string_view::npos;
+    if (!isH && line.find("|E| (V/m)") == std::string_view::npos) {
+        error = lineError(name, 1, "the heading names no field (|E| (V/m) or |H| (A/m))");
+        return false;
+    }
+    std::size_t count = 0;
+    {
+        LineReader c = r;
+        std::size_t i = 0;
+        while (c.next(line)) {
+            ++i;
+            if (!isBlank(line))
+                count = i;
+        }
+    }
+    if (count == 0) {
+        error = lineError(name, 2, "the table has no point");
+        return false;
+    }
+    if (count > std::size_t(INT32_MAX) || count > text.size() / 2) {
+        error = name + ": the table has more points than it can hold";
+        return false;
+    }
+    PointArray points(count);
+    Extremes extremes;
+    std::string_view fields[10];
+    for (std::size_t i = 0; i < count; ++i) {
+        r.next(line);
+        const int64_t lineNo = int64_t(i) + 2;
+        const int n = splitUpTo(line, fields, layout.fields);
+        if (n != layout.fields) {
+            error = lineError(name, lineNo,
+                              "expected " + std::to_string(layout.fields) +
+                                  " fields separated by \",\", found " +
+                                  (n > layout.fields ? "more" : std::to_string(n)));
+            return false;
+        }
+        double v[10] = {};
+        for (int f = 0; f < layout.fields; ++f) {
+            const std::string_view t = trim(fields[f]);
+            // The dB column of a profile may be empty or -inf; it is not read.
+            if (layout.fields == 6 && f == 5)
+                continue;
+            if (!parseNumber(t, v[f]) || !std::isfinite(v[f])) {
+                error = lineError(name, lineNo,
+                                  "field " + std::to_string(f + 1) + " " + quoteField(t) +
+                                      " is not a number");
+                return false;
+            }
+        }
+        const int c = layout.firstCoordinate - 1;
+        const double magnitude = v[layout.magnitude - 1];
+        if (magnitude < 0) {
+            error = lineError(name, lineNo, "the magnitude is negative");
+            return false;
+        }
+        FieldPoint& p = points[i];
+        p = FieldPoint{v[c], v[c + 1], v[c + 2], 0, 0, 0, 0, 0, 0, magnitude};
+        if (layout.fields == 10) {
+            p.ampX = v[4], p.phaseX = v[5], p.ampY = v[6], p.phaseY = v[7], p.ampZ = v[8],
+            p.phaseZ = v[9];
+        }
+        extremes.add(magnitude);
+    }
+    const RowGrid grid = deriveRowGrid(points.span());
+    std::size_t badRow = 0;
+    std::string what;
+    if (!checkRowGrid(points.span(), grid, badRow, what)) {
+        error = lineError(name, int64_t(badRow) + 2, what);
+        return false;
+    }
+    out.points = std::move(points);
+    out.grid = GridSpec{};
+    out.grid.fieldKind = int32_t(isH ? FieldKind::H : FieldKind::E);
+    out.grid.power = currentGrid.power;
+    applyRowGrid(out.grid, grid);
+    out.extremes = extremes;
+    out.isH = isH;
+    out.setsPower = false;
+    return true;
+}
+
 } // namespace
 
 bool parseCsvTable(std::string_view text, const std::string& name, const GridSpec& currentGrid,
@@ -49,6 +166,9 @@ bool parseCsvTable(std::string_view text, const std::string& name, const GridSpe
         error = name + ": the file is empty";
         return false;
     }
+    for (const ExportLayout* layout : {&kPlaneExport, &kProfileExport})
+        if (heading.rfind(layout->heading, 0) == 0)
+            return parseExportTable(text, *layout, name, currentGrid, out, error);
     if (heading.find("X(m),Y(m),Z(m)") == std::string_view::npos) {
         error = lineError(name, 1, "not a near-field table: the heading lacks X(m),Y(m),Z(m)");
         return false;

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-// Parses a table. The set keeps the power of `currentGrid`. On failure returns false with a
+// Parses a table: a near-field table as above, or one of the viewer's own CSV exports (a
+// profile or a Z slice, see csvexport.h), read back as a set on its points. The set keeps the
+// power of `currentGrid`. On failure returns false with a
 // one-line message that names `name`, the line and what is wrong.
 bool parseCsvTable(std::string_view text, const std::string& name, const GridSpec& currentGrid,
                    ImportedSet& out, std::string& error);

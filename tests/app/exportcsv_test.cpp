@@ -181,3 +181,53 @@ TEST(ExportCsv, NothingLoadedSaysSo) {
     EXPECT_FALSE(asked);
     EXPECT_EQ(w->LastMessage, "No field data to export");
 }
+
+// What File > Export writes opens again through File > Open as a field with the same values:
+// the slice with every component, the profile with its magnitudes, E and H alike.
+TEST(ExportCsv, ExportsOpenAgainWithTheSameValues) {
+    const fs::path dir = appTempDir("csv-roundtrip");
+    const std::string data = (dir / "eh.vrd").string();
+    writeEverydayVrd(data, true);
+    auto w = openWindow();
+    for (bool h : {false, true}) {
+        SCOPED_TRACE(h ? "H" : "E");
+        w->FileOpen1Accept(QString::fromStdString(data));
+        ASSERT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
+        if (h)
+            w->FielRG->button(1)->click();
+        ASSERT_EQ(fieldStore().currentIsH, h);
+        w->ZSliceTB->setValue(1);
+        w->YSliceTB->setValue(2);
+        const GridSpec g = fieldStore().currentSet().grid;
+        const std::span<const FieldPoint> shown = fieldStore().currentPoints();
+        const std::vector<FieldPoint> plane(shown.begin(), shown.end());
+        const QString slice = QString::fromStdString((dir / "slice.csv").string());
+        const QString profile = QString::fromStdString((dir / "profile.csv").string());
+        ASSERT_TRUE(w->exportCsvTo(false, slice));
+        ASSERT_TRUE(w->exportCsvTo(true, profile)); // along X at Y index 2
+
+        w->FileOpen1Accept(slice);
+        const FieldStore& s = fieldStore();
+        ASSERT_EQ(s.currentIsH, h) << w->LastMessage.toStdString();
+        const GridSpec& sg = s.currentSet().grid;
+        EXPECT_EQ((std::array{sg.nx, sg.ny, sg.nz}), (std::array{g.nx, g.ny, 1}));
+        ASSERT_EQ(s.currentSet().points.size(), plane.size());
+        for (std::size_t i = 0; i < plane.size(); ++i) {
+            const FieldPoint &a = plane[i], &b = s.currentSet().points[i];
+            EXPECT_EQ((std::array{a.x, a.y, a.z, a.ampX, a.phaseX, a.ampY, a.phaseY, a.ampZ,
+                                  a.phaseZ, a.magnitude}),
+                      (std::array{b.x, b.y, b.z, b.ampX, b.phaseX, b.ampY, b.phaseY, b.ampZ,
+                                  b.phaseZ, b.magnitude}))
+                << i;
+        }
+        w->FileOpen1Accept(profile);
+        const FieldSet& line = fieldStore().currentSet();
+        EXPECT_EQ((std::array{line.grid.nx, line.grid.ny, line.grid.nz}), (std::array{g.nx, 1, 1}));
+        ASSERT_EQ(line.points.size(), std::size_t(g.nx));
+        for (int32_t ix = 0; ix < g.nx; ++ix) {
+            const FieldPoint& a = plane[std::size_t(2 * g.nx + ix)];
+            EXPECT_EQ(line.points[std::size_t(ix)].x, a.x);
+            EXPECT_EQ(line.points[std::size_t(ix)].magnitude, a.magnitude);
+        }
+    }
+}

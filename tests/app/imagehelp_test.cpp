@@ -145,6 +145,7 @@ TEST(SaveImage, DialogPresetsAndCancel) {
     ASSERT_TRUE(tmp.isValid());
     const std::filesystem::path dir(tmp.path().toStdString());
     SaveRig rig;
+    EXPECT_EQ(rig.w->SaveBild->statusTip(), "Save image"); // the item's hint
     rig.w->SaveBild->trigger();
     ASSERT_EQ(rig.dialogs, 1);
     EXPECT_EQ(rig.mode, QFileDialog::AcceptSave);

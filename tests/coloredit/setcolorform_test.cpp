@@ -1,8 +1,10 @@
 // The colour scale editor: its picture pixel by pixel, and the dialog driven with real mouse
 // events.
+#include "colorpresets.h"
 #include "setcolorform.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -139,7 +141,7 @@ TEST(RampPicture, PixelsAtExactPlaces) {
 TEST(SetColorForm, ControlsAsDesigned) {
     auto d = shownEditor(0x102030);
     EXPECT_EQ(d->windowTitle(), "Colors of scale");
-    EXPECT_EQ(d->size(), QSize(247, 372));
+    EXPECT_EQ(d->size(), QSize(247, 400)); // the designed size and the presets' row
     EXPECT_EQ(d->Image1->geometry(), QRect(0, 0, 114, 331));
     EXPECT_EQ(d->DefBtn->geometry(), QRect(7, 344, 84, 21));
     EXPECT_EQ(d->ResBtn->geometry(), QRect(99, 344, 71, 21));
@@ -287,6 +289,43 @@ TEST(SetColorForm, CloseButtonAndOKKeepTheEdits) {
     QTest::mouseClick(d->OKBtn, Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->isVisible());
+}
+
+TEST(ColorPresets, ElevenColoursEach) {
+    const ColorRamp viridis = colorPreset(ColorPreset::Viridis);
+    EXPECT_EQ(viridis[0], makeColor(0x44, 0x01, 0x54));
+    EXPECT_EQ(viridis[10], makeColor(0xFD, 0xE7, 0x25));
+    EXPECT_EQ(colorPreset(ColorPreset::Cividis)[0], makeColor(0x00, 0x22, 0x4E));
+    EXPECT_EQ(colorPreset(ColorPreset::Default), builtinScaleColors());
+    const ColorRamp grey = colorPreset(ColorPreset::Grey);
+    EXPECT_EQ(grey[0], makeColor(0, 0, 0));
+    EXPECT_EQ(grey[5], makeColor(128, 128, 128));
+    EXPECT_EQ(grey[10], makeColor(255, 255, 255));
+    // The perceptual ramps grow lighter from bottom to top.
+    for (ColorPreset p : {ColorPreset::Viridis, ColorPreset::Cividis, ColorPreset::Grey}) {
+        const ColorRamp r = colorPreset(p);
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            auto light = [](ColorValue c) {
+                return 299 * redOf(c) + 587 * greenOf(c) + 114 * blueOf(c);
+            };
+            EXPECT_GT(light(r[i]), light(r[i - 1])) << int(p) << " " << i;
+        }
+    }
+}
+
+TEST(ColorPresets, ChoosingOneReplacesTheRampAndKeepsTheBackground) {
+    auto d = shownEditor(0x102030);
+    ASSERT_EQ(d->PresetCB->count(), 5);
+    EXPECT_EQ(d->PresetCB->itemText(2), "Viridis");
+    d->PresetCB->setCurrentIndex(2);
+    emit d->PresetCB->activated(2);
+    EXPECT_EQ(EditColors, colorPreset(ColorPreset::Viridis));
+    EXPECT_EQ(EditBack, 0x102030u);
+    EXPECT_EQ(d->PresetCB->currentIndex(), 0); // the prompt again
+    // The picture shows the new top colour.
+    EXPECT_EQ(at(d->Image1->bitmap, 50, 15), colorPreset(ColorPreset::Viridis)[10]);
+    emit d->PresetCB->activated(1);
+    EXPECT_EQ(EditColors, builtinScaleColors());
 }
 
 // The pick area is the inside of the swatch column: its four edges are outside, for the cursor

@@ -1,3 +1,4 @@
+#include "csvtable.h"
 #include "importtest.h"
 #include "loadfile.h"
 
@@ -113,3 +114,39 @@ TEST(CsvTable, BadTablesNameFileAndLineAndLeaveTheStoreAlone) {
 }
 
 } // namespace
+
+// The viewer's own exports that do not fit: each named by file and line, the store untouched.
+TEST(CsvTable, BadExportsNameTheLine) {
+    const struct {
+        const char* text;
+        const char* what;
+    } cases[] = {
+        {"x (m),y (m),z (m),|E| (V/m),Ex amplitude,Ex phase,Ey amplitude,Ey phase,Ez amplitude,"
+         "Ez phase\n0,0,0,1,1,0,0,0,0\n",
+         "line 2: expected 10 fields"},
+        {"position (m),x (m),y (m),z (m),|E| (V/m),dB\n0,0,0,0,1,0,7\n", "found more"},
+        {"position (m),x (m),y (m),z (m),|E| (V/m),dB\n0,0,0,0,abc,\n", "field 5"},
+        {"position (m),x (m),y (m),z (m),|E| (V/m),dB\n0,0,0,0,-1,\n", "negative"},
+        {"position (m),x (m),y (m),z (m),|Q| (V/m),dB\n0,0,0,0,1,\n", "no field"},
+        {"position (m),x (m),y (m),z (m),|E| (V/m),dB\n", "no point"},
+        {"position (m),x (m),y (m),z (m),|E| (V/m),dB\n0,0,0,0,1,\n1,1,0,0,1,\n0,0.5,0,0,1,\n",
+         "line 4"},
+    };
+    for (const auto& c : cases) {
+        ImportedSet set;
+        std::string error;
+        EXPECT_FALSE(parseCsvTable(c.text, "t.csv", GridSpec{}, set, error)) << c.text;
+        EXPECT_NE(error.find("t.csv"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+    // A profile with an empty and an infinite dB reads.
+    ImportedSet set;
+    std::string error;
+    ASSERT_TRUE(parseCsvTable("position (m),x (m),y (m),z (m),|H| (A/m),dB\n"
+                              "0,0,0,0,0,-inf\n1,1,0,0,2,\n",
+                              "t.csv", GridSpec{}, set, error))
+        << error;
+    EXPECT_TRUE(set.isH);
+    EXPECT_EQ(set.grid.nx, 2);
+    EXPECT_EQ(set.points[1].magnitude, 2);
+}
