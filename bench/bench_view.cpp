@@ -74,7 +74,7 @@ struct XInput {
         XFlush(d);
     }
     void focus(unsigned long window) {
-        XSetInputFocus(d, Window(window), RevertToParent, 0);
+        XSetInputFocus(d, ::Window(window), RevertToParent, 0);
         XFlush(d);
     }
 };
@@ -115,11 +115,11 @@ Stats statsOf(std::vector<double> v) {
 
 // The main window with one file open and its first frames drawn; `lists`: still frames from
 // display lists (the engine as it was).
-struct Window {
+struct ViewWindow {
     std::unique_ptr<TVireoForm> w;
     int frames = 0;
     int stillFrames = 0; // frames shown of the still picture (the view not moving)
-    Window(const std::string& file, bool lists, bool large) {
+    ViewWindow(const std::string& file, bool lists, bool large) {
         fieldStore() = FieldStore{};
         StartupFileName.clear();
         ResultFileName.clear();
@@ -143,7 +143,7 @@ struct Window {
         QTest::qWait(300); // the deferred redraws of the open
         settle();
     }
-    ~Window() {
+    ~ViewWindow() {
         w->close();
         w.reset();
         fieldStore() = FieldStore{};
@@ -191,7 +191,7 @@ std::string pathName(bool lists) {
 void BM_Drag(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool lists = state.range(1) != 0, large = state.range(2) != 0;
-    Window win(sampleFile(n, 1), lists, large);
+    ViewWindow win(sampleFile(n, 1), lists, large);
     std::vector<double> ms;
     for (auto _ : state) {
         QPoint at = win.panelCentre();
@@ -225,7 +225,7 @@ void BM_Drag(benchmark::State& state) {
 void BM_Release(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool lists = state.range(1) != 0, large = state.range(2) != 0;
-    Window win(sampleFile(n, 1), lists, large);
+    ViewWindow win(sampleFile(n, 1), lists, large);
     std::vector<double> ms;
     for (auto _ : state) {
         const int events = eventCount();
@@ -260,7 +260,7 @@ void BM_Release(benchmark::State& state) {
 void BM_ZStepKey(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool lists = state.range(1) != 0, large = state.range(2) != 0;
-    Window win(sampleFile(n, 6), lists, large);
+    ViewWindow win(sampleFile(n, 6), lists, large);
     TTrackBar2* bar = win.w->ZSliceTB;
     input->move(bar->mapToGlobal(bar->rect().center()));
     input->focus(win.w->winId());
@@ -302,7 +302,7 @@ double processCpuSeconds() {
 void BM_Idle(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool lists = state.range(1) != 0;
-    Window win(sampleFile(n, 1), lists, false);
+    ViewWindow win(sampleFile(n, 1), lists, false);
     QTest::qWait(600);
     double share = 0;
     for (auto _ : state) {

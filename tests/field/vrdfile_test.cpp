@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -341,4 +342,50 @@ TEST(LoadFile, DispatchByExtension) {
     EXPECT_EQ(formatForName("report.out"), FileFormat::NecReport);
     EXPECT_EQ(formatForName("noext"), FileFormat::NecReport);
     EXPECT_EQ(formatForName("dir.vrd/file"), FileFormat::NecReport);
+}
+
+// A file big enough to be read in several pieces at once: the extremes are those of every
+// record, and of faults in several pieces the one reported is the first by record number.
+TEST(VrdFile, BigFilesReadInPiecesGiveTheExtremesAndTheFirstFault) {
+    const auto dir = tempDir("vrd-pieces");
+    const int n = 700 * 700; // E and H: 2 x 37 MB, some pieces of 16 MB each
+    FieldStore src;
+    fillSet(src.e, makeGrid(700, 700, 1), 1.0);
+    fillSet(src.h, makeGrid(700, 700, 1), 1.0);
+    for (int i = 0; i < n; ++i) {
+        src.e.points[std::size_t(i)].magnitude = 1 + double((int64_t{i} * 7919) % 1000003) * 1e-6;
+        src.h.points[std::size_t(i)].magnitude = 0.5 + double(i % 977) * 1e-3;
+    }
+    src.e.points[std::size_t(n - 1)].magnitude = 5; // the E maximum in the last piece
+    src.h.points[300000].magnitude = 0.01;          // the H minimum in a middle piece
+    src.anyLoaded = true;
+    const auto r = saveVrdFile(src, (dir / "big.vrd").string());
+    ASSERT_EQ(r.status, SaveStatus::Saved) << r.error;
+    FieldStore s;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(s, r.path, error)) << error;
+    EXPECT_EQ(s.e.max, 5);
+    EXPECT_EQ(s.e.min, 1);
+    EXPECT_EQ(s.h.min, 0.01);
+    EXPECT_EQ(s.h.max, 0.5 + 976e-3);
+    ASSERT_EQ(s.h.points.size(), std::size_t(n));
+    EXPECT_EQ(s.h.points[300000].magnitude, 0.01);
+    EXPECT_EQ(std::memcmp(s.e.points.data(), src.e.points.data(), std::size_t(n) * 80), 0);
+
+    // NaN in H's last piece, in E's second and in E's last: E's second is reported.
+    std::string bytes;
+    {
+        std::ifstream f(r.path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t record : {std::size_t(2 * n - 3), std::size_t(250000), std::size_t(n - 2)})
+        std::memcpy(bytes.data() + 240 + record * 80 + 72, &nan, sizeof nan);
+    {
+        std::ofstream f(r.path, std::ios::binary | std::ios::trunc);
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    FieldStore t;
+    EXPECT_FALSE(loadFieldFile(t, r.path, error));
+    EXPECT_EQ(error, r.path + ": point record 250001 has a magnitude that is not a finite number");
 }
