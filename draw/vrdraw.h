@@ -216,6 +216,10 @@ public:
     uint64_t SurfaceBuilds() const { return m_surfaceBuilds; }
     bool ReduceWhileMoving = true;   // false: frames while moving draw the full lists
     bool ReuseUnchangedFrame = true; // false: every DrawScene draws the panel's frame anew
+    // How many times DrawScene has asked the panel for a paint (a frame it decided to draw).
+    uint64_t PaintRequests() const { return m_paintRequests; }
+    // True once the panel shows the frame that DrawScene would draw now.
+    bool FrameUpToDate() const { return m_shownValid && frameKey() == m_shownKey; }
     // False: the scene lists are not compiled; frames draw their geometry straight from the
     // arrays, to the same picture. For a context that draws a frame or two (the headless
     // export), where compiling a big surface would cost more memory and time than drawing
@@ -253,7 +257,8 @@ private:
     };
     FrameKey frameKey() const;
     uint64_t m_listGeneration = 1; // changes with every compiled, dropped or reduced list
-    bool m_shownValid = false;     // the panel shows the frame of m_shownKey
+    uint64_t m_paintRequests = 0;
+    bool m_shownValid = false; // the panel shows the frame of m_shownKey
     FrameKey m_shownKey;
 
     struct MotionKey {

@@ -475,8 +475,10 @@ void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
             // by Qt at the next paint: ask for that paint (paintGL calls RenderFrame). The
             // widget keeps that framebuffer, so when nothing changed since the frame it shows
             // (the repaint timer of an idle window) there is nothing to draw.
-            if (!(ReuseUnchangedFrame && m_shownValid && frameKey() == m_shownKey))
+            if (!(ReuseUnchangedFrame && FrameUpToDate())) {
                 m_panel->update();
+                ++m_paintRequests;
+            }
         } else if (makeCurrent()) {
             RenderFrame();
             if (!m_external && m_surface && m_surface->surfaceClass() == QSurface::Window)

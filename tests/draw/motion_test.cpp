@@ -13,9 +13,18 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
+
+bool waitFor(const std::function<bool()>& cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return cond();
+}
 
 std::vector<int32_t> range(int32_t n) {
     std::vector<int32_t> v;
@@ -233,30 +242,40 @@ TEST_F(MotionRender, StillFrameAfterAMotionIsTheSameToThePixel) {
     e.EndMotion();
 }
 
+// Whether a frame is drawn is the engine's decision, counted where it asks the panel for a
+// paint; the frames asked for reach the buffer swap.
 TEST_F(MotionRender, AnUnchangedRepaintDrawsNothing) {
     frame();
-    for (int i = 0; i < 20 && frameShown(); ++i) // frames still on their way arrive first
-        ;
     e.DrawScene(0, 0, 1.3468);
-    EXPECT_FALSE(frameShown()) << "an unchanged frame was drawn again";
-    e.DrawScene(0, 1, 1.3468); // turned
-    EXPECT_TRUE(frameShown(5000));
-    e.DrawScene(0, 0, 1.5); // zoomed
-    EXPECT_TRUE(frameShown(5000));
-    e.ShowColScale = false; // a switch, as the menu handlers set them
-    e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown(5000));
-    e.BuildSliceLineX(pts, 3, 0, true); // a list rebuilt
-    e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown(5000));
-    e.BackGr = 0x102030;
-    e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown(5000));
-    e.DrawScene(0, 0, 1.5);
-    EXPECT_FALSE(frameShown());
+    ASSERT_TRUE(waitFor([&] { return e.FrameUpToDate(); }, 10000));
+    auto drawn = [&](auto change) {
+        const uint64_t before = e.PaintRequests();
+        change();
+        const bool asked = e.PaintRequests() != before;
+        if (asked) {
+            EXPECT_TRUE(frameShown(5000));
+            EXPECT_TRUE(waitFor([&] { return e.FrameUpToDate(); }, 10000));
+        }
+        return asked;
+    };
+    EXPECT_FALSE(drawn([&] { e.DrawScene(0, 0, 1.3468); })) << "an unchanged frame was drawn again";
+    EXPECT_TRUE(drawn([&] { e.DrawScene(0, 1, 1.3468); })); // turned
+    EXPECT_TRUE(drawn([&] { e.DrawScene(0, 0, 1.5); }));    // zoomed
+    EXPECT_TRUE(drawn([&] {
+        e.ShowColScale = false; // a switch, as the menu handlers set them
+        e.DrawScene(0, 0, 1.5);
+    }));
+    EXPECT_TRUE(drawn([&] {
+        e.BuildSliceLineX(pts, 3, 0, true); // a list rebuilt
+        e.DrawScene(0, 0, 1.5);
+    }));
+    EXPECT_TRUE(drawn([&] {
+        e.BackGr = 0x102030;
+        e.DrawScene(0, 0, 1.5);
+    }));
+    EXPECT_FALSE(drawn([&] { e.DrawScene(0, 0, 1.5); }));
     e.ReuseUnchangedFrame = false;
-    e.DrawScene(0, 0, 1.5);
-    EXPECT_TRUE(frameShown(5000));
+    EXPECT_TRUE(drawn([&] { e.DrawScene(0, 0, 1.5); }));
 }
 
 // Frames drawn straight from the arrays (no display lists, as the headless export draws) are
