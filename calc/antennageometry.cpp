@@ -28,23 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Splits text into lines without their line ends.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t b = text.find('\n', a);
-        if (b == std::string_view::npos)
-            b = text.size();
-        std::string_view l = text.substr(a, b - a);
-        while (!l.empty() && l.back() == '\r')
-            l.remove_suffix(1);
-        out.push_back(l);
-        a = b + 1;
-    }
-    return out;
-}
-
 bool blank(std::string_view l) {
     return l.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -180,17 +163,6 @@ int segmentIndex(const std::vector<WireSegment>& segs, int tag, int seg) {
     return -1;
 }
 
-// The card's two-letter name in capitals (after leading blanks), or "" for a short line.
-std::string cardName(std::string_view line) {
-    const std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos || i + 2 > line.size())
-        return {};
-    std::string n(line.substr(i, 2));
-    for (char& c : n)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return n;
-}
-
 std::string fileText(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::ostringstream s;
@@ -201,7 +173,7 @@ std::string fileText(const fs::path& p) {
 // The last few non-blank lines of a report, joined with " / ".
 std::string lastLines(const std::string& report) {
     std::vector<std::string> keep;
-    for (std::string_view l : lines(report)) {
+    for (std::string_view l : deckLines(report)) {
         const auto a = l.find_first_not_of(" \t");
         if (a == std::string_view::npos)
             continue;
@@ -295,7 +267,7 @@ bool parseSegmentationTable(std::string_view text, AntennaGeometry& out, std::st
         return false;
     }
     AntennaGeometry g;
-    const auto ls = lines(text.substr(at));
+    const auto ls = deckLines(text.substr(at));
     std::size_t i = 1;
     // The header: a few lines of titles before the first row.
     TableRow r;
@@ -341,8 +313,8 @@ bool parseSegmentationTable(std::string_view text, AntennaGeometry& out, std::st
 std::string geometryDeck(std::string_view deck) {
     std::string out;
     bool program = false;
-    for (std::string_view l : lines(deck)) {
-        const std::string c = cardName(l);
+    for (std::string_view l : deckLines(deck)) {
+        const std::string c = deckCardName(l);
         if (c == "EN")
             break;
         if (!program || c == "EX")

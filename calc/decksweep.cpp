@@ -1,5 +1,6 @@
 #include "decksweep.h"
 
+#include "necdeck.h"
 #include "numfmt.h"
 
 #include <cctype>
@@ -26,24 +27,6 @@ template <class Fn> void eachLine(std::string_view text, Fn fn) {
     }
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos)
-        return out;
-    i += 2;
-    while (true) {
-        i = line.find_first_not_of(" \t\r,", i);
-        if (i == std::string_view::npos)
-            return out;
-        std::size_t j = line.find_first_of(" \t\r,", i);
-        if (j == std::string_view::npos)
-            j = line.size();
-        out.push_back(line.substr(i, j - i));
-        i = j;
-    }
-}
-
 } // namespace
 
 std::vector<double> deckFrequencies(std::string_view deck) {
@@ -53,7 +36,7 @@ std::vector<double> deckFrequencies(std::string_view deck) {
             return false;
         if (name != "FR")
             return true;
-        const auto f = fields(l);
+        const auto f = deckCardFields(l);
         double kind = 0, count = 1, first = 0, step = 0;
         if (f.size() < 5 || !parseDouble(f[0], kind) || !parseDouble(f[1], count) ||
             !parseDouble(f[4], first))

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-std::vector<std::string_view> lines(std::string_view text) {
+std::vector<std::string_view> deckLines(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t a = 0;
     while (a < text.size()) {
@@ -30,8 +28,7 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
-// The card's two-letter name in capitals (after leading blanks), or "" for a short line.
-std::string cardName(std::string_view line) {
+std::string deckCardName(std::string_view line) {
     const std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos || i + 2 > line.size())
         return {};
@@ -41,8 +38,7 @@ std::string cardName(std::string_view line) {
     return n;
 }
 
-// The fields after the card name, split at blanks and commas.
-std::vector<std::string_view> fields(std::string_view line) {
+std::vector<std::string_view> deckCardFields(std::string_view line) {
     std::vector<std::string_view> out;
     std::size_t i = line.find_first_not_of(" \t");
     if (i == std::string_view::npos)
@@ -59,6 +55,8 @@ std::vector<std::string_view> fields(std::string_view line) {
         i = j;
     }
 }
+
+namespace {
 
 bool toInt(std::string_view s, int& v) {
     double d = 0;
@@ -103,9 +101,9 @@ bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& er
 NecDeckInfo necDeckInfo(std::string_view deck) {
     NecDeckInfo info;
     bool sawFr = false;
-    for (std::string_view l : lines(deck)) {
-        const std::string c = cardName(l);
-        const auto f = fields(l);
+    for (std::string_view l : deckLines(deck)) {
+        const std::string c = deckCardName(l);
+        const auto f = deckCardFields(l);
         int v = 0;
         if (c == "GN") {
             info.ground = !(!f.empty() && toInt(f[0], v) && v == -1);
@@ -164,8 +162,8 @@ std::vector<double> necSweepFrequencies(const NecDeckInfo& info, int limit) {
 std::string necDeckAtFrequency(std::string_view deck, double mhz) {
     std::string out;
     bool done = false, ended = false;
-    for (std::string_view l : lines(deck)) {
-        const std::string c = cardName(l);
+    for (std::string_view l : deckLines(deck)) {
+        const std::string c = deckCardName(l);
         if (!done && !ended && c == "FR") {
             done = true;
             out += "FR 0 1 0 0 " + exactNumber(mhz) + " 0\n";
@@ -187,8 +185,8 @@ std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox
         if (fieldKind != 0)
             out += nearCard("NH", box) + "\n";
     };
-    for (std::string_view l : lines(deck)) {
-        const std::string c = cardName(l);
+    for (std::string_view l : deckLines(deck)) {
+        const std::string c = deckCardName(l);
         if (c == "NE" || c == "NH" || c == "RP" || c == "XQ")
             continue;
         if (c == "EN") {
@@ -199,7 +197,7 @@ std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox
         }
         if (c == "FR" && !sawFr) {
             sawFr = true;
-            auto f = fields(l);
+            auto f = deckCardFields(l);
             if (f.size() >= 2) {
                 std::string card = "FR";
                 for (std::size_t i = 0; i < f.size(); ++i)

@@ -27,6 +27,13 @@ struct NecDeckInfo {
 
 NecDeckInfo necDeckInfo(std::string_view deck);
 
+// The lines of a deck text without their line ends (LF or CR LF).
+std::vector<std::string_view> deckLines(std::string_view text);
+// A card's two-letter name in capitals (after leading blanks); "" for a shorter line.
+std::string deckCardName(std::string_view line);
+// The fields after a card's name, split at blanks and commas.
+std::vector<std::string_view> deckCardFields(std::string_view line);
+
 // Reads a deck file; false with a message naming the file and the reason.
 bool readNecDeck(const std::string& path, std::string& text, std::string& error);
 

@@ -71,7 +71,7 @@ int calculateOnce(const std::string& model, const std::string& shown, const std:
         std::error_code ec;
         std::filesystem::remove(request, ec); // the request of a run that did not finish
         if (end.caught())
-            end.endBySignal();
+            return 1; // the caller ends the program as the signal would, after its clean-up
         return failWith(kMode + "the solver did not finish within " + formatGeneral(*timeout) +
                         " s and was ended");
     }
@@ -96,8 +96,8 @@ int calculateOnce(const std::string& model, const std::string& shown, const std:
 // The deck at each frequency: a copy with that frequency alone, in a scratch folder with its
 // request, one result each (RESULT itself for one frequency, else named after the frequency).
 int calculateFrequencies(const std::string& model, const std::string& result, const GridSpec& req,
-                         const std::vector<double>& frequencies, bool nameByFrequency,
-                         bool& cancel, const CalcEnd& end, std::optional<double> timeout) {
+                         const std::vector<double>& frequencies, bool nameByFrequency, bool& cancel,
+                         const CalcEnd& end, std::optional<double> timeout) {
     std::string text, error;
     if (!readNecDeck(model, text, error))
         return failWith(kMode + error);
@@ -121,9 +121,8 @@ int calculateFrequencies(const std::string& model, const std::string& result, co
                 return failWith(kMode + copy + ": cannot write the deck");
         }
         const std::string name = nameByFrequency ? sweepResultName(result, mhz) : result;
-        const int rc =
-            calculateOnce(copy, model + " at " + formatC("%.3f", mhz) + " MHz", name, req, cancel,
-                          end, timeout);
+        const int rc = calculateOnce(copy, model + " at " + formatC("%.3f", mhz) + " MHz", name,
+                                     req, cancel, end, timeout);
         if (rc != 0)
             return rc;
     }
@@ -277,8 +276,12 @@ int runCalculate(const std::vector<std::string>& args) {
     QCoreApplication app(argc, argv);
     bool cancel = false;
     const CalcEnd end(cancel, timeout); // from here a signal ends the solver, not only us
-    if (!frequencies.empty())
-        return calculateFrequencies(model, result, req, frequencies, allFrequencies, cancel, end,
-                                    timeout);
-    return calculateOnce(model, model, result, req, cancel, end, timeout);
+    // A sweep's scratch folder is removed before a caught signal ends the program.
+    const int rc = !frequencies.empty()
+                       ? calculateFrequencies(model, result, req, frequencies, allFrequencies,
+                                              cancel, end, timeout)
+                       : calculateOnce(model, model, result, req, cancel, end, timeout);
+    if (end.caught())
+        end.endBySignal();
+    return rc;
 }
