@@ -43,7 +43,8 @@ bool parseAxis(const std::string& text, AxisInput& a) {
     const auto r = std::from_chars(steps.data(), steps.data() + steps.size(), n);
     if (steps.empty() || r.ec != std::errc() || r.ptr != steps.data() + steps.size())
         return false;
-    a = {start, stop, n + 1};
+    // Far beyond any limit: kept there, without an overflow, for the range check to refuse.
+    a = {start, stop, n < 1000000 ? n + 1 : 1000001};
     return true;
 }
 
