@@ -1,8 +1,9 @@
 #include "exportframescmd.h"
 
-#include "application.h"
 #include "exportimage.h"
+#include "headlessapp.h"
 #include "imagefile.h"
+#include "localname.h"
 #include "modeargs.h"
 
 #include <QDir>
@@ -42,22 +43,12 @@ int runExportFrames(const std::vector<std::string>& args) {
     if (ec || !std::filesystem::is_directory(o.out))
         return failWith("vireo --export-frames: cannot make the folder " + o.out +
                         (ec ? ": " + ec.message() : std::string()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::cerr << text.toLocal8Bit().constData() << '\n';
-    });
-    int argc = 1;
-    char name[] = "vireo";
-    char* argv[] = {name, nullptr};
-    VireoApplication app(argc, argv);
-    app.quiet = true;
+    const HeadlessApplication app;
     const double first = o.phase.value_or(0.0);
     std::vector<double> phases(static_cast<std::size_t>(frames));
     for (std::size_t k = 0; k < phases.size(); ++k)
         phases[k] = first + 360.0 * double(k) / double(frames);
-    const QDir dir(QString::fromStdString(o.out));
+    const QDir dir(nameFromBytes(o.out)); // a folder name that is not UTF-8 kept as its bytes
     bool ok = false;
     try {
         ok = renderExportImages(
@@ -69,6 +60,9 @@ int runExportFrames(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         error = e.what();
     }
+    if (const std::string refused = app.refusal("vireo --export-frames: ", o.file);
+        !refused.empty())
+        return failWith(refused);
     if (!ok)
         return failWith(error.empty() ? o.file + ": no pictures" : error);
     return 0;

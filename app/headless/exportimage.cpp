@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "fieldstore.h"
+#include "headlessapp.h"
 #include "imagefile.h"
 #include "loadfile.h"
 #include "localname.h"
@@ -446,30 +447,15 @@ int runExportImage(const std::vector<std::string>& args) {
     std::string error;
     if (!parseExportArguments(args, o, error))
         return fail(error);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's notes (no runtime folder, no GL widgets on this platform) are not for the user of a
-    // batch command; only failures reach stderr.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::cerr << text.toLocal8Bit().constData() << '\n';
-    });
-    int argc = 1;
-    char name[] = "vireo";
-    char* argv[] = {name, nullptr};
-    VireoApplication app(argc, argv);
-    app.quiet = true;
-    app.headless = true;
+    const HeadlessApplication app;
     QImage picture;
     try {
         picture = renderExportImage(o, error);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (!app.refusedWindows.isEmpty())
-        return fail("vireo --export-image: " + o.file + " asked for a window (" +
-                    app.refusedWindows.join(", ").toStdString() +
-                    "), which a command without a display cannot show");
+    if (const std::string refused = app.refusal("vireo --export-image: ", o.file); !refused.empty())
+        return fail(refused);
     if (picture.isNull())
         return fail(error.empty() ? o.file + ": no picture" : error);
     if (!writeImageFile(picture, nameFromBytes(o.out), error))

@@ -29,7 +29,7 @@ inline std::filesystem::path appTempDir(const std::string& name) {
 // Writes a .vrd file on nx x ny x nz points from -1..1 (Z 0..1): an E set with magnitudes
 // 1 + index and/or an H set with magnitudes 0.01 * (1 + index).
 inline void writeVrd(const std::string& path, int nx, int ny, int nz, double power = 250,
-                     bool withH = false, bool withE = true) {
+                     bool withH = false, bool withE = true, bool xComponent = false) {
     FieldStore s;
     GridSpec g;
     g.xStart = -1;
@@ -46,8 +46,10 @@ inline void writeVrd(const std::string& path, int nx, int ny, int nz, double pow
             continue;
         set->grid = g;
         set->points = PointArray(std::size_t(g.pointTotal()));
-        for (std::size_t i = 0; i < set->points.size(); ++i)
-            set->points[i] = FieldPoint{.magnitude = (set == &s.h ? 0.01 : 1.0) * double(1 + i)};
+        for (std::size_t i = 0; i < set->points.size(); ++i) {
+            const double m = (set == &s.h ? 0.01 : 1.0) * double(1 + i);
+            set->points[i] = FieldPoint{.ampX = xComponent ? m : 0, .magnitude = m};
+        }
         const Extremes x = extremesOf(set->points.span());
         set->max = x.max;
         set->min = x.min;

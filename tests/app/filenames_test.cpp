@@ -111,15 +111,17 @@ TEST(FileNames, BytesSurviveTheWayThroughAQString) {
 TEST(FileNames, EveryModeOpensANameThatIsNotUtf8) {
     const fs::path dir = appTempDir("names-modes");
     const std::string in = (dir / "in \xff\xe9.vrd").string();
-    writeVrd(in, 4, 3, 2);
+    writeVrd(in, 4, 3, 2, 250, false, true, true); // with an X component for --export-frames
     const std::string out = (dir / "out \xfe.vrd").string();
     const std::string png = (dir / "pic \xfe.png").string();
     const std::string csv = (dir / "line \xfe.csv").string();
+    const std::string frames = (dir / "frames \xfe").string();
     const std::vector<std::string> runs[] = {
         {"--info", in},
         {"--convert", in, out},
         {"--export-csv", csv, in},
         {"--export-image", png, in, "--size", "64x48"},
+        {"--export-frames", frames, in, "--frames", "2", "--size", "64x48"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0]);
@@ -134,7 +136,8 @@ TEST(FileNames, EveryModeOpensANameThatIsNotUtf8) {
                                      result, "--x", "-1,1,2", "--y", "-1,1,2", "--z", "1,1,0"});
     EXPECT_EQ(calc.code, 0) << calc.err;
     EXPECT_TRUE(fs::is_regular_file(result));
-    for (const std::string& f : {out, png, csv})
+    for (const std::string& f :
+         {out, png, csv, frames + "/frame-000.png", frames + "/frame-001.png"})
         EXPECT_TRUE(fs::is_regular_file(f)) << f;
     // A missing file of such a name is named with its bytes.
     const std::string missing = (dir / "none \xff.vrd").string();
