@@ -2,6 +2,7 @@
 // when the setup is cancelled and another field opens.
 #include "../app/apptest.h"
 #include "calctest.h"
+#include "dialogtest.h"
 #include "setdataform.h"
 #include "solverrunner.h"
 
@@ -9,23 +10,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
-
-namespace {
-
-// Runs `fn` once the dialog is shown: inside its modal loop.
-void onceShown(TSetDataForm* d, std::function<void()> fn) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, d, fn] {
-        if (!d->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        fn();
-    });
-    poll->start(20);
-}
-
-} // namespace
 
 TEST(AntennaWindow, ADecksWiresAreDrawnWithItsResult) {
     if (QStandardPaths::findExecutable("nec2c").isEmpty())
@@ -37,7 +21,7 @@ TEST(AntennaWindow, ADecksWiresAreDrawnWithItsResult) {
                          "EX 0 1 6 0 1 0\nFR 0 1 0 0 144 0\nEN\n");
     auto w = openWindow();
     TSetDataForm* d = w->SetDataForm.get();
-    onceShown(d, [&] {
+    whenShown(d, [&] {
         d->StartXEd->setText("-1");
         d->StopXEd->setText("1");
         d->StepsXEd->setText("10");
@@ -71,7 +55,7 @@ TEST(AntennaWindow, CancelledModelLeavesNoWiresForTheNextField) {
     const auto data = dir / "a.vrd";
     writeVrd(data.string(), 3, 2, 1, 10);
     auto w = openWindow();
-    onceShown(w->SetDataForm.get(),
+    whenShown(w->SetDataForm.get(),
               [&] { QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton); });
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(model.string())));
     EXPECT_EQ(w->Engine->Wires.size(), 1u); // known from the model at once

@@ -1,6 +1,7 @@
 // The setup dialog with real input events: keys, caret clicks, up-down presses, the OK rules,
 // the language lines and the run from OK and Cancel.
 #include "calctest.h"
+#include "dialogtest.h"
 #include "fieldstore.h"
 #include "setdataform.h"
 #include "solverrunner.h"
@@ -70,18 +71,6 @@ void clickBefore(TEdit* ed, int pos) {
     const QPoint at = ed->caretRect().center();
     ed->setCursorPosition(0);
     QTest::mouseClick(ed, Qt::LeftButton, {}, at);
-}
-
-void retype(TEdit* ed, const QString& keys) {
-    ed->setFocus();
-    ed->selectAll();
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, keys);
-}
-
-// A click on the button's indicator (its middle may lie beyond its text).
-void clickRadio(QAbstractButton* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
 }
 
 bool isRed(TEdit* ed) {

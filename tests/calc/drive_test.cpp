@@ -4,6 +4,7 @@
 #include "../app/apptest.h"
 #include "calctest.h"
 #include "decksweep.h"
+#include "dialogtest.h"
 #include "firstgrid.h"
 #include "setdataform.h"
 #include "vireoform.h"
@@ -24,25 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void whenShown(TSetDataForm* d, std::function<void()> fn) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, d, fn] {
-        if (!d->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        fn();
-    });
-    poll->start(20);
-}
-
-void retype(QLineEdit* ed, const QString& keys) {
-    ed->setFocus();
-    ed->selectAll();
-    QTest::keyClick(ed, Qt::Key_Backspace);
-    QTest::keyClicks(ed, keys);
-}
 
 // The program's folder as an installed program has it: one that cannot be written (a folder
 // under a plain file cannot be made, whoever asks), and the user's cache in a scratch folder.

@@ -3,6 +3,7 @@
 #include "../app/apptest.h"
 #include "antdef.h"
 #include "calctest.h"
+#include "dialogtest.h"
 #include "localname.h"
 #include "setdataform.h"
 #include "solverrunner.h"
@@ -32,23 +33,6 @@ std::unique_ptr<TVireoForm> window(const QStringList& args = {}) {
     auto w = openWindow(args);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     return w;
-}
-
-// Runs `fn` once the dialog is shown: inside its modal loop.
-void whenShown(TSetDataForm* d, std::function<void()> fn) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, d, fn] {
-        if (!d->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        fn();
-    });
-    poll->start(20);
-}
-
-void clickRadioButton(QAbstractButton* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(7, b->height() / 2));
 }
 
 struct SolverFor {
@@ -290,7 +274,7 @@ TEST(CalcWindow, ADeckOpensIntoTheSetupAndNec2cComputesIt) {
         d->StartZEd->setText("0.5");
         d->StopZEd->setText("0.5");
         d->StepsZEd->setText("0");
-        clickRadioButton(d->FielRG->button(2));
+        clickRadio(d->FielRG->button(2));
         QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
     });
     w->FileOpen1Accept(QString::fromStdString(deck.string()));
