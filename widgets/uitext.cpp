@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -18,9 +20,11 @@ std::string joinedKey(std::string_view section, std::string_view key) {
     return lowered(section) + '\n' + lowered(key);
 }
 
+// Looked up by the joined key: the readout asks for its words on every move of the mouse.
 struct Table {
-    std::vector<std::pair<std::string, QString>> chosen; // joined key, text
-    std::vector<UiTextEntry> asked;
+    std::unordered_map<std::string, QString> chosen; // joined key: text
+    std::unordered_set<std::string> askedKeys;       // joined keys of `asked`
+    std::vector<UiTextEntry> asked;                  // in the order first asked
 };
 
 Table& table() {
@@ -45,29 +49,18 @@ signals:
 void setUiTexts(std::vector<UiTextEntry> entries) {
     Table& t = table();
     t.chosen.clear();
-    for (const UiTextEntry& e : entries) {
-        std::string k = joinedKey(e.section, e.key);
-        const auto same = std::find_if(t.chosen.begin(), t.chosen.end(),
-                                       [&](const auto& c) { return c.first == k; });
-        QString text = QString::fromUtf8(e.text.data(), qsizetype(e.text.size()));
-        if (same != t.chosen.end())
-            same->second = std::move(text);
-        else
-            t.chosen.emplace_back(std::move(k), std::move(text));
-    }
+    for (const UiTextEntry& e : entries) // a later entry of the same key replaces an earlier one
+        t.chosen[joinedKey(e.section, e.key)] =
+            QString::fromUtf8(e.text.data(), qsizetype(e.text.size()));
     emit Notifier::instance().changed();
 }
 
 QString uiText(std::string_view section, std::string_view key, const char* english) {
     Table& t = table();
-    const std::string k = joinedKey(section, key);
-    const bool known = std::any_of(t.asked.begin(), t.asked.end(), [&](const UiTextEntry& e) {
-        return joinedKey(e.section, e.key) == k;
-    });
-    if (!known)
+    std::string k = joinedKey(section, key);
+    const auto found = t.chosen.find(k);
+    if (t.askedKeys.insert(std::move(k)).second)
         t.asked.push_back({std::string(section), std::string(key), english});
-    const auto found =
-        std::find_if(t.chosen.begin(), t.chosen.end(), [&](const auto& c) { return c.first == k; });
     return found != t.chosen.end() ? found->second : QString::fromUtf8(english);
 }
 
