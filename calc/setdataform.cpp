@@ -334,15 +334,7 @@ bool TSetDataForm::readAll(ViewExtents& v) {
 
 void TSetDataForm::FormCreate() {
     std::setlocale(LC_NUMERIC, "C");
-    const ViewExtents& v = fieldStore().view;
-    const double starts[3] = {v.xStart, v.yStart, v.zStart};
-    const double stops[3] = {v.xStop, v.yStop, v.zStop};
-    const int counts[3] = {v.nx, v.ny, v.nz};
-    for (int a = 0; a < 3; ++a) {
-        box(a + 1)->setText(number(starts[a]));
-        box(a + 4)->setText(number(stops[a]));
-        box(a + 7)->setText(QString::number(counts[a] - 1));
-    }
+    setBoxes(fieldStore().view); // still suppressed: no OK decision before the dialog is shown
     CalcBtn->setEnabled(true);
     m_suppress = false;
 }
@@ -590,10 +582,10 @@ bool TSetDataForm::runStep() {
         ProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDir;
     const QString work = QString::fromStdString(workFolder(programDir.toStdString()));
     startProgress();
-    const CalcOutcome out = runCalculation(
-        solverCommand(nameBytes(SolverProgram), model, nameBytes(ResultFile)),
-        nameBytes(ResultFile), nameBytes(QDir(work).filePath("temp.vrd")), cs.cancel,
-        [this](long long done, long long total) { showProgress(done, total); });
+    const CalcOutcome out =
+        runCalculation(solverCommand(nameBytes(SolverProgram), model, nameBytes(ResultFile)),
+                       nameBytes(ResultFile), nameBytes(QDir(work).filePath("temp.vrd")), cs.cancel,
+                       [this](long long done, long long total) { showProgress(done, total); });
     m_lastRunOk = out.ok;
     stopProgress();
     m_busy = false;
