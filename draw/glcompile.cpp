@@ -3,6 +3,8 @@
 
 #include "glcompile.h"
 
+#include "coverage.h"
+
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -10,6 +12,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +142,91 @@ void colorPointer(const Primitive& p, const PrimSource& src, std::size_t first) 
     glColorPointer(3, GL_FLOAT, 0, src.rgb(p, first));
 }
 
+bool versionAtLeast(int wantMajor, int wantMinor) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
+        return false;
+    return major > wantMajor || (major == wantMajor && minor >= wantMinor);
+}
+
+// The transform and sample points with which the current state draws filled polygons, when
+// leaving out what covers no sample point changes nothing: polygons filled, rendered (not
+// selected), not smoothed, and the framebuffer single-sampled or with sample points the
+// context reports.
+bool currentSampleView(SampleView& v) {
+    GLint mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    GLint render = 0;
+    glGetIntegerv(GL_RENDER_MODE, &render);
+    if (mode[0] != GL_FILL || mode[1] != GL_FILL || render != GL_RENDER ||
+        glIsEnabled(GL_POLYGON_SMOOTH))
+        return false;
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    v.samples.assign(1, {0.5, 0.5});
+    if (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) {
+        if (!versionAtLeast(3, 2))
+            return false; // where the points are is not known
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        if (samples <= 0 || samples > 64)
+            return false;
+        v.samples.clear();
+        for (GLint i = 0; i < samples; ++i) {
+            GLfloat at[2] = {-1, -1};
+            glGetMultisamplefv(GL_SAMPLE_POSITION, GLuint(i), at);
+            if (!(at[0] >= 0 && at[0] <= 1 && at[1] >= 0 && at[1] <= 1))
+                return false;
+            v.samples.push_back({double(at[0]), double(at[1])});
+        }
+    }
+    GLfloat model[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, model);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += double(projection[4 * k + row]) * double(model[4 * col + k]);
+            v.toClip[std::size_t(4 * col + row)] = sum;
+        }
+    // Corners land on a grid of 2^-bits pixels; single precision adds less than 2^-9 here.
+    GLint subpixelBits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    v.margin = std::ldexp(1.0, -std::clamp(int(subpixelBits), 2, 12)) + std::ldexp(1.0, -9);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    v.x = viewport[0];
+    v.y = viewport[1];
+    v.width = viewport[2];
+    v.height = viewport[3];
+    return v.width > 0 && v.height > 0;
+}
+
+// The runs of a strip surface that may cover a sample point, each a quad strip of its own with
+// the vertices of the full strips: the quads left out would have drawn nothing.
+void drawRuns(const Primitive& p, const PrimSource& src, const CoveringRuns& runs, bool colors,
+              std::size_t verticesPerFlush) {
+    vertexPointer(p, src, 0);
+    if (colors)
+        colorPointer(p, src, 0);
+    std::vector<const void*> starts(runs.first.size());
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        starts[k] = runs.indices.data() + runs.first[k];
+    std::size_t from = 0;
+    while (from < starts.size()) {
+        std::size_t to = from, vertices = 0;
+        while (to < starts.size() && (to == from || vertices < verticesPerFlush))
+            vertices += std::size_t(runs.count[to++]);
+        if (from > 0)
+            glFlush();
+        glMultiDrawElements(GL_QUAD_STRIP, runs.count.data() + from, GL_UNSIGNED_INT,
+                            starts.data() + from, GLsizei(to - from));
+        from = to;
+    }
+}
+
 // The strips of QuadStripRows from vertex arrays: one index pattern (row r, row r + 1
 // alternating) serves every strip, with the arrays moved on by a row.
 void drawRowsArrays(const Primitive& p, const PrimSource& src) {
@@ -146,15 +234,22 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     const std::size_t strips = p.stripCount();
     if (strips == 0)
         return;
+    const bool colors = p.rgb.size() == p.xyz.size();
+    // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
+    // handing it over in pieces keeps that memory small (the picture is the same).
+    const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
+    // A surface of more cells than pixels: most quads cover no sample point.
+    constexpr std::size_t kCoveringVertices = 16384;
+    SampleView view;
+    if (p.vertexCount() >= kCoveringVertices && currentSampleView(view)) {
+        drawRuns(p, src, coveringRuns(p, view), colors, verticesPerFlush);
+        return;
+    }
     std::vector<GLuint> order(2 * n);
     for (std::size_t c = 0; c < n; ++c) {
         order[2 * c] = GLuint(c);
         order[2 * c + 1] = GLuint(c + n);
     }
-    const bool colors = p.rgb.size() == p.xyz.size();
-    // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
-    // handing it over in pieces keeps that memory small (the picture is the same).
-    const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
     const std::size_t stripsPerFlush = std::max<std::size_t>(1, verticesPerFlush / (2 * n));
     for (std::size_t r = 0; r < strips; ++r) {
         if (r > 0 && r % stripsPerFlush == 0)
@@ -262,11 +357,7 @@ void emitDrawList(const DrawList& list) {
 }
 
 bool buffersAvailable() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
-        return false;
-    return major > 1 || (major == 1 && minor >= 5);
+    return versionAtLeast(1, 5);
 }
 
 void ListBuffers::upload(const DrawList& list) {

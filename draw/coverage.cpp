@@ -1,0 +1,182 @@
+#include "coverage.h"
+
+#include "parallel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct WinPoint {
+    double x = 0, y = 0;
+    bool ok = false; // in front of the eye, finite
+};
+
+WinPoint project(const float* v, const SampleView& s) {
+    const double* m = s.toClip.data();
+    const double x = v[0], y = v[1], z = v[2];
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cw = m[3] * x + m[7] * y + m[11] * z + m[15];
+    WinPoint p;
+    if (!(cw > 1e-12))
+        return p;
+    p.x = double(s.x) + (cx / cw + 1) * 0.5 * double(s.width);
+    p.y = double(s.y) + (cy / cw + 1) * 0.5 * double(s.height);
+    p.ok = std::isfinite(p.x) && std::isfinite(p.y);
+    return p;
+}
+
+double cross(const WinPoint& o, const WinPoint& a, double px, double py) {
+    return (a.x - o.x) * (py - o.y) - (a.y - o.y) * (px - o.x);
+}
+
+// Whether (px, py) lies within `m` of segment a-b.
+bool nearSegment(const WinPoint& a, const WinPoint& b, double px, double py, double m) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x + t * dx - px, ey = a.y + t * dy - py;
+    return ex * ex + ey * ey <= m * m;
+}
+
+// Whether (px, py) lies in triangle a b c or within `m` of it: wherever the renderer's rounding
+// may move the corners, the triangle it draws stays in that region.
+bool nearTriangle(const WinPoint& a, const WinPoint& b, const WinPoint& c, double px, double py,
+                  double m) {
+    const double d0 = cross(a, b, px, py), d1 = cross(b, c, px, py), d2 = cross(c, a, px, py);
+    if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+        return true;
+    return nearSegment(a, b, px, py, m) || nearSegment(b, c, px, py, m) ||
+           nearSegment(c, a, px, py, m);
+}
+
+// Whether (px, py) lies in the convex polygon of `n` corners `c` (turning the way `turn` gives)
+// or within `m` of every edge's line: for each edge, a point inside or off by at most m.
+bool nearConvex(const WinPoint* const* c, const double* len2, int n, double turn, double px,
+                double py, double m) {
+    for (int i = 0; i < n; ++i) {
+        const WinPoint& a = *c[i];
+        const WinPoint& b = *c[(i + 1) % n];
+        const double d = turn * cross(a, b, px, py);
+        if (d < 0 && d * d > m * m * len2[i])
+            return false;
+    }
+    return true;
+}
+
+// Quadrilateral with corners v0 = (r, c), v1 = (r + 1, c), v2 = (r, c + 1), v3 = (r + 1, c + 1):
+// whether it may cover a sample point, whichever diagonal the renderer splits it along.
+bool mayCover(const WinPoint& v0, const WinPoint& v1, const WinPoint& v2, const WinPoint& v3,
+              const SampleView& s, double m) {
+    if (!v0.ok || !v1.ok || !v2.ok || !v3.ok)
+        return true; // behind the eye: the renderer clips it, keep it
+    const double minX = std::min(std::min(v0.x, v1.x), std::min(v2.x, v3.x)) - m;
+    const double maxX = std::max(std::max(v0.x, v1.x), std::max(v2.x, v3.x)) + m;
+    const double minY = std::min(std::min(v0.y, v1.y), std::min(v2.y, v3.y)) - m;
+    const double maxY = std::max(std::max(v0.y, v1.y), std::max(v2.y, v3.y)) + m;
+    const double left = std::max(minX, double(s.x)), right = std::min(maxX, double(s.x + s.width));
+    const double bottom = std::max(minY, double(s.y));
+    const double top = std::min(maxY, double(s.y + s.height));
+    if (left > right || bottom > top)
+        return false; // off the viewport
+    if (right - left > 2 || top - bottom > 2)
+        return true; // a big one: not worth the test
+    // The outline v0 v1 v3 v2; when it is convex, both ways of splitting it cover just it.
+    const WinPoint* ring[4] = {&v0, &v1, &v3, &v2};
+    double len2[4], turns[4];
+    for (int i = 0; i < 4; ++i) {
+        const WinPoint& a = *ring[i];
+        const WinPoint& b = *ring[(i + 1) % 4];
+        const WinPoint& c = *ring[(i + 2) % 4];
+        len2[i] = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+        turns[i] = cross(a, b, c.x, c.y);
+    }
+    const bool convex = (turns[0] > 0 && turns[1] > 0 && turns[2] > 0 && turns[3] > 0) ||
+                        (turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0);
+    const double turn = turns[0] > 0 ? 1.0 : -1.0;
+    const int32_t ix0 = int32_t(std::floor(left)), ix1 = int32_t(std::floor(right));
+    const int32_t iy0 = int32_t(std::floor(bottom)), iy1 = int32_t(std::floor(top));
+    for (int32_t iy = iy0; iy <= iy1; ++iy)
+        for (int32_t ix = ix0; ix <= ix1; ++ix)
+            for (const std::array<double, 2>& o : s.samples) {
+                const double px = ix + o[0], py = iy + o[1];
+                if (px < left || px > right || py < bottom || py > top)
+                    continue;
+                if (convex ? nearConvex(ring, len2, 4, turn, px, py, m)
+                           : nearTriangle(v0, v1, v3, px, py, m) ||
+                                 nearTriangle(v0, v3, v2, px, py, m) ||
+                                 nearTriangle(v0, v1, v2, px, py, m) ||
+                                 nearTriangle(v1, v3, v2, px, py, m))
+                    return true;
+            }
+    return false;
+}
+
+// The runs of strips [r0, r1).
+CoveringRuns runsOfStrips(const Primitive& p, const SampleView& s, std::size_t r0, std::size_t r1) {
+    CoveringRuns out;
+    const std::size_t n = std::size_t(p.rowLength);
+    std::vector<WinPoint> upper(n), lower(n);
+    for (std::size_t c = 0; c < n; ++c)
+        upper[c] = project(p.xyz.data() + 3 * (r0 * n + c), s);
+    for (std::size_t r = r0; r < r1; ++r) {
+        for (std::size_t c = 0; c < n; ++c)
+            lower[c] = project(p.xyz.data() + 3 * ((r + 1) * n + c), s);
+        std::size_t c = 0;
+        while (c + 1 < n) {
+            if (!mayCover(upper[c], lower[c], upper[c + 1], lower[c + 1], s, s.margin)) {
+                ++c;
+                continue;
+            }
+            std::size_t end = c + 1; // the run's quads are c .. end - 1
+            while (end + 1 < n &&
+                   mayCover(upper[end], lower[end], upper[end + 1], lower[end + 1], s, s.margin))
+                ++end;
+            out.first.push_back(uint32_t(out.indices.size()));
+            out.count.push_back(int32_t(2 * (end - c + 1)));
+            for (std::size_t k = c; k <= end; ++k) {
+                out.indices.push_back(uint32_t(r * n + k));
+                out.indices.push_back(uint32_t((r + 1) * n + k));
+            }
+            out.quads += end - c;
+            c = end + 1;
+        }
+        upper.swap(lower);
+    }
+    return out;
+}
+
+} // namespace
+
+CoveringRuns coveringRuns(const Primitive& p, const SampleView& view) {
+    const std::size_t strips = p.stripCount();
+    if (strips == 0 || p.rowLength < 2)
+        return {};
+    constexpr std::size_t kStripsPerJob = 32;
+    const std::size_t jobs = (strips + kStripsPerJob - 1) / kStripsPerJob;
+    std::vector<CoveringRuns> parts(jobs);
+    runJobs(jobs, threadsFor(jobs), [&](std::size_t j) {
+        parts[j] =
+            runsOfStrips(p, view, j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
+    });
+    CoveringRuns out;
+    std::size_t indices = 0, runs = 0;
+    for (const CoveringRuns& part : parts) {
+        indices += part.indices.size();
+        runs += part.first.size();
+    }
+    out.indices.reserve(indices);
+    out.first.reserve(runs);
+    out.count.reserve(runs);
+    for (const CoveringRuns& part : parts) {
+        const uint32_t base = uint32_t(out.indices.size());
+        out.indices.insert(out.indices.end(), part.indices.begin(), part.indices.end());
+        for (uint32_t f : part.first)
+            out.first.push_back(base + f);
+        out.count.insert(out.count.end(), part.count.begin(), part.count.end());
+        out.quads += part.quads;
+    }
+    return out;
+}

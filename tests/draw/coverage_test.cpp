@@ -1,0 +1,153 @@
+// Surfaces of more cells than pixels: the quadrilaterals left out cover no sample point, and
+// frames drawn without them are the full frames to the pixel.
+#include "coverage.h"
+#include "drawfixture.h"
+#include "surfacelessgl.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// A strip surface of `cols` x `rows` points on [-1, 1]^2 in clip space (w = 1), jittered.
+Primitive jitteredGrid(int cols, int rows, double jitter, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> d(-jitter, jitter);
+    Primitive p{PrimKind::QuadStripRows, cols, {}, {}};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            p.xyz.push_back(float(-1.1 + 2.2 * c / (cols - 1) + d(rng)));
+            p.xyz.push_back(float(-1.1 + 2.2 * r / (rows - 1) + d(rng)));
+            p.xyz.push_back(0);
+        }
+    return p;
+}
+
+struct Pt {
+    double x, y;
+};
+
+double side(Pt a, Pt b, Pt p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+bool inTriangle(Pt a, Pt b, Pt c, Pt p) {
+    const double d0 = side(a, b, p), d1 = side(b, c, p), d2 = side(c, a, p);
+    return (d0 > 0 && d1 > 0 && d2 > 0) || (d0 < 0 && d1 < 0 && d2 < 0);
+}
+
+// Every quadrilateral holding a sample point (under either split) is in a run; each run is a
+// piece of its strip, vertex for vertex; and on a grid finer than the pixels most are left out.
+TEST(CoveringRuns, KeepEveryQuadThatHoldsASamplePoint) {
+    struct Case {
+        int cols, rows;
+        double jitter;
+        std::vector<std::array<double, 2>> samples;
+    } cases[] = {
+        {121, 97, 0.004, {{0.5, 0.5}}},
+        {121, 97, 0.004, {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}}},
+        {60, 300, 0.02, {{0.5, 0.5}}}, // folded: jitter larger than a cell
+    };
+    for (const Case& c : cases) {
+        const Primitive p = jitteredGrid(c.cols, c.rows, c.jitter, 7);
+        SampleView view;
+        view.toClip = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        view.x = 3;
+        view.y = 2;
+        view.width = 40;
+        view.height = 30;
+        view.samples = c.samples;
+        view.margin = 1.0 / 256;
+        const CoveringRuns runs = coveringRuns(p, view);
+        const std::size_t n = std::size_t(c.cols);
+        auto at = [&](std::size_t i) {
+            return Pt{view.x + (p.x(i) + 1) * 0.5 * view.width,
+                      view.y + (p.y(i) + 1) * 0.5 * view.height};
+        };
+        std::vector<bool> kept(p.stripCount() * (n - 1), false);
+        std::size_t quads = 0;
+        ASSERT_EQ(runs.first.size(), runs.count.size());
+        for (std::size_t k = 0; k < runs.first.size(); ++k) {
+            ASSERT_GE(runs.count[k], 4);
+            ASSERT_EQ(runs.count[k] % 2, 0);
+            const uint32_t* v = runs.indices.data() + runs.first[k];
+            const std::size_t r = v[0] / n, c0 = v[0] % n;
+            for (int j = 0; j < runs.count[k] / 2; ++j) {
+                ASSERT_EQ(v[2 * j], r * n + c0 + j);
+                ASSERT_EQ(v[2 * j + 1], (r + 1) * n + c0 + j);
+                if (j > 0)
+                    kept[r * (n - 1) + c0 + j - 1] = true;
+            }
+            quads += std::size_t(runs.count[k] / 2 - 1);
+        }
+        EXPECT_EQ(quads, runs.quads);
+        std::size_t holding = 0;
+        for (std::size_t r = 0; r + 1 < p.vertexCount() / n; ++r)
+            for (std::size_t q = 0; q + 1 < n; ++q) {
+                const Pt v0 = at(r * n + q), v1 = at((r + 1) * n + q), v2 = at(r * n + q + 1),
+                         v3 = at((r + 1) * n + q + 1);
+                bool holds = false;
+                for (int iy = view.y; iy < view.y + view.height && !holds; ++iy)
+                    for (int ix = view.x; ix < view.x + view.width && !holds; ++ix)
+                        for (const auto& o : view.samples) {
+                            const Pt s{ix + o[0], iy + o[1]};
+                            if (inTriangle(v0, v1, v3, s) || inTriangle(v0, v3, v2, s) ||
+                                inTriangle(v0, v1, v2, s) || inTriangle(v1, v3, v2, s))
+                                holds = true;
+                        }
+                holding += holds;
+                EXPECT_TRUE(!holds || kept[r * (n - 1) + q]) << "strip " << r << " quad " << q;
+            }
+        EXPECT_GT(holding, 0u);
+        EXPECT_LT(runs.quads, kept.size() / 2); // most cells hold no sample point
+    }
+}
+
+// Frames of a surface far finer than the pixels, turned and zoomed so that part of it leaves the
+// frame, are the same drawn from display lists (everything handed over), from the arrays and
+// from buffers (the quads that hold no sample point left out).
+TEST(CoveringRuns, FramesEqualTheFullFrames) {
+    constexpr int kW = 160, kH = 120;
+    const std::vector<FieldPoint> pts =
+        makePlane(-2, 2, 601, -1.5, 1.5, 501, 0, [](int ix, int iy) {
+            return 0.05 + 0.5 * (1 + std::sin(ix * 0.05) * std::cos(iy * 0.07));
+        });
+    struct View {
+        int viewMode;
+        double elevation, azimuth, zoom;
+    } views[] = {{0, 10, 15, 1.3468}, {0, -30, 80, 2.5}, {1, 0, 0, 1}, {0, 60, 200, 0.6}};
+    for (const View& v : views) {
+        QImage frames[3];
+        for (int path = 0; path < 3; ++path) {
+            TVRDRAW e;
+            setUpEngine(e, -2, 2, 601, -1.5, 1.5, 501, 0, 1, 3);
+            e.ViewMode = v.viewMode;
+            e.ScaleMode = 1;
+            if (v.viewMode == 1)
+                e.Elevation = e.Azimuth = 0;
+            e.SetScaleRange(0.05, 1.05);
+            e.SetViewport(kW, kH);
+            e.CompileLists = path == 0;
+            e.BufferLists = path == 2;
+            SurfacelessGL gl;
+            std::string error;
+            ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+            ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
+            e.BuildLists(pts, 300, 250, 1, true);
+            e.DrawScene(v.elevation, v.azimuth, v.zoom);
+            frames[path] = gl.readPixels();
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            e.DetachContext();
+        }
+        EXPECT_TRUE(frames[1] == frames[0]) << "view " << v.viewMode << " zoom " << v.zoom;
+        EXPECT_TRUE(frames[2] == frames[0]) << "view " << v.viewMode << " zoom " << v.zoom;
+        EXPECT_NE(frames[0].pixel(kW / 2, kH / 2), frames[0].pixel(1, 1));
+    }
+}
+
+} // namespace
