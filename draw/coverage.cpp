@@ -119,29 +119,31 @@ CoveringRuns runsOfStrips(const Primitive& p, const SampleView& s, std::size_t r
     CoveringRuns out;
     const std::size_t n = std::size_t(p.rowLength);
     std::vector<WinPoint> upper(n), lower(n);
+    std::vector<char> keep(n);
     for (std::size_t c = 0; c < n; ++c)
         upper[c] = project(p.xyz.data() + 3 * (r0 * n + c), s);
     for (std::size_t r = r0; r < r1; ++r) {
         for (std::size_t c = 0; c < n; ++c)
             lower[c] = project(p.xyz.data() + 3 * ((r + 1) * n + c), s);
+        for (std::size_t c = 0; c + 1 < n; ++c)
+            keep[c] = mayCover(upper[c], lower[c], upper[c + 1], lower[c + 1], s, s.margin);
         std::size_t c = 0;
         while (c + 1 < n) {
-            if (!mayCover(upper[c], lower[c], upper[c + 1], lower[c + 1], s, s.margin)) {
+            if (!keep[c]) {
                 ++c;
                 continue;
             }
-            std::size_t end = c + 1; // the run's quads are c .. end - 1
-            while (end + 1 < n &&
-                   mayCover(upper[end], lower[end], upper[end + 1], lower[end + 1], s, s.margin))
-                ++end;
+            std::size_t last = c; // the run's quads are c .. last
+            while (last + 2 < n && keep[last + 1])
+                ++last;
             out.first.push_back(uint32_t(out.indices.size()));
-            out.count.push_back(int32_t(2 * (end - c + 1)));
-            for (std::size_t k = c; k <= end; ++k) {
+            out.count.push_back(int32_t(2 * (last - c + 2)));
+            for (std::size_t k = c; k <= last + 1; ++k) {
                 out.indices.push_back(uint32_t(r * n + k));
                 out.indices.push_back(uint32_t((r + 1) * n + k));
             }
-            out.quads += end - c;
-            c = end + 1;
+            out.quads += last - c + 1;
+            c = last + 2;
         }
         upper.swap(lower);
     }

@@ -238,10 +238,12 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
     // handing it over in pieces keeps that memory small (the picture is the same).
     const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
-    // A surface of more cells than pixels: most quads cover no sample point.
+    // A surface of far more cells than pixels: most quads cover no sample point, and finding
+    // them costs less than drawing them.
     constexpr std::size_t kCoveringVertices = 16384;
     SampleView view;
-    if (p.vertexCount() >= kCoveringVertices && currentSampleView(view)) {
+    if (p.vertexCount() >= kCoveringVertices && currentSampleView(view) &&
+        double(strips) * double(n - 1) > 2.0 * double(view.width) * double(view.height)) {
         drawRuns(p, src, coveringRuns(p, view), colors, verticesPerFlush);
         return;
     }
