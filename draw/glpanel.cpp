@@ -6,16 +6,17 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <GL/gl.h>
 
 GLPanel::GLPanel(QWidget* parent) : QOpenGLWidget(parent) {
-    // Multisampled, so that the thin strokes of the 3D digits and titles stay visible.
-    QSurfaceFormat f = requiredFormat();
-    f.setSamples(kViewSamples);
-    setFormat(f);
+    // The widget's own framebuffer is single-sampled: still frames are drawn multisampled into
+    // one of the panel's (stillTarget) and resolved into it.
+    setFormat(requiredFormat());
     // Every frame clears and redraws everything.
     setUpdateBehavior(QOpenGLWidget::NoPartialUpdate);
 }
@@ -25,12 +26,14 @@ GLPanel::~GLPanel() {
     // the context, and this object must not hear of it any more.
     if (m_contextConnection)
         disconnect(m_contextConnection);
-    if (engine) {
-        if (isValid()) {
-            makeCurrent();
+    if (isValid()) {
+        makeCurrent();
+        m_still.reset();
+        if (engine)
             engine->GLContextLost();
-            doneCurrent();
-        }
+        doneCurrent();
+    }
+    if (engine) {
         engine->PanelDestroyed();
         engine = nullptr;
     }
@@ -66,10 +69,11 @@ void GLPanel::initializeGL() {
 void GLPanel::contextGoing() {
     // Emitted before the context is destroyed (reparenting to another window, or the widget's
     // end): drop the lists of this context.
-    if (!engine)
-        return;
     makeCurrent();
-    engine->GLContextLost();
+    m_still.reset();
+    m_stillRefused = QSize();
+    if (engine)
+        engine->GLContextLost();
     doneCurrent();
 }
 
@@ -78,10 +82,46 @@ void GLPanel::resizeGL(int w, int h) {
         engine->SetViewport(w, h);
 }
 
+QOpenGLFramebufferObject* GLPanel::stillTarget() {
+    const QSize size = this->size() * devicePixelRatio();
+    if (m_still && m_still->size() == size)
+        return m_still.get();
+    m_still.reset();
+    if (size.isEmpty() || size == m_stillRefused ||
+        !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit())
+        return nullptr;
+    QOpenGLFramebufferObjectFormat f;
+    f.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    f.setSamples(kViewSamples);
+    auto fbo = std::make_unique<QOpenGLFramebufferObject>(size, f);
+    if (!fbo->isValid() || fbo->format().samples() <= 0) {
+        m_stillRefused = size; // the frames go single-sampled into the widget's buffer
+        return nullptr;
+    }
+    m_still = std::move(fbo);
+    return m_still.get();
+}
+
 void GLPanel::paintGL() {
     if (engine && engine->GLReady()) {
         engine->Busy = true;
+        // Multisampled, so that the thin strokes of the 3D digits and titles stay visible.
+        // Frames while the view moves are drawn single-sampled straight into the widget's
+        // buffer: at a large panel, clearing, storing and resolving four samples a pixel would
+        // cost them more than their drawing.
+        QOpenGLFramebufferObject* still = engine->Moving() ? nullptr : stillTarget();
+        if (still)
+            still->bind();
         engine->RenderFrame();
+        if (still) {
+            QOpenGLExtraFunctions* gl = context()->extraFunctions();
+            const QSize size = still->size();
+            gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, still->handle());
+            gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+            gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(),
+                                  size.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        }
         engine->Busy = false;
         engine->FrameShown();
         return;

@@ -9,10 +9,13 @@
 // once.
 
 #include <QOpenGLWidget>
+#include <QSize>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QOpenGLFramebufferObject;
 class TVRDRAW;
 
 class GLPanel : public QOpenGLWidget {
@@ -53,6 +56,11 @@ protected:
 
 private:
     void contextGoing();
+    // The multisampled framebuffer of still frames at the panel's size, made when first
+    // needed; none where the context cannot multisample a framebuffer object.
+    QOpenGLFramebufferObject* stillTarget();
+    std::unique_ptr<QOpenGLFramebufferObject> m_still;
+    QSize m_stillRefused; // the size at which it could not be made
     QString m_failure;
     QMetaObject::Connection m_contextConnection;
 };

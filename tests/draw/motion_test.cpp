@@ -229,7 +229,8 @@ TEST_F(MotionRender, StillFrameAfterAMotionIsTheSameToThePixel) {
     EXPECT_EQ(e.Elevation, 75);
     EXPECT_EQ(e.Azimuth, 250);
     EXPECT_TRUE(after == still) << "the still frame changed after a motion";
-    // A grid of few points needs no reduced lists: frames while moving are the still ones.
+    // A grid of few points needs no reduced lists: frames while moving draw the full lists,
+    // single-sampled (the edges not smoothed), and the still frame after is as before.
     e.SetGrid(-2, 2, -1.5, 1.5, 0, 0, 41, 31, 1);
     const std::vector<FieldPoint> small =
         makePlane(-2, 2, 41, -1.5, 1.5, 31, 0, [](int ix, int) { return 0.05 + ix * 0.02; });
@@ -238,8 +239,16 @@ TEST_F(MotionRender, StillFrameAfterAMotionIsTheSameToThePixel) {
     e.BeginMotion(small, 20, 15, 0, true, 1.3468);
     EXPECT_FALSE(e.MotionReduces(1.3468));
     EXPECT_FALSE(e.MotionGeometry(TVRDRAW::SlotPattern).built);
-    EXPECT_TRUE(frame() == smallStill);
+    const QImage smallMoving = frame();
+    ASSERT_EQ(smallMoving.size(), smallStill.size());
+    int same = 0;
+    for (int y = 0; y < smallStill.height(); ++y)
+        for (int x = 0; x < smallStill.width(); ++x)
+            same += smallMoving.pixel(x, y) == smallStill.pixel(x, y);
+    EXPECT_GT(same, smallStill.width() * smallStill.height() * 8 / 10); // the same picture
+    EXPECT_NE(smallMoving, smallStill);                                 // but for its edges
     e.EndMotion();
+    EXPECT_TRUE(frame() == smallStill);
 }
 
 // Whether a frame is drawn is the engine's decision, counted where it asks the panel for a
