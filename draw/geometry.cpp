@@ -2,6 +2,7 @@
 
 #include "contour.h"
 #include "numfmt.h"
+#include "parallel.h"
 #include "vrdraw.h"
 
 #include <algorithm>
@@ -199,9 +200,10 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
     grid.xyz.resize(3 * n);
     grid.rgb.resize(3 * n);
     const double div = f.divisor();
-    std::size_t i = 0;
-    for (int32_t r = 0; r < rows; ++r) {
-        const std::size_t rowStart = std::size_t(rowsAt[r]) * std::size_t(nx);
+    // Rows are independent: a few threads share them (a Z step waits for this).
+    auto fillRow = [&](std::size_t r) {
+        const std::size_t rowStart = std::size_t(rowsAt[int32_t(r)]) * std::size_t(nx);
+        std::size_t i = r * std::size_t(cols);
         for (int32_t c = 0; c < cols; ++c, ++i) {
             const FieldPoint& pt = points[rowStart + std::size_t(colsAt[c])];
             int32_t index;
@@ -222,7 +224,10 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
             grid.rgb[3 * i + 1] = float(c3.g);
             grid.rgb[3 * i + 2] = float(c3.b);
         }
-    }
+    };
+    constexpr std::size_t kPointsPerThread = 65536;
+    const std::size_t rowCount = std::size_t(std::max(rows, 0));
+    runJobs(rowCount, n < 2 * kPointsPerThread ? 1u : threadsFor(n / kPointsPerThread), fillRow);
 
     // Reference grid: every NY / 10-th row and NX / 10-th column, at the surface's vertices.
     DrawList& g = out.refGrid;
