@@ -159,7 +159,9 @@ CoveringRuns coveringRuns(const Primitive& p, const SampleView& view) {
     constexpr std::size_t kStripsPerJob = 32;
     const std::size_t jobs = (strips + kStripsPerJob - 1) / kStripsPerJob;
     std::vector<CoveringRuns> parts(jobs);
-    runJobs(jobs, threadsFor(jobs), [&](std::size_t j) {
+    // The renderer's threads wait for this: every CPU may help.
+    const unsigned threads = unsigned(std::min<std::size_t>({jobs, usableCpus(), 16}));
+    runJobs(jobs, threads, [&](std::size_t j) {
         parts[j] =
             runsOfStrips(p, view, j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
     });
