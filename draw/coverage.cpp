@@ -2,6 +2,12 @@
 
 #include "parallel.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -152,35 +158,69 @@ CoveringRuns runsOfStrips(const Primitive& p, const SampleView& s, std::size_t r
 
 } // namespace
 
-CoveringRuns coveringRuns(const Primitive& p, const SampleView& view) {
+void forEachCoveringPart(const Primitive& p, const SampleView& view,
+                         const std::function<void(const CoveringRuns&)>& use) {
     const std::size_t strips = p.stripCount();
     if (strips == 0 || p.rowLength < 2)
-        return {};
+        return;
     constexpr std::size_t kStripsPerJob = 32;
     const std::size_t jobs = (strips + kStripsPerJob - 1) / kStripsPerJob;
+    auto find = [&](std::size_t j) {
+        return runsOfStrips(p, view, j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
+    };
     std::vector<CoveringRuns> parts(jobs);
-    // The renderer's threads wait for this: every CPU may help.
-    const unsigned threads = unsigned(std::min<std::size_t>({jobs, usableCpus(), 16}));
-    runJobs(jobs, threads, [&](std::size_t j) {
-        parts[j] =
-            runsOfStrips(p, view, j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
-    });
-    CoveringRuns out;
-    std::size_t indices = 0, runs = 0;
-    for (const CoveringRuns& part : parts) {
-        indices += part.indices.size();
-        runs += part.first.size();
+    std::vector<char> ready(jobs, 0);
+    std::mutex m;
+    std::condition_variable found;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t j = next++; j < jobs; j = next++) {
+            CoveringRuns part = find(j);
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                parts[j] = std::move(part);
+                ready[j] = 1;
+            }
+            found.notify_all();
+        }
+    };
+    // The caller hands each part to the renderer while the helpers find the next ones; the
+    // renderer's threads wait meanwhile, so every CPU may help.
+    const std::size_t helperCount = std::min<std::size_t>({jobs, usableCpus(), 16});
+    std::vector<std::thread> helpers;
+    helpers.reserve(helperCount);
+    if (usableCpus() > 1)
+        for (std::size_t t = 0; t < helperCount; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    for (std::size_t j = 0; j < jobs; ++j) {
+        if (helpers.empty()) {
+            use(find(j));
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(m);
+        found.wait(lock, [&] { return ready[j] != 0; });
+        CoveringRuns part = std::move(parts[j]);
+        lock.unlock();
+        use(part);
     }
-    out.indices.reserve(indices);
-    out.first.reserve(runs);
-    out.count.reserve(runs);
-    for (const CoveringRuns& part : parts) {
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+CoveringRuns coveringRuns(const Primitive& p, const SampleView& view) {
+    CoveringRuns out;
+    forEachCoveringPart(p, view, [&](const CoveringRuns& part) {
         const uint32_t base = uint32_t(out.indices.size());
         out.indices.insert(out.indices.end(), part.indices.begin(), part.indices.end());
         for (uint32_t f : part.first)
             out.first.push_back(base + f);
         out.count.insert(out.count.end(), part.count.begin(), part.count.end());
         out.quads += part.quads;
-    }
+    });
     return out;
 }

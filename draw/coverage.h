@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct SampleView {
@@ -32,3 +33,7 @@ struct CoveringRuns {
     std::size_t quads = 0; // quadrilaterals kept
 };
 CoveringRuns coveringRuns(const Primitive& p, const SampleView& view);
+// The same runs in parts of a few strips, handed in order to `use` on the calling thread as
+// each is found, while other threads find the next ones.
+void forEachCoveringPart(const Primitive& p, const SampleView& view,
+                         const std::function<void(const CoveringRuns&)>& use);

@@ -205,26 +205,33 @@ bool currentSampleView(SampleView& v) {
 }
 
 // The runs of a strip surface that may cover a sample point, each a quad strip of its own with
-// the vertices of the full strips: the quads left out would have drawn nothing.
-void drawRuns(const Primitive& p, const PrimSource& src, const CoveringRuns& runs, bool colors,
-              std::size_t verticesPerFlush) {
+// the vertices of the full strips: the quads left out would have drawn nothing. Each part is
+// handed over as soon as it is found.
+void drawCoveringRuns(const Primitive& p, const PrimSource& src, const SampleView& view,
+                      bool colors, std::size_t verticesPerFlush) {
     vertexPointer(p, src, 0);
     if (colors)
         colorPointer(p, src, 0);
-    std::vector<const void*> starts(runs.first.size());
-    for (std::size_t k = 0; k < starts.size(); ++k)
-        starts[k] = runs.indices.data() + runs.first[k];
-    std::size_t from = 0;
-    while (from < starts.size()) {
-        std::size_t to = from, vertices = 0;
-        while (to < starts.size() && (to == from || vertices < verticesPerFlush))
-            vertices += std::size_t(runs.count[to++]);
-        if (from > 0)
-            glFlush();
-        glMultiDrawElements(GL_QUAD_STRIP, runs.count.data() + from, GL_UNSIGNED_INT,
-                            starts.data() + from, GLsizei(to - from));
-        from = to;
-    }
+    std::size_t sinceFlush = 0;
+    std::vector<const void*> starts;
+    forEachCoveringPart(p, view, [&](const CoveringRuns& runs) {
+        starts.resize(runs.first.size());
+        for (std::size_t k = 0; k < starts.size(); ++k)
+            starts[k] = runs.indices.data() + runs.first[k];
+        std::size_t from = 0;
+        while (from < starts.size()) {
+            std::size_t to = from;
+            while (to < starts.size() && (to == from || sinceFlush < verticesPerFlush))
+                sinceFlush += std::size_t(runs.count[to++]);
+            glMultiDrawElements(GL_QUAD_STRIP, runs.count.data() + from, GL_UNSIGNED_INT,
+                                starts.data() + from, GLsizei(to - from));
+            if (sinceFlush >= verticesPerFlush) {
+                glFlush();
+                sinceFlush = 0;
+            }
+            from = to;
+        }
+    });
 }
 
 // The strips of QuadStripRows from vertex arrays: one index pattern (row r, row r + 1
@@ -244,7 +251,7 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     SampleView view;
     if (p.vertexCount() >= kCoveringVertices && currentSampleView(view) &&
         double(strips) * double(n - 1) > 2.0 * double(view.width) * double(view.height)) {
-        drawRuns(p, src, coveringRuns(p, view), colors, verticesPerFlush);
+        drawCoveringRuns(p, src, view, colors, verticesPerFlush);
         return;
     }
     std::vector<GLuint> order(2 * n);
