@@ -160,7 +160,7 @@ bool currentSampleView(SampleView& v) {
     GLint render = 0;
     glGetIntegerv(GL_RENDER_MODE, &render);
     if (mode[0] != GL_FILL || mode[1] != GL_FILL || render != GL_RENDER ||
-        glIsEnabled(GL_POLYGON_SMOOTH))
+        glIsEnabled(GL_POLYGON_SMOOTH) || !versionAtLeast(1, 4)) // glMultiDrawElements
         return false;
     GLint sampleBuffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
