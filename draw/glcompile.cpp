@@ -245,12 +245,13 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     // The renderer holds what it was given until it draws it (the vertices of arrays too, copied):
     // handing it over in pieces keeps that memory small (the picture is the same).
     const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
-    // A surface of far more cells than pixels: most quads cover no sample point, and finding
-    // them costs less than drawing them.
+    // A surface of about as many cells as pixels or more: many quads cover no sample point,
+    // and finding them costs less than drawing them (a list reduced for a moving view has a
+    // quarter as many cells as pixels: not worth it).
     constexpr std::size_t kCoveringVertices = 16384;
     SampleView view;
     if (p.vertexCount() >= kCoveringVertices && currentSampleView(view) &&
-        double(strips) * double(n - 1) > 2.0 * double(view.width) * double(view.height)) {
+        double(strips) * double(n - 1) > 0.5 * double(view.width) * double(view.height)) {
         drawCoveringRuns(p, src, view, colors, verticesPerFlush);
         return;
     }
