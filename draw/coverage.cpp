@@ -2,14 +2,13 @@
 
 #include "parallel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
