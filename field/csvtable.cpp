@@ -23,20 +23,45 @@ std::string_view trim(std::string_view s) {
 // The shortest line that can carry a component: seven commas and two one-digit numbers.
 constexpr std::size_t kShortestLine = 9;
 
-// Splits a line at "," into its first eight fields; returns how many there are (at most 8).
-int splitFields(std::string_view line, std::string_view (&fields)[8]) {
+// Splits a line at "," into at most `max` fields; returns how many there are, `max` + 1 when the
+// line has more.
+int splitFields(std::string_view line, std::string_view* fields, int max) {
     int n = 0;
     const char* p = line.data();
     const char* const end = p + line.size();
-    while (n < 8) {
+    while (true) {
         const void* c = std::memchr(p, ',', std::size_t(end - p));
         const char* stop = c ? static_cast<const char*>(c) : end;
         fields[n++] = std::string_view(p, std::size_t(stop - p));
         if (!c)
-            break;
+            return n;
+        if (n == max)
+            return max + 1;
         p = stop + 1;
     }
-    return n;
+}
+
+// A table's points are read: the grid from their positions, then the set. `linesPerPoint`
+// gives the line of the point that breaks the grid.
+bool finishTable(PointArray&& points, const Extremes& extremes, bool isH, std::size_t linesPerPoint,
+                 const std::string& name, const GridSpec& currentGrid, ImportedSet& out,
+                 std::string& error) {
+    const RowGrid grid = deriveRowGrid(points.span());
+    std::size_t badRow = 0;
+    std::string what;
+    if (!checkRowGrid(points.span(), grid, badRow, what)) {
+        error = lineError(name, int64_t(linesPerPoint * badRow) + 2, what);
+        return false;
+    }
+    out.points = std::move(points);
+    out.grid = GridSpec{};
+    out.grid.fieldKind = int32_t(isH ? FieldKind::H : FieldKind::E);
+    out.grid.power = currentGrid.power;
+    applyRowGrid(out.grid, grid);
+    out.extremes = extremes;
+    out.isH = isH;
+    out.setsPower = false;
+    return true;
 }
 
 // The headings of the viewer's own exports (see csvexport.h), with the number of fields of
@@ -49,22 +74,6 @@ struct ExportLayout {
 };
 constexpr ExportLayout kPlaneExport{"x (m),y (m),z (m),|", 10, 4, 1};
 constexpr ExportLayout kProfileExport{"position (m),x (m),y (m),z (m),|", 6, 5, 2};
-
-// Splits a line at "," into at most `max` fields; returns how many there are, `max` + 1 when the
-// line has more.
-int splitUpTo(std::string_view line, std::string_view* fields, int max) {
-    int n = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t c = line.find(',', from);
-        if (n == max)
-            return max + 1;
-        fields[n++] = line.substr(from, c == std::string_view::npos ? c : c - from);
-        if (c == std::string_view::npos)
-            return n;
-        from = c + 1;
-    }
-}
 
 // A table written by File > Export profile... or Export slice... (or --export-csv): one line a
 // point with its position and magnitude, and the components for a slice. The grid comes from
@@ -103,7 +112,7 @@ bool parseExportTable(std::string_view text, const ExportLayout& layout, const s
     for (std::size_t i = 0; i < count; ++i) {
         r.next(line);
         const int64_t lineNo = int64_t(i) + 2;
-        const int n = splitUpTo(line, fields, layout.fields);
+        const int n = splitFields(line, fields, layout.fields);
         if (n != layout.fields) {
             error = lineError(name, lineNo,
                               "expected " + std::to_string(layout.fields) +
@@ -138,22 +147,7 @@ bool parseExportTable(std::string_view text, const ExportLayout& layout, const s
         }
         extremes.add(magnitude);
     }
-    const RowGrid grid = deriveRowGrid(points.span());
-    std::size_t badRow = 0;
-    std::string what;
-    if (!checkRowGrid(points.span(), grid, badRow, what)) {
-        error = lineError(name, int64_t(badRow) + 2, what);
-        return false;
-    }
-    out.points = std::move(points);
-    out.grid = GridSpec{};
-    out.grid.fieldKind = int32_t(isH ? FieldKind::H : FieldKind::E);
-    out.grid.power = currentGrid.power;
-    applyRowGrid(out.grid, grid);
-    out.extremes = extremes;
-    out.isH = isH;
-    out.setsPower = false;
-    return true;
+    return finishTable(std::move(points), extremes, isH, 1, name, currentGrid, out, error);
 }
 
 } // namespace
@@ -231,7 +225,7 @@ bool parseCsvTable(std::string_view text, const std::string& name, const GridSpe
         for (std::size_t d = 0; d < 3; ++d) {
             const std::size_t li = 3 * i + d;
             r.next(line);
-            const int n = splitFields(line, fields);
+            const int n = splitFields(line, fields, 8);
             if (n < 8)
                 return fail(li, "expected 8 fields separated by \",\", found " + std::to_string(n));
             if (d == 0 && !(number(li, 1, x) && number(li, 2, y) && number(li, 3, z)))
@@ -258,21 +252,7 @@ bool parseCsvTable(std::string_view text, const std::string& name, const GridSpe
         return fail(firstShort, "the line is too short to hold a field component");
     }
 
-    const RowGrid grid = deriveRowGrid(points.span());
-    std::size_t badRow = 0;
-    std::string what;
-    if (!checkRowGrid(points.span(), grid, badRow, what))
-        return fail(3 * badRow, what);
-
-    out.points = std::move(points);
-    out.grid = GridSpec{};
-    out.grid.fieldKind = int32_t(isH ? FieldKind::H : FieldKind::E);
-    out.grid.power = currentGrid.power;
-    applyRowGrid(out.grid, grid);
-    out.extremes = extremes;
-    out.isH = isH;
-    out.setsPower = false;
-    return true;
+    return finishTable(std::move(points), extremes, isH, 3, name, currentGrid, out, error);
 }
 
 bool importCsvFile(FieldStore& store, const std::string& name, std::string& error) {
