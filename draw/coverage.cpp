@@ -71,25 +71,56 @@ bool nearConvex(const WinPoint* const* c, const double* len2, int n, double turn
     return true;
 }
 
+// The sample points that may lie in a polygon of `n` corners, grown by m: none when it is off the
+// viewport, all when it is big (not worth the test), else those of the pixels it touches.
+enum class Extent { Off, Big, Small };
+struct Box {
+    double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+Extent extentOf(const WinPoint* const* c, int n, const SampleView& s, double m, Box& b) {
+    double minX = c[0]->x, maxX = c[0]->x, minY = c[0]->y, maxY = c[0]->y;
+    for (int i = 1; i < n; ++i) {
+        minX = std::min(minX, c[i]->x);
+        maxX = std::max(maxX, c[i]->x);
+        minY = std::min(minY, c[i]->y);
+        maxY = std::max(maxY, c[i]->y);
+    }
+    b.left = std::max(minX - m, double(s.x));
+    b.right = std::min(maxX + m, double(s.x + s.width));
+    b.bottom = std::max(minY - m, double(s.y));
+    b.top = std::min(maxY + m, double(s.y + s.height));
+    if (b.left > b.right || b.bottom > b.top)
+        return Extent::Off;
+    return b.right - b.left > 2 || b.top - b.bottom > 2 ? Extent::Big : Extent::Small;
+}
+
+// Whether `holds` is true of a sample point in box `b`.
+template <class Holds> bool anySample(const Box& b, const SampleView& s, Holds holds) {
+    const int32_t ix0 = int32_t(std::floor(b.left)), ix1 = int32_t(std::floor(b.right));
+    const int32_t iy0 = int32_t(std::floor(b.bottom)), iy1 = int32_t(std::floor(b.top));
+    for (int32_t iy = iy0; iy <= iy1; ++iy)
+        for (int32_t ix = ix0; ix <= ix1; ++ix)
+            for (const std::array<double, 2>& o : s.samples) {
+                const double px = ix + o[0], py = iy + o[1];
+                if (px >= b.left && px <= b.right && py >= b.bottom && py <= b.top && holds(px, py))
+                    return true;
+            }
+    return false;
+}
+
 // Quadrilateral with corners v0 = (r, c), v1 = (r + 1, c), v2 = (r, c + 1), v3 = (r + 1, c + 1):
 // whether it may cover a sample point, whichever diagonal the renderer splits it along.
 bool mayCover(const WinPoint& v0, const WinPoint& v1, const WinPoint& v2, const WinPoint& v3,
               const SampleView& s, double m) {
     if (!v0.ok || !v1.ok || !v2.ok || !v3.ok)
         return true; // behind the eye: the renderer clips it, keep it
-    const double minX = std::min(std::min(v0.x, v1.x), std::min(v2.x, v3.x)) - m;
-    const double maxX = std::max(std::max(v0.x, v1.x), std::max(v2.x, v3.x)) + m;
-    const double minY = std::min(std::min(v0.y, v1.y), std::min(v2.y, v3.y)) - m;
-    const double maxY = std::max(std::max(v0.y, v1.y), std::max(v2.y, v3.y)) + m;
-    const double left = std::max(minX, double(s.x)), right = std::min(maxX, double(s.x + s.width));
-    const double bottom = std::max(minY, double(s.y));
-    const double top = std::min(maxY, double(s.y + s.height));
-    if (left > right || bottom > top)
-        return false; // off the viewport
-    if (right - left > 2 || top - bottom > 2)
-        return true; // a big one: not worth the test
     // The outline v0 v1 v3 v2; when it is convex, both ways of splitting it cover just it.
     const WinPoint* ring[4] = {&v0, &v1, &v3, &v2};
+    Box box;
+    const Extent e = extentOf(ring, 4, s, m, box);
+    if (e != Extent::Small)
+        return e == Extent::Big;
     double len2[4], turns[4];
     for (int i = 0; i < 4; ++i) {
         const WinPoint& a = *ring[i];
@@ -101,80 +132,119 @@ bool mayCover(const WinPoint& v0, const WinPoint& v1, const WinPoint& v2, const 
     const bool convex = (turns[0] > 0 && turns[1] > 0 && turns[2] > 0 && turns[3] > 0) ||
                         (turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0);
     const double turn = turns[0] > 0 ? 1.0 : -1.0;
-    const int32_t ix0 = int32_t(std::floor(left)), ix1 = int32_t(std::floor(right));
-    const int32_t iy0 = int32_t(std::floor(bottom)), iy1 = int32_t(std::floor(top));
-    for (int32_t iy = iy0; iy <= iy1; ++iy)
-        for (int32_t ix = ix0; ix <= ix1; ++ix)
-            for (const std::array<double, 2>& o : s.samples) {
-                const double px = ix + o[0], py = iy + o[1];
-                if (px < left || px > right || py < bottom || py > top)
-                    continue;
-                if (convex ? nearConvex(ring, len2, 4, turn, px, py, m)
-                           : nearTriangle(v0, v1, v3, px, py, m) ||
-                                 nearTriangle(v0, v3, v2, px, py, m) ||
-                                 nearTriangle(v0, v1, v2, px, py, m) ||
-                                 nearTriangle(v1, v3, v2, px, py, m))
-                    return true;
-            }
-    return false;
+    return anySample(box, s, [&](double px, double py) {
+        return convex
+                   ? nearConvex(ring, len2, 4, turn, px, py, m)
+                   : nearTriangle(v0, v1, v3, px, py, m) || nearTriangle(v0, v3, v2, px, py, m) ||
+                         nearTriangle(v0, v1, v2, px, py, m) || nearTriangle(v1, v3, v2, px, py, m);
+    });
+}
+
+// Whether triangle a b c may cover a sample point.
+bool mayCoverTriangle(const WinPoint& a, const WinPoint& b, const WinPoint& c, const SampleView& s,
+                      double m) {
+    if (!a.ok || !b.ok || !c.ok)
+        return true;
+    const WinPoint* corners[3] = {&a, &b, &c};
+    Box box;
+    const Extent e = extentOf(corners, 3, s, m, box);
+    if (e != Extent::Small)
+        return e == Extent::Big;
+    return anySample(box, s,
+                     [&](double px, double py) { return nearTriangle(a, b, c, px, py, m); });
+}
+
+// Calls visit(r, upper, lower) for strips r of [r0, r1), with the window points of rows r and
+// r + 1.
+template <class Visit>
+void forStrips(const Primitive& p, const SampleView& s, std::size_t r0, std::size_t r1,
+               Visit visit) {
+    const std::size_t n = std::size_t(p.rowLength);
+    std::vector<WinPoint> upper(n), lower(n);
+    for (std::size_t c = 0; c < n; ++c)
+        upper[c] = project(p.xyz.data() + 3 * (r0 * n + c), s);
+    for (std::size_t r = r0; r < r1; ++r) {
+        for (std::size_t c = 0; c < n; ++c)
+            lower[c] = project(p.xyz.data() + 3 * ((r + 1) * n + c), s);
+        visit(r, upper, lower);
+        upper.swap(lower);
+    }
 }
 
 // The runs of strips [r0, r1).
 CoveringRuns runsOfStrips(const Primitive& p, const SampleView& s, std::size_t r0, std::size_t r1) {
     CoveringRuns out;
     const std::size_t n = std::size_t(p.rowLength);
-    std::vector<WinPoint> upper(n), lower(n);
     std::vector<char> keep(n);
-    for (std::size_t c = 0; c < n; ++c)
-        upper[c] = project(p.xyz.data() + 3 * (r0 * n + c), s);
-    for (std::size_t r = r0; r < r1; ++r) {
-        for (std::size_t c = 0; c < n; ++c)
-            lower[c] = project(p.xyz.data() + 3 * ((r + 1) * n + c), s);
-        for (std::size_t c = 0; c + 1 < n; ++c)
-            keep[c] = mayCover(upper[c], lower[c], upper[c + 1], lower[c + 1], s, s.margin);
-        std::size_t c = 0;
-        while (c + 1 < n) {
-            if (!keep[c]) {
-                ++c;
-                continue;
+    forStrips(
+        p, s, r0, r1,
+        [&](std::size_t r, const std::vector<WinPoint>& upper, const std::vector<WinPoint>& lower) {
+            for (std::size_t c = 0; c + 1 < n; ++c)
+                keep[c] = mayCover(upper[c], lower[c], upper[c + 1], lower[c + 1], s, s.margin);
+            std::size_t c = 0;
+            while (c + 1 < n) {
+                if (!keep[c]) {
+                    ++c;
+                    continue;
+                }
+                std::size_t last = c; // the run's quads are c .. last
+                while (last + 2 < n && keep[last + 1])
+                    ++last;
+                out.first.push_back(uint32_t(out.indices.size()));
+                out.count.push_back(int32_t(2 * (last - c + 2)));
+                for (std::size_t k = c; k <= last + 1; ++k) {
+                    out.indices.push_back(uint32_t(r * n + k));
+                    out.indices.push_back(uint32_t((r + 1) * n + k));
+                }
+                out.quads += last - c + 1;
+                c = last + 2;
             }
-            std::size_t last = c; // the run's quads are c .. last
-            while (last + 2 < n && keep[last + 1])
-                ++last;
-            out.first.push_back(uint32_t(out.indices.size()));
-            out.count.push_back(int32_t(2 * (last - c + 2)));
-            for (std::size_t k = c; k <= last + 1; ++k) {
-                out.indices.push_back(uint32_t(r * n + k));
-                out.indices.push_back(uint32_t((r + 1) * n + k));
-            }
-            out.quads += last - c + 1;
-            c = last + 2;
-        }
-        upper.swap(lower);
-    }
+        });
     return out;
 }
 
-} // namespace
+// The covering triangles of strips [r0, r1).
+CoveringTriangles trianglesOfStrips(const Primitive& p, const SampleView& s, std::size_t r0,
+                                    std::size_t r1) {
+    CoveringTriangles out;
+    const std::size_t n = std::size_t(p.rowLength);
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+        out.indices.insert(out.indices.end(), {a, b, c});
+        ++out.triangles;
+    };
+    forStrips(
+        p, s, r0, r1,
+        [&](std::size_t r, const std::vector<WinPoint>& upper, const std::vector<WinPoint>& lower) {
+            for (std::size_t c = 0; c + 1 < n; ++c) {
+                const uint32_t i0 = uint32_t(r * n + c), i1 = uint32_t((r + 1) * n + c);
+                const WinPoint &v0 = upper[c], &v1 = lower[c], &v2 = upper[c + 1],
+                               &v3 = lower[c + 1];
+                if (mayCoverTriangle(v0, v1, v3, s, s.margin))
+                    add(i0, i1, i1 + 1);
+                if (mayCoverTriangle(v2, v0, v3, s, s.margin))
+                    add(i0 + 1, i0, i1 + 1);
+            }
+        });
+    return out;
+}
 
-void forEachCoveringPart(const Primitive& p, const SampleView& view,
-                         const std::function<void(const CoveringRuns&)>& use) {
-    const std::size_t strips = p.stripCount();
-    if (strips == 0 || p.rowLength < 2)
-        return;
+// The parts of strips, kStripsPerJob each, found by find(first, end) on up to 16 threads and
+// handed in order to `use` on the calling thread.
+template <class Part, class Find, class Use>
+void forEachPart(std::size_t strips, Find find, Use use) {
     constexpr std::size_t kStripsPerJob = 32;
     const std::size_t jobs = (strips + kStripsPerJob - 1) / kStripsPerJob;
-    auto find = [&](std::size_t j) {
-        return runsOfStrips(p, view, j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
+    auto findJob = [&](std::size_t j) {
+        return find(j * kStripsPerJob, std::min(strips, (j + 1) * kStripsPerJob));
     };
-    std::vector<CoveringRuns> parts(jobs);
+    std::vector<Part> parts(jobs);
     std::vector<char> ready(jobs, 0);
     std::mutex m;
     std::condition_variable found;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t j = next++; j < jobs; j = next++) {
-            CoveringRuns part = find(j);
+            Part part = findJob(j);
             {
                 const std::lock_guard<std::mutex> lock(m);
                 parts[j] = std::move(part);
@@ -198,17 +268,37 @@ void forEachCoveringPart(const Primitive& p, const SampleView& view,
         }
     for (std::size_t j = 0; j < jobs; ++j) {
         if (helpers.empty()) {
-            use(find(j));
+            use(findJob(j));
             continue;
         }
         std::unique_lock<std::mutex> lock(m);
         found.wait(lock, [&] { return ready[j] != 0; });
-        CoveringRuns part = std::move(parts[j]);
+        Part part = std::move(parts[j]);
         lock.unlock();
         use(part);
     }
     for (std::thread& t : helpers)
         t.join();
+}
+
+} // namespace
+
+void forEachCoveringPart(const Primitive& p, const SampleView& view,
+                         const std::function<void(const CoveringRuns&)>& use) {
+    if (p.stripCount() == 0 || p.rowLength < 2)
+        return;
+    forEachPart<CoveringRuns>(
+        p.stripCount(),
+        [&](std::size_t r0, std::size_t r1) { return runsOfStrips(p, view, r0, r1); }, use);
+}
+
+void forEachCoveringTrianglePart(const Primitive& p, const SampleView& view,
+                                 const std::function<void(const CoveringTriangles&)>& use) {
+    if (p.stripCount() == 0 || p.rowLength < 2)
+        return;
+    forEachPart<CoveringTriangles>(
+        p.stripCount(),
+        [&](std::size_t r0, std::size_t r1) { return trianglesOfStrips(p, view, r0, r1); }, use);
 }
 
 CoveringRuns coveringRuns(const Primitive& p, const SampleView& view) {

@@ -37,3 +37,15 @@ CoveringRuns coveringRuns(const Primitive& p, const SampleView& view);
 // each is found, while other threads find the next ones.
 void forEachCoveringPart(const Primitive& p, const SampleView& view,
                          const std::function<void(const CoveringRuns&)>& use);
+
+// For a renderer known to split the quadrilateral v0 v1 v2 v3 of a strip (v0, v2 on row r,
+// v1, v3 on row r + 1, as in CoveringRuns) into the triangles v0 v1 v3 and v2 v0 v3, in that
+// order and with those vertex orders: the triangles that may cover a sample point, three indices
+// each, in the order in which the full strips draw them. Drawn as a triangle list they make
+// every fragment the full strips make.
+struct CoveringTriangles {
+    std::vector<uint32_t> indices;
+    std::size_t triangles = 0;
+};
+void forEachCoveringTrianglePart(const Primitive& p, const SampleView& view,
+                                 const std::function<void(const CoveringTriangles&)>& use);

@@ -4,6 +4,7 @@
 #include "glcompile.h"
 
 #include "coverage.h"
+#include "quadsplit.h"
 
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -153,8 +154,9 @@ bool versionAtLeast(int wantMajor, int wantMinor) {
 // The transform and sample points with which the current state draws filled polygons, when
 // leaving out what covers no sample point changes nothing: polygons filled, rendered (not
 // selected), not smoothed, and the framebuffer single-sampled or with sample points the
-// context reports.
-bool currentSampleView(SampleView& v) {
+// context reports. `samples`: those of the framebuffer as it rasterizes (0: single-sampled, -1:
+// a multisampled one with multisampling off).
+bool currentSampleView(SampleView& v, int& samples) {
     GLint mode[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, mode);
     GLint render = 0;
@@ -165,10 +167,10 @@ bool currentSampleView(SampleView& v) {
     GLint sampleBuffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     v.samples.assign(1, {0.5, 0.5});
+    samples = sampleBuffers > 0 ? -1 : 0;
     if (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) {
         if (!versionAtLeast(3, 2))
             return false; // where the points are is not known
-        GLint samples = 0;
         glGetIntegerv(GL_SAMPLES, &samples);
         if (samples <= 0 || samples > 64)
             return false;
@@ -204,15 +206,28 @@ bool currentSampleView(SampleView& v) {
     return v.width > 0 && v.height > 0;
 }
 
-// The runs of a strip surface that may cover a sample point, each a quad strip of its own with
-// the vertices of the full strips: the quads left out would have drawn nothing. Each part is
-// handed over as soon as it is found.
-void drawCoveringRuns(const Primitive& p, const PrimSource& src, const SampleView& view,
-                      bool colors, std::size_t verticesPerFlush) {
+// The parts of a strip surface that may cover a sample point, from the vertices of the full
+// strips: what is left out would have drawn nothing. Each part is handed over as soon as it is
+// found. Where the renderer is known to split the strips' quads into a list of triangles, the
+// triangles that cover a sample point are drawn, else the runs of quads that do.
+void drawCovering(const Primitive& p, const PrimSource& src, const SampleView& view, int samples,
+                  bool colors, std::size_t verticesPerFlush) {
     vertexPointer(p, src, 0);
     if (colors)
         colorPointer(p, src, 0);
     std::size_t sinceFlush = 0;
+    if (samples >= 0 && stripQuadsSplitKnown(samples)) {
+        forEachCoveringTrianglePart(p, view, [&](const CoveringTriangles& part) {
+            glDrawElements(GL_TRIANGLES, GLsizei(part.indices.size()), GL_UNSIGNED_INT,
+                           part.indices.data());
+            sinceFlush += part.indices.size();
+            if (sinceFlush >= verticesPerFlush) {
+                glFlush();
+                sinceFlush = 0;
+            }
+        });
+        return;
+    }
     std::vector<const void*> starts;
     forEachCoveringPart(p, view, [&](const CoveringRuns& runs) {
         starts.resize(runs.first.size());
@@ -250,9 +265,10 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     // quarter as many cells as pixels: not worth it).
     constexpr std::size_t kCoveringVertices = 16384;
     SampleView view;
-    if (p.vertexCount() >= kCoveringVertices && currentSampleView(view) &&
+    int samples = 0;
+    if (p.vertexCount() >= kCoveringVertices && currentSampleView(view, samples) &&
         double(strips) * double(n - 1) > 0.5 * double(view.width) * double(view.height)) {
-        drawCoveringRuns(p, src, view, colors, verticesPerFlush);
+        drawCovering(p, src, view, samples, colors, verticesPerFlush);
         return;
     }
     std::vector<GLuint> order(2 * n);

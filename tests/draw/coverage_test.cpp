@@ -2,6 +2,7 @@
 // frames drawn without them are the full frames to the pixel.
 #include "coverage.h"
 #include "drawfixture.h"
+#include "quadsplit.h"
 #include "surfacelessgl.h"
 
 #include <QImage>
@@ -42,7 +43,9 @@ bool inTriangle(Pt a, Pt b, Pt c, Pt p) {
 }
 
 // Every quadrilateral holding a sample point (under either split) is in a run; each run is a
-// piece of its strip, vertex for vertex; and on a grid finer than the pixels most are left out.
+// piece of its strip, vertex for vertex; every triangle of the strips' split holding one is in
+// the triangle list, which keeps the strips' order and vertex order; and on a grid finer than
+// the pixels most are left out.
 TEST(CoveringRuns, KeepEveryQuadThatHoldsASamplePoint) {
     struct Case {
         int cols, rows;
@@ -64,6 +67,12 @@ TEST(CoveringRuns, KeepEveryQuadThatHoldsASamplePoint) {
         view.samples = c.samples;
         view.margin = 1.0 / 256;
         const CoveringRuns runs = coveringRuns(p, view);
+        std::vector<uint32_t> triangles;
+        std::size_t triangleCount = 0;
+        forEachCoveringTrianglePart(p, view, [&](const CoveringTriangles& part) {
+            triangles.insert(triangles.end(), part.indices.begin(), part.indices.end());
+            triangleCount += part.triangles;
+        });
         const std::size_t n = std::size_t(c.cols);
         auto at = [&](std::size_t i) {
             return Pt{view.x + (p.x(i) + 1) * 0.5 * view.width,
@@ -86,31 +95,88 @@ TEST(CoveringRuns, KeepEveryQuadThatHoldsASamplePoint) {
             quads += std::size_t(runs.count[k] / 2 - 1);
         }
         EXPECT_EQ(quads, runs.quads);
+        // Triangle t of quad q is 2 q + t in the strips' order.
+        ASSERT_EQ(triangles.size(), 3 * triangleCount);
+        std::vector<bool> keptTriangle(2 * kept.size(), false);
+        std::size_t previous = 0;
+        for (std::size_t k = 0; k < triangleCount; ++k) {
+            const uint32_t* v = triangles.data() + 3 * k;
+            const std::size_t r = std::min(v[0], v[1]) / n, q = std::min(v[0], v[1]) % n;
+            const std::size_t corner[4] = {r * n + q, (r + 1) * n + q, r * n + q + 1,
+                                           (r + 1) * n + q + 1};
+            const std::size_t t = v[0] == corner[0] ? 0 : 1;
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(v[j], corner[std::size_t(kStripQuadSplit[std::size_t(3 * t + j)])]);
+            const std::size_t slot = 2 * (r * (n - 1) + q) + t;
+            ASSERT_TRUE(k == 0 || slot > previous);
+            previous = slot;
+            keptTriangle[slot] = true;
+        }
         std::size_t holding = 0;
         for (std::size_t r = 0; r + 1 < p.vertexCount() / n; ++r)
             for (std::size_t q = 0; q + 1 < n; ++q) {
                 const Pt v0 = at(r * n + q), v1 = at((r + 1) * n + q), v2 = at(r * n + q + 1),
                          v3 = at((r + 1) * n + q + 1);
-                bool holds = false;
-                for (int iy = view.y; iy < view.y + view.height && !holds; ++iy)
-                    for (int ix = view.x; ix < view.x + view.width && !holds; ++ix)
+                bool holds = false, first = false, second = false;
+                for (int iy = view.y; iy < view.y + view.height; ++iy)
+                    for (int ix = view.x; ix < view.x + view.width; ++ix)
                         for (const auto& o : view.samples) {
                             const Pt s{ix + o[0], iy + o[1]};
-                            if (inTriangle(v0, v1, v3, s) || inTriangle(v0, v3, v2, s) ||
-                                inTriangle(v0, v1, v2, s) || inTriangle(v1, v3, v2, s))
+                            first = first || inTriangle(v0, v1, v3, s);
+                            second = second || inTriangle(v2, v0, v3, s);
+                            if (first || second || inTriangle(v0, v1, v2, s) ||
+                                inTriangle(v1, v3, v2, s))
                                 holds = true;
                         }
                 holding += holds;
-                EXPECT_TRUE(!holds || kept[r * (n - 1) + q]) << "strip " << r << " quad " << q;
+                const std::size_t cell = r * (n - 1) + q;
+                EXPECT_TRUE(!holds || kept[cell]) << "strip " << r << " quad " << q;
+                EXPECT_TRUE(!first || keptTriangle[2 * cell]) << "strip " << r << " quad " << q;
+                EXPECT_TRUE(!second || keptTriangle[2 * cell + 1])
+                    << "strip " << r << " quad " << q;
             }
         EXPECT_GT(holding, 0u);
         EXPECT_LT(runs.quads, kept.size() / 2); // most cells hold no sample point
+        EXPECT_LT(triangleCount, kept.size());
     }
+}
+
+// The probe tells the strips' split from another and leaves the context as it found it.
+TEST(CoveringRuns, ProbeTellsHowStripsSplit) {
+    SurfacelessGL gl;
+    std::string error;
+    ASSERT_TRUE(gl.create(32, 24, error)) << error;
+    glViewport(1, 2, 30, 20);
+    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    glDepthFunc(GL_LEQUAL);
+    GLint fbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    const QuadSplit otherDiagonal = {0, 1, 2, 2, 1, 3};
+    for (int samples : {0, kViewSamples}) {
+        EXPECT_FALSE(quadSplitMatches(otherDiagonal, samples)) << samples;
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer && std::string(renderer).find("llvmpipe") != std::string::npos) {
+            EXPECT_TRUE(stripQuadsSplitKnown(samples)) << samples; // the renderer CI runs on
+        }
+    }
+    GLint viewport[4], depthFunc = 0, nowFbo = -1;
+    GLfloat clear[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &nowFbo);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[3], 20);
+    EXPECT_EQ(depthFunc, GL_LEQUAL);
+    EXPECT_EQ(clear[2], 0.75f);
+    EXPECT_EQ(nowFbo, fbo);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // Frames of a surface far finer than the pixels, turned and zoomed so that part of it leaves the
 // frame, are the same drawn from display lists (everything handed over), from the arrays and
-// from buffers (the quads that hold no sample point left out).
+// from buffers (what holds no sample point left out): multisampled, where the strips' triangles
+// are picked, and with multisampling off, where runs of quads are.
 TEST(CoveringRuns, FramesEqualTheFullFrames) {
     constexpr int kW = 160, kH = 120;
     const std::vector<FieldPoint> pts =
@@ -121,33 +187,38 @@ TEST(CoveringRuns, FramesEqualTheFullFrames) {
         int viewMode;
         double elevation, azimuth, zoom;
     } views[] = {{0, 10, 15, 1.3468}, {0, -30, 80, 2.5}, {1, 0, 0, 1}, {0, 60, 200, 0.6}};
-    for (const View& v : views) {
-        QImage frames[3];
-        for (int path = 0; path < 3; ++path) {
-            TVRDRAW e;
-            setUpEngine(e, -2, 2, 601, -1.5, 1.5, 501, 0, 1, 3);
-            e.ViewMode = v.viewMode;
-            e.ScaleMode = 1;
-            if (v.viewMode == 1)
-                e.Elevation = e.Azimuth = 0;
-            e.SetScaleRange(0.05, 1.05);
-            e.SetViewport(kW, kH);
-            e.CompileLists = path == 0;
-            e.BufferLists = path == 2;
-            SurfacelessGL gl;
-            std::string error;
-            ASSERT_TRUE(gl.create(kW, kH, error)) << error;
-            ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
-            e.BuildLists(pts, 300, 250, 1, true);
-            e.DrawScene(v.elevation, v.azimuth, v.zoom);
-            frames[path] = gl.readPixels();
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-            e.DetachContext();
+    for (const bool multisample : {true, false})
+        for (const View& v : views) {
+            QImage frames[3];
+            for (int path = 0; path < 3; ++path) {
+                TVRDRAW e;
+                setUpEngine(e, -2, 2, 601, -1.5, 1.5, 501, 0, 1, 3);
+                e.ViewMode = v.viewMode;
+                e.ScaleMode = 1;
+                if (v.viewMode == 1)
+                    e.Elevation = e.Azimuth = 0;
+                e.SetScaleRange(0.05, 1.05);
+                e.SetViewport(kW, kH);
+                e.CompileLists = path == 0;
+                e.BufferLists = path == 2;
+                SurfacelessGL gl;
+                std::string error;
+                ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+                ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
+                if (!multisample)
+                    glDisable(GL_MULTISAMPLE);
+                e.BuildLists(pts, 300, 250, 1, true);
+                e.DrawScene(v.elevation, v.azimuth, v.zoom);
+                frames[path] = gl.readPixels();
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+                e.DetachContext();
+            }
+            EXPECT_TRUE(frames[1] == frames[0])
+                << "view " << v.viewMode << " zoom " << v.zoom << " multisample " << multisample;
+            EXPECT_TRUE(frames[2] == frames[0])
+                << "view " << v.viewMode << " zoom " << v.zoom << " multisample " << multisample;
+            EXPECT_NE(frames[0].pixel(kW / 2, kH / 2), frames[0].pixel(1, 1));
         }
-        EXPECT_TRUE(frames[1] == frames[0]) << "view " << v.viewMode << " zoom " << v.zoom;
-        EXPECT_TRUE(frames[2] == frames[0]) << "view " << v.viewMode << " zoom " << v.zoom;
-        EXPECT_NE(frames[0].pixel(kW / 2, kH / 2), frames[0].pixel(1, 1));
-    }
 }
 
 } // namespace
