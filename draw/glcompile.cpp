@@ -212,11 +212,12 @@ bool currentSampleView(SampleView& v, int& samples) {
 // triangles that cover a sample point are drawn, else the runs of quads that do.
 void drawCovering(const Primitive& p, const PrimSource& src, const SampleView& view, int samples,
                   bool colors, std::size_t verticesPerFlush) {
+    const bool triangles = samples >= 0 && stripQuadsSplitKnown(samples); // before the pointers
     vertexPointer(p, src, 0);
     if (colors)
         colorPointer(p, src, 0);
     std::size_t sinceFlush = 0;
-    if (samples >= 0 && stripQuadsSplitKnown(samples)) {
+    if (triangles) {
         forEachCoveringTrianglePart(p, view, [&](const CoveringTriangles& part) {
             glDrawElements(GL_TRIANGLES, GLsizei(part.indices.size()), GL_UNSIGNED_INT,
                            part.indices.data());
