@@ -668,3 +668,21 @@ int32_t reductionStep(int32_t count, double maxCells) {
         return 1;
     return int32_t(std::min(std::ceil(cells / maxCells), double(count - 1)));
 }
+
+void limitCells(int32_t nx, int32_t ny, double cap, double& budgetX, double& budgetY) {
+    // The cells each side would keep; when there are more than `cap`, both sides give up alike.
+    const double cx = std::min(budgetX, std::max(1.0, double(nx) - 1));
+    const double cy = std::min(budgetY, std::max(1.0, double(ny) - 1));
+    if (!(cx > 0) || !(cy > 0) || !(cx * cy > cap) || !std::isfinite(cx * cy))
+        return;
+    const double s = std::sqrt(cap / (cx * cy));
+    budgetX = cx * s;
+    budgetY = cy * s;
+    if (budgetX < 1) { // a side keeps one cell at least: the other gives up the rest
+        budgetX = 1;
+        budgetY = cap;
+    } else if (budgetY < 1) {
+        budgetY = 1;
+        budgetX = cap;
+    }
+}

@@ -51,6 +51,9 @@ GridPick reducedPick(int32_t nx, int32_t ny, int32_t stepX, int32_t stepY, int32
                      int32_t sliceY);
 // The step that leaves at most `maxCells` cells of the `count` points of an axis (1: all).
 int32_t reductionStep(int32_t count, double maxCells);
+// Lowers the budgets (cells along X and along Y, as reductionStep takes them) of a reduced
+// surface of an nx x ny grid so that it keeps about `cap` cells at most, both sides alike.
+void limitCells(int32_t nx, int32_t ny, double cap, double& budgetX, double& budgetY);
 // surfaceGeometry through the picked rows and columns only.
 SurfaceLists reducedSurfaceGeometry(const TVRDRAW& e, std::span<const FieldPoint> points,
                                     SurfaceRule rule, int32_t zSlice, const GridPick& pick);

@@ -25,6 +25,12 @@ namespace {
 // one cell per pixel (a big window turns twice as fast).
 constexpr double kPixelsPerMovingCell = 2.0;
 
+// Cells of a reduced surface at most, whatever the window's size and zoom: in a big window or
+// zoomed in, a moving frame's surface would otherwise cost the software renderer more than a
+// frame may (at 1173 x 924 pixels it kept 43 000 cells). The default window at the default
+// zoom stays below it.
+constexpr double kMaxMovingCells = 10000;
+
 // Cells of a reduced list along a side that is `fraction` of the box's unit side: no more
 // than the pixels that side covers at `zoom`, nor than the view has pixels across, over
 // kPixelsPerMovingCell.
@@ -100,10 +106,11 @@ void TVRDRAW::motionSteps(double zoom, int32_t& stepX, int32_t& stepY) const {
     if (!ReduceWhileMoving)
         return;
     const double div = unitFrame(XStart, XStop, YStart, YStop).divisor();
-    stepX =
-        reductionStep(NX, cellBudget(ViewWidth, ViewHeight, zoom, std::fabs(XStop - XStart) / div));
-    stepY =
-        reductionStep(NY, cellBudget(ViewWidth, ViewHeight, zoom, std::fabs(YStop - YStart) / div));
+    double bx = cellBudget(ViewWidth, ViewHeight, zoom, std::fabs(XStop - XStart) / div);
+    double by = cellBudget(ViewWidth, ViewHeight, zoom, std::fabs(YStop - YStart) / div);
+    limitCells(NX, NY, kMaxMovingCells, bx, by);
+    stepX = reductionStep(NX, bx);
+    stepY = reductionStep(NY, by);
 }
 
 bool TVRDRAW::MotionReduces(double zoom) const {

@@ -51,6 +51,48 @@ TEST(MotionGeometry, StepsLeaveNoMoreCellsThanAllowed) {
     }
 }
 
+// Budgets of more cells than the cap give them up, both sides alike; the sides are first held
+// to the cells the grid has.
+TEST(MotionGeometry, BudgetsKeepNoMoreCellsThanTheCap) {
+    struct Case {
+        int32_t nx, ny;
+        double bx, by, wantX, wantY;
+    } cases[] = {
+        {1001, 1001, 50, 40, 50, 40},    // under the cap: as they were
+        {1001, 1001, 400, 100, 200, 50}, // 40 000 cells: halved on each side
+        {101, 1001, 400, 400, 50, 200},  // X has 100 cells: 40 000, halved from 100 x 400
+        {2, 100000, 1, 80000, 1, 10000}, // one cell across
+    };
+    for (const Case& c : cases) {
+        double bx = c.bx, by = c.by;
+        limitCells(c.nx, c.ny, 10000, bx, by);
+        EXPECT_NEAR(bx, c.wantX, 1e-9) << c.nx << " x " << c.ny;
+        EXPECT_NEAR(by, c.wantY, 1e-9) << c.nx << " x " << c.ny;
+        const int32_t cellsX = (c.nx - 1 + reductionStep(c.nx, bx) - 1) / reductionStep(c.nx, bx);
+        const int32_t cellsY = (c.ny - 1 + reductionStep(c.ny, by) - 1) / reductionStep(c.ny, by);
+        EXPECT_LE(double(cellsX) * cellsY, 10000.0) << c.nx << " x " << c.ny;
+    }
+    double bx = NAN, by = 10;
+    limitCells(1001, 1001, 10000, bx, by);
+    EXPECT_TRUE(std::isnan(bx));
+}
+
+// A big panel's moving surface keeps about as many cells as the cap, not a quarter of its pixels.
+TEST(MotionGeometry, BigPanelsMoveAboutTheCappedCells) {
+    TVRDRAW e;
+    setUpEngine(e, -2, 2, 1001, -1.5, 1.5, 1001);
+    e.ViewWidth = 1173;
+    e.ViewHeight = 924;
+    const std::vector<FieldPoint> pts =
+        makePlane(-2, 2, 1001, -1.5, 1.5, 1001, 0, [](int ix, int) { return ix; });
+    e.BeginMotion(pts, 500, 500, 0, true, 1.35);
+    const Primitive& grid = e.MotionGeometry(TVRDRAW::SlotPattern).prims.at(0);
+    const double cells = double(grid.rowLength - 1) * double(grid.stripCount());
+    EXPECT_GT(cells, 5000);
+    EXPECT_LT(cells, 12500); // the cap and the rows and columns of the lines
+    e.EndMotion();
+}
+
 TEST(MotionGeometry, PickKeepsEdgesReferenceLinesAndSlices) {
     const GridPick p = reducedPick(101, 23, 7, 4, 50, 13);
     // Columns: multiples of 7, of 10 (the reference grid), the last one and the slice.
