@@ -225,7 +225,7 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
             grid.rgb[3 * i + 2] = float(c3.b);
         }
     };
-    constexpr std::size_t kPointsPerThread = 65536;
+    constexpr std::size_t kPointsPerThread = 16384;
     const std::size_t rowCount = std::size_t(std::max(rows, 0));
     runJobs(rowCount, n < 2 * kPointsPerThread ? 1u : threadsFor(n / kPointsPerThread), fillRow);
 
