@@ -4,6 +4,7 @@
 #include "glcompile.h"
 
 #include "coverage.h"
+#include "glversion.h"
 #include "quadsplit.h"
 
 #include <QOpenGLContext>
@@ -143,14 +144,6 @@ void colorPointer(const Primitive& p, const PrimSource& src, std::size_t first) 
     glColorPointer(3, GL_FLOAT, 0, src.rgb(p, first));
 }
 
-bool versionAtLeast(int wantMajor, int wantMinor) {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2)
-        return false;
-    return major > wantMajor || (major == wantMajor && minor >= wantMinor);
-}
-
 // The transform and sample points with which the current state draws filled polygons, when
 // leaving out what covers no sample point changes nothing: polygons filled, rendered (not
 // selected), not smoothed, and the framebuffer single-sampled or with sample points the
@@ -162,14 +155,14 @@ bool currentSampleView(SampleView& v, int& samples) {
     GLint render = 0;
     glGetIntegerv(GL_RENDER_MODE, &render);
     if (mode[0] != GL_FILL || mode[1] != GL_FILL || render != GL_RENDER ||
-        glIsEnabled(GL_POLYGON_SMOOTH) || !versionAtLeast(1, 4)) // glMultiDrawElements
+        glIsEnabled(GL_POLYGON_SMOOTH) || !glVersionAtLeast(1, 4)) // glMultiDrawElements
         return false;
     GLint sampleBuffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     v.samples.assign(1, {0.5, 0.5});
     samples = sampleBuffers > 0 ? -1 : 0;
     if (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) {
-        if (!versionAtLeast(3, 2))
+        if (!glVersionAtLeast(3, 2))
             return false; // where the points are is not known
         glGetIntegerv(GL_SAMPLES, &samples);
         if (samples <= 0 || samples > 64)
@@ -217,15 +210,18 @@ void drawCovering(const Primitive& p, const PrimSource& src, const SampleView& v
     if (colors)
         colorPointer(p, src, 0);
     std::size_t sinceFlush = 0;
+    auto handedOver = [&](std::size_t vertices) {
+        sinceFlush += vertices;
+        if (sinceFlush >= verticesPerFlush) {
+            glFlush();
+            sinceFlush = 0;
+        }
+    };
     if (triangles) {
         forEachCoveringTrianglePart(p, view, [&](const CoveringTriangles& part) {
             glDrawElements(GL_TRIANGLES, GLsizei(part.indices.size()), GL_UNSIGNED_INT,
                            part.indices.data());
-            sinceFlush += part.indices.size();
-            if (sinceFlush >= verticesPerFlush) {
-                glFlush();
-                sinceFlush = 0;
-            }
+            handedOver(part.indices.size());
         });
         return;
     }
@@ -236,15 +232,12 @@ void drawCovering(const Primitive& p, const PrimSource& src, const SampleView& v
             starts[k] = runs.indices.data() + runs.first[k];
         std::size_t from = 0;
         while (from < starts.size()) {
-            std::size_t to = from;
-            while (to < starts.size() && (to == from || sinceFlush < verticesPerFlush))
-                sinceFlush += std::size_t(runs.count[to++]);
+            std::size_t to = from, vertices = 0;
+            while (to < starts.size() && (to == from || sinceFlush + vertices < verticesPerFlush))
+                vertices += std::size_t(runs.count[to++]);
             glMultiDrawElements(GL_QUAD_STRIP, runs.count.data() + from, GL_UNSIGNED_INT,
                                 starts.data() + from, GLsizei(to - from));
-            if (sinceFlush >= verticesPerFlush) {
-                glFlush();
-                sinceFlush = 0;
-            }
+            handedOver(vertices);
             from = to;
         }
     });
@@ -262,8 +255,8 @@ void drawRowsArrays(const Primitive& p, const PrimSource& src) {
     // handing it over in pieces keeps that memory small (the picture is the same).
     const std::size_t verticesPerFlush = std::size_t(1) << (src.xyzBuffer ? 17 : 15);
     // A surface of about as many cells as pixels or more: many quads cover no sample point,
-    // and finding them costs less than drawing them (a list reduced for a moving view has a
-    // quarter as many cells as pixels: not worth it).
+    // and finding them costs less than drawing them (a list reduced for a moving view has at
+    // most a quarter as many cells as pixels: not worth it).
     constexpr std::size_t kCoveringVertices = 16384;
     SampleView view;
     int samples = 0;
@@ -384,7 +377,7 @@ void emitDrawList(const DrawList& list) {
 }
 
 bool buffersAvailable() {
-    return versionAtLeast(1, 5);
+    return glVersionAtLeast(1, 5);
 }
 
 void ListBuffers::upload(const DrawList& list) {

@@ -3,12 +3,12 @@
 
 #include "quadsplit.h"
 
+#include "glversion.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,13 +44,6 @@ struct Probe {
         }
     }
 };
-
-bool versionAtLeast3() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0;
-    return version && std::strncmp(version, "OpenGL ES", 9) != 0 &&
-           std::sscanf(version, "%d", &major) == 1 && major >= 3;
-}
 
 // A framebuffer with colour and depth renderbuffers; deleted with the object.
 struct Target {
@@ -113,7 +106,7 @@ std::vector<uint8_t> drawProbe(const Probe& probe, const QuadSplit* split, const
 } // namespace
 
 bool quadSplitMatches(const QuadSplit& split, int samples) {
-    if (!versionAtLeast3())
+    if (!glVersionAtLeast(3, 0))
         return false;
     while (glGetError() != GL_NO_ERROR) // errors of others must not look like ours
         ;
