@@ -5,6 +5,7 @@
 #include "glpanel.h"
 #include "objectname.h"
 #include "setdataform.h"
+#include "windowhost.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,6 +45,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     setFont(QFont("Microsoft Sans Serif", 8));
     setMinimumSize(660, 480);
     setGeometry(390, 228, 660, 480);
+    makeFeatures();
     buildControls();
     buildMenus();
     FormCreate();
@@ -51,6 +53,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildExposure();
     buildComponents();
     buildAntennaAndCompare();
+    buildFeatures();
     buildOwnTexts();
     buildPlotImage();
     createCalcSetup();
@@ -214,6 +217,11 @@ void TVireoForm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    for (const auto& f : m_features)
+        if (!f->mayClose()) {
+            e->ignore();
+            return;
+        }
     FormClose();
     e->accept();
 }

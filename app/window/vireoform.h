@@ -6,6 +6,7 @@
 #include "polarisation.h"
 #include "vrdraw.h"
 #include "widgets.h"
+#include "windowfeature.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -38,6 +39,8 @@ class TIniFile;
 class QUrl;
 class TIniFile;
 class TSetDataForm;
+class FeatureHost;
+class WindowHost;
 
 // Shows the 2D plot's bitmap.
 class PlotImage : public QWidget {
@@ -425,6 +428,17 @@ public:
     // A new field is loaded: the comparison ends, and the antenna goes unless it belongs to it.
     void sceneAfterLoad();
 
+    // --- the features beyond the window's own controls (vireoform_features.cpp) ---
+    // The feature of type F, null when the window has none.
+    template <class F> F* feature() const {
+        for (const auto& f : m_features)
+            if (auto* p = dynamic_cast<F*>(f.get()))
+                return p;
+        return nullptr;
+    }
+    // What the features may use of the window.
+    FeatureHost& host();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -438,6 +452,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    friend class WindowHost;
+    std::unique_ptr<WindowHost> m_host;
+    std::vector<std::unique_ptr<WindowFeature>> m_features;
+    void makeFeatures();  // the host and the features, before the settings are read
+    void buildFeatures(); // each feature's build, in the list's order
+    template <class Fn> void forEachFeature(Fn&& fn) {
+        for (const auto& f : m_features)
+            fn(*f);
+    }
     void buildControls();
     void createCalcSetup();
     void closeCalcSetup(); // ends a running solver and closes the dialog

@@ -99,6 +99,7 @@ bool TVireoForm::LoadDataFile(const QString& name) {
 
 void TVireoForm::afterLoad(bool showPower) {
     exposureAfterLoad();
+    forEachFeature([](WindowFeature& f) { f.fieldLoaded(); });
     FieldStore& s = fieldStore();
     double shown = 0;
     if (showPower &&
@@ -119,6 +120,7 @@ void TVireoForm::afterLoad(bool showPower) {
     sceneAfterLoad();
     rebuildLists();
     componentsFollowData();
+    forEachFeature([](WindowFeature& f) { f.shownSetChanged(); });
 }
 
 void TVireoForm::applySliceSetup() {

@@ -162,6 +162,7 @@ void TVireoForm::ReadSettings() {
     readEverydaySettings(ini);
     readExposureSettings(ini);
     readHelpSettings(ini);
+    forEachFeature([&ini](WindowFeature& f) { f.readSettings(ini); });
 }
 
 void TVireoForm::WriteSettings() {
@@ -208,6 +209,7 @@ void TVireoForm::WriteSettings() {
     writeEverydaySettings(ini);
     writeExposureSettings(ini);
     writeHelpSettings(ini);
+    forEachFeature([&ini](WindowFeature& f) { f.writeSettings(ini); });
 
     makeParentFolders(ini.FileName());
     std::string error;

@@ -95,6 +95,7 @@ void TVireoForm::FielRGClick() {
     rebuildLists();
     RedrawView();
     componentsFollowData();
+    forEachFeature([](WindowFeature& f) { f.shownSetChanged(); });
 }
 
 void TVireoForm::ScaleRGClick() {

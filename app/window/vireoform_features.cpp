@@ -1,0 +1,24 @@
+// Main window: the features beyond its own controls. The list below is the order they are
+// built in (and so the order of their items in the menus) and called in at every hook.
+#include "vireoform.h"
+
+#include "uitext.h"
+#include "windowhost.h"
+
+void TVireoForm::makeFeatures() {
+    m_host = std::make_unique<WindowHost>(*this);
+    FeatureHost& h = *m_host;
+    (void)h;
+}
+
+FeatureHost& TVireoForm::host() {
+    return *m_host;
+}
+
+void TVireoForm::buildFeatures() {
+    for (const auto& f : m_features) {
+        f->build();
+        WindowFeature* feature = f.get();
+        onUiTexts(feature, [feature] { feature->languageChanged(); });
+    }
+}
