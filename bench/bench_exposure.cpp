@@ -11,6 +11,7 @@
 #include "application.h"
 #include "contour.h"
 #include "exposure.h"
+#include "exposurefeature.h"
 #include "fieldstore.h"
 #include "geometry.h"
 #include "glpanel.h"
@@ -92,8 +93,8 @@ struct Window {
         (void)QTest::qWaitForWindowExposed(w.get());
         w->OpenDataFile(QString::fromStdString(file));
         if (exposure) {
-            TVireoForm::ExposureSetup x; // ICNIRP 2020, general public, 145 MHz, E and H
-            w->setExposure(x);
+            ExposureSetup x; // ICNIRP 2020, general public, 145 MHz, E and H
+            w->feature<ExposureFeature>()->setExposure(x);
         }
         QTest::qWait(300);
     }

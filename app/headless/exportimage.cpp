@@ -1,6 +1,7 @@
 #include "exportimage.h"
 
 #include "application.h"
+#include "exposurefeature.h"
 #include "fieldstore.h"
 #include "headlessapp.h"
 #include "imagefile.h"
@@ -336,7 +337,7 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
     if (o.exposure) {
         const ExposureChoice& c = *o.exposure;
-        TVireoForm::ExposureSetup x;
+        ExposureSetup x;
         x.standard = int(c.standard);
         x.people = int(c.people);
         x.fields = c.fields                   ? int(*c.fields)
@@ -348,7 +349,7 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
             return {};
         }
         x.mhz = c.mhz ? *c.mhz : *form.ShownFieldMHz;
-        if (!form.setExposure(x)) {
+        if (!form.feature<ExposureFeature>()->setExposure(x)) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};
         }

@@ -7,6 +7,7 @@
 #include "vrdraw.h"
 #include "widgets.h"
 #include "windowfeature.h"
+#include "windowquantity.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -372,35 +373,9 @@ public:
     void showResultCaption();
     // Asks whether to save an unsaved result before the window closes; false: do not close.
     bool confirmCloseWithResult();
-    // --- exposure assessment (vireoform_exposure.cpp): Scale > "Exposure...", the scale in
-    // percent of a reference level, its readout and its settings ("Exposure") ---
-    struct ExposureSetup {
-        int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
-        double mhz = 145;
-    };
-    QAction* Exposure1 = nullptr;
-    ExposureSetup ExposureChoice;        // the last choice (the dialog's preset)
-    std::optional<double> ShownFieldMHz; // the frequency of the shown field, when it has one
-    std::optional<double> NextLoadMHz;   // the frequency of the field being loaded
-    std::optional<double> m_deckMHz;     // the frequency of the deck the setup computes
-    void buildExposure();                // once, after the menus
-    void Exposure1Click();
-    // Switches the exposure scale on; false with a message when the choice does not fit.
-    bool setExposure(const ExposureSetup& choice);
-    void leaveExposure(); // back to the scale of the radio group
-    bool exposureOn() const { return m_exposureRule != nullptr; }
-    void exposureAfterLoad(); // a new field: its frequency, and the rule on the new sets
-    // The readout of a point (null: of the slice) in the exposure scale.
-    QString exposureReadout(const FieldPoint* p);
-    void readExposureSettings(const TIniFile& ini);
-    void writeExposureSettings(TIniFile& ini) const;
-    std::shared_ptr<const PointValueRule> m_exposureRule;
-    ExposureSetup m_exposureShown; // the choice the rule was made with
-    double m_exposureE = 0, m_exposureH = 0;
-    const void* m_exposureCacheOf = nullptr;
-    std::size_t m_exposureCacheAt = 0;
-    double m_exposureCacheMax = 0;
-    QString m_exposureCache;
+    // The frequency of the shown field, when it has one, and of the field being loaded.
+    std::optional<double> ShownFieldMHz, NextLoadMHz;
+    std::optional<double> m_deckMHz; // the frequency of the deck the setup computes
     // --- the antenna in the scene and two fields compared (vireoform_antenna.cpp,
     // vireoform_compare.cpp) ---
     // View > "Antenna", File > "Show antenna...", File > "Compare with...", Field > "Compare off".
@@ -457,6 +432,8 @@ private:
     std::vector<std::unique_ptr<WindowFeature>> m_features;
     void makeFeatures();  // the host and the features, before the settings are read
     void buildFeatures(); // each feature's build, in the list's order
+    // The window's own quantities while they have no feature of their own.
+    WindowQuantity m_compareQuantity, m_componentQuantity;
     template <class Fn> void forEachFeature(Fn&& fn) {
         for (const auto& f : m_features)
             fn(*f);
@@ -529,9 +506,6 @@ QString qtLanguageCodeOf(const QString& languageName);
 
 // The folder of the language files when not the one beside the program (tests).
 extern QString LanguageFolder;
-
-// The frequency line of the NEC report `name`, MHz, if it has one.
-std::optional<double> reportFileMHz(const std::string& name);
 
 // The program-wide pointer to the main window, null outside its lifetime.
 extern TVireoForm* VireoForm;

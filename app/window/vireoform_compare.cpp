@@ -5,6 +5,7 @@
 #include "vireoform.h"
 
 #include "extremes.h"
+#include "featurehost.h"
 #include "loadfile.h"
 #include "uitext.h"
 
@@ -52,9 +53,7 @@ bool TVireoForm::compareWith(const QString& name) {
     endCompare();
     // One quantity is shown at a time: the comparison takes the place of the exposure scale or a
     // component.
-    leaveExposure();
-    if (component() != FieldComponent::Magnitude)
-        setComponent(FieldComponent::Magnitude);
+    host().quantity().take(m_compareQuantity);
     m_compareStore = std::move(other);
     m_compareRule = std::make_unique<CompareRule>(s, *m_compareStore);
     CompareFile = name;
@@ -98,6 +97,7 @@ void TVireoForm::endCompare() {
     Engine->CenteredScale = false;
     m_compareRule.reset();
     m_compareStore.reset();
+    host().quantity().release(m_compareQuantity);
     CompareFile.clear();
     CompareOff1->setEnabled(false);
 }

@@ -7,6 +7,7 @@
 
 #include "componentreadout.h"
 #include "extremes.h"
+#include "featurehost.h"
 #include "glpanel.h"
 #include "uitext.h"
 
@@ -215,10 +216,11 @@ void TVireoForm::setComponent(FieldComponent c) {
     if (c != FieldComponent::Magnitude) {
         // One quantity is shown at a time: a component takes the place of the exposure scale
         // or a comparison.
-        leaveExposure();
-        CompareOff1Click();
+        host().quantity().take(m_componentQuantity);
     }
     m_componentRule->component = c;
+    if (c == FieldComponent::Magnitude)
+        host().quantity().release(m_componentQuantity);
     // The magnitude is the engine's own value: no rule, the pictures as without this feature.
     Engine->ValueRule = c == FieldComponent::Magnitude ? nullptr : m_componentRule.get();
     FieldStore& s = fieldStore();

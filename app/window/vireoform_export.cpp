@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "csvexport.h"
+#include "featurehost.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -35,13 +36,8 @@ bool TVireoForm::exportCsvTo(bool profile, const QString& path) {
     std::string error;
     // The column of the value shown: the exposure quotient, the difference of a comparison, a
     // component, or the magnitude.
-    std::string name = componentValueName();
-    if (exposureOn())
-        name = "Q (% of reference level)";
-    else if (m_compareRule)
-        name = m_compareRule->scale == CompareScale::Db
-                   ? "A/B (dB)"
-                   : std::string(s.currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
+    const DerivedQuantity* shown = host().quantity().shown();
+    const std::string name = shown ? shown->valueName() : std::string();
     const CsvValue value{Engine ? Engine->ValueRule : nullptr, name};
     if (!writeCsvExport(s, currentExport(*this, profile), path.toStdString(), error, value)) {
         showMessage(ownText("ExportFailed", "Can not export %1", {QString::fromStdString(error)}));

@@ -2,13 +2,23 @@
 // built in (and so the order of their items in the menus) and called in at every hook.
 #include "vireoform.h"
 
+#include "exposurefeature.h"
 #include "uitext.h"
 #include "windowhost.h"
 
 void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
-    (void)h;
+    m_features.push_back(std::make_unique<ExposureFeature>(h));
+
+    m_compareQuantity.onGiveWay = [this] { CompareOff1Click(); };
+    m_compareQuantity.name = [this] {
+        return m_compareRule->scale == CompareScale::Db
+                   ? std::string("A/B (dB)")
+                   : std::string(fieldStore().currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
+    };
+    m_componentQuantity.onGiveWay = [this] { setComponent(FieldComponent::Magnitude); };
+    m_componentQuantity.name = [this] { return componentValueName(); };
 }
 
 FeatureHost& TVireoForm::host() {

@@ -7,6 +7,7 @@
 #include "loadfile.h"
 #include "localname.h"
 #include "necdeck.h"
+#include "necfrequency.h"
 #include "numfmt.h"
 #include "vrdfile.h"
 
@@ -24,6 +25,9 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 // "temp.vrd": the result file of a calculation after an interactive open.
@@ -34,6 +38,15 @@ QString programTempVrd() {
 // A model or deck opens into the setup: the caption and Recent files wait for its result.
 bool opensIntoSetup(const QString& name) {
     return formatForName(name.toStdString()) == FileFormat::Wzk || isNecDeck(name.toStdString());
+}
+
+// The frequency line of the NEC report `name`, MHz, if it has one.
+std::optional<double> reportFileMHz(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return necReportFrequencyMHz(text);
 }
 
 } // namespace
@@ -98,7 +111,8 @@ bool TVireoForm::LoadDataFile(const QString& name) {
 }
 
 void TVireoForm::afterLoad(bool showPower) {
-    exposureAfterLoad();
+    ShownFieldMHz = NextLoadMHz;
+    NextLoadMHz.reset();
     forEachFeature([](WindowFeature& f) { f.fieldLoaded(); });
     FieldStore& s = fieldStore();
     double shown = 0;

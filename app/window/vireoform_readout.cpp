@@ -2,6 +2,7 @@
 // zoom, Reset view, Ctrl+Q and the tooltips.
 #include "vireoform.h"
 
+#include "featurehost.h"
 #include "geometry.h"
 #include "glpanel.h"
 #include "pick.h"
@@ -165,8 +166,11 @@ void TVireoForm::refreshReadout() {
     }
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
-    if (exposureOn() && (p || !pointView || !m_pointerOn))
-        text = exposureReadout(p) + (p ? sceneReadout(*p) : QString());
+    DerivedQuantity* shown = host().quantity().shown();
+    const std::optional<QString> own =
+        shown && (p || !pointView || !m_pointerOn) ? shown->readoutOf(p) : std::nullopt;
+    if (own)
+        text = *own + (p ? sceneReadout(*p) : QString());
     else if (p) // with a rule the value shown has its own dB below the top of the scale
         text = QString::fromStdString(
                    pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +

@@ -160,7 +160,6 @@ void TVireoForm::ReadSettings() {
 
     // Sections of features of their own, one line each:
     readEverydaySettings(ini);
-    readExposureSettings(ini);
     readHelpSettings(ini);
     forEachFeature([&ini](WindowFeature& f) { f.readSettings(ini); });
 }
@@ -207,7 +206,6 @@ void TVireoForm::WriteSettings() {
 
     // Sections of features of their own, one line each:
     writeEverydaySettings(ini);
-    writeExposureSettings(ini);
     writeHelpSettings(ini);
     forEachFeature([&ini](WindowFeature& f) { f.writeSettings(ini); });
 

@@ -3,6 +3,7 @@
 #include "everyday_fixture.h"
 
 #include "contour.h"
+#include "exposurefeature.h"
 #include "numfmt.h"
 
 #include <QAction>
@@ -64,19 +65,19 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
         Answer a;
         a.mhz = bad;
         answerWith(*w, a, &ok, &red);
-        w->Exposure1->trigger();
+        w->feature<ExposureFeature>()->Exposure1->trigger();
         EXPECT_FALSE(ok) << bad;
         EXPECT_TRUE(red) << bad;
-        EXPECT_FALSE(w->exposureOn());
+        EXPECT_FALSE(w->feature<ExposureFeature>()->exposureOn());
     }
 
     // ICNIRP 2020, general public, 145 MHz, both fields: H gives the larger quotient.
     answerWith(*w, Answer{}, &ok, &red);
-    w->Exposure1->trigger();
+    w->feature<ExposureFeature>()->Exposure1->trigger();
     EXPECT_TRUE(ok);
     EXPECT_FALSE(red);
-    ASSERT_TRUE(w->exposureOn());
-    EXPECT_TRUE(w->Exposure1->isChecked());
+    ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn());
+    EXPECT_TRUE(w->feature<ExposureFeature>()->Exposure1->isChecked());
     EXPECT_EQ(e.ScaleMode, int32_t(ScaleKind::Exposure));
     const double top = 100 * std::pow(40 / (377 * 0.073), 2); // the largest value, percent
     EXPECT_NEAR(e.DataMax, top, 1e-9);
@@ -95,19 +96,20 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
 
     // Lin leaves it, back to the scale and the magnitudes.
     w->Linear1->trigger();
-    EXPECT_FALSE(w->exposureOn());
-    EXPECT_FALSE(w->Exposure1->isChecked());
+    EXPECT_FALSE(w->feature<ExposureFeature>()->exposureOn());
+    EXPECT_FALSE(w->feature<ExposureFeature>()->Exposure1->isChecked());
     EXPECT_EQ(e.ScaleMode, 0);
     EXPECT_EQ(e.ValueRule, nullptr);
     EXPECT_FALSE(e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour)->built);
-    EXPECT_EQ(w->ExposureChoice.mhz, 145); // remembered for the next time
+    EXPECT_EQ(w->feature<ExposureFeature>()->ExposureChoice.mhz,
+              145); // remembered for the next time
 
     // E alone: the H set, shown, gives the quotient of E at its points.
     Answer onlyE;
     onlyE.fields = 0;
     answerWith(*w, onlyE);
-    w->Exposure1->trigger();
-    ASSERT_TRUE(w->exposureOn());
+    w->feature<ExposureFeature>()->Exposure1->trigger();
+    ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn());
     w->FielRG->setItemIndex(1);
     ASSERT_TRUE(fieldStore().currentIsH);
     EXPECT_NEAR(e.ValueRule->valueAt(fieldStore().h.points[39]), 100 * std::pow(40 / 27.7, 2),
@@ -132,15 +134,15 @@ TEST(ExposureWindow, AReportBringsItsFrequencyAndANewFileKeepsTheScale) {
     a.fields = 0;
     a.mhz = "900";
     answerWith(*w, a, nullptr, nullptr, &offered);
-    w->Exposure1->trigger();
+    w->feature<ExposureFeature>()->Exposure1->trigger();
     EXPECT_EQ(offered, "900");
-    ASSERT_TRUE(w->exposureOn());
+    ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn());
     // A .vrd file has no frequency of its own: the scale stays with the last one, on the new sets.
     const std::string file = (dir / "grid.vrd").string();
     writeEverydayVrd(file);
     w->FileOpen1Accept(QString::fromStdString(file));
     EXPECT_FALSE(w->ShownFieldMHz.has_value());
-    ASSERT_TRUE(w->exposureOn()) << w->LastMessage.toStdString();
+    ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn()) << w->LastMessage.toStdString();
     const FieldPoint& p = fieldStore().e.points[39];
     EXPECT_NEAR(w->Engine->ValueRule->valueAt(p), 100 * std::pow(40 / 41.25, 2),
                 1e-6); // ICNIRP 2020, 900 MHz

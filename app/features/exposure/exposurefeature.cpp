@@ -1,14 +1,16 @@
-// Main window: Scale > "Exposure...", the field in percent of the reference levels of an
-// exposure standard, with its readout and its settings.
-#include "vireoform.h"
+// Scale > "Exposure...", the field in percent of the reference levels of an exposure standard,
+// with its readout and its settings.
+#include "exposurefeature.h"
 
 #include "exposure.h"
-#include "extremes.h"
+#include "featurehost.h"
+#include "fieldstore.h"
 #include "grid.h"
 #include "inifile.h"
-#include "necfrequency.h"
 #include "numfmt.h"
 #include "uitext.h"
+#include "vrdraw.h"
+#include "widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,13 +20,13 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -40,38 +42,32 @@ const ExposureRule* asExposure(const std::shared_ptr<const PointValueRule>& r) {
 
 } // namespace
 
-std::optional<double> reportFileMHz(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return necReportFrequencyMHz(text);
-}
-
-void TVireoForm::buildExposure() {
-    Exposure1 = new QAction(this);
+void ExposureFeature::build() {
+    Exposure1 = new QAction(&m_host.window());
     Exposure1->setObjectName("Exposure1");
     Exposure1->setCheckable(true);
-    onUiTexts(Exposure1, [this] {
-        m_exposureCacheOf = nullptr; // the readout in the new language
-        Exposure1->setText(exText("Menu", "Exposure..."));
-        Exposure1->setStatusTip(
-            exText("MenuTip", "Shows the field in percent of the reference levels of a standard"));
-    });
-    ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
-                            Exposure1);
-    connect(Exposure1, &QAction::triggered, this, &TVireoForm::Exposure1Click);
+    m_host.place(Exposure1, MenuPlace::AfterScales);
+    connect(Exposure1, &QAction::triggered, this, &ExposureFeature::Exposure1Click);
     // Lin, dB and dBuV leave the exposure scale, also when their item is the checked one.
-    for (QAction* a : {Linear1, dB1, dBuV1})
+    for (QAction* a : m_host.scaleItems())
         connect(a, &QAction::triggered, this, [this] { leaveExposure(); });
-    for (int i = 0; i < ScaleRG->count(); ++i)
-        connect(ScaleRG->button(i), &QAbstractButton::clicked, this, [this] { leaveExposure(); });
+    TRadioGroup& scale = m_host.scaleChoice();
+    for (int i = 0; i < scale.count(); ++i)
+        connect(scale.button(i), &QAbstractButton::clicked, this, [this] { leaveExposure(); });
 }
 
-void TVireoForm::Exposure1Click() {
+void ExposureFeature::languageChanged() {
+    m_exposureCacheOf = nullptr; // the readout in the new language
+    Exposure1->setText(exText("Menu", "Exposure..."));
+    Exposure1->setStatusTip(
+        exText("MenuTip", "Shows the field in percent of the reference levels of a standard"));
+}
+
+void ExposureFeature::Exposure1Click() {
     Exposure1->setChecked(exposureOn()); // checked by the scale, not by the click
-    const FieldStore& s = fieldStore();
-    QDialog dlg(this);
+    const FieldStore& s = m_host.store();
+    const std::optional<double> ShownFieldMHz = m_host.fieldMHz();
+    QDialog dlg(&m_host.window());
     dlg.setObjectName("ExposureDialog");
     dlg.setWindowTitle(exText("Title", "Exposure"));
     auto* standard = new QComboBox(&dlg);
@@ -141,7 +137,7 @@ void TVireoForm::Exposure1Click() {
     layout->addWidget(problem);
     layout->addWidget(buttons);
 
-    const bool accepted = ExecDialog ? ExecDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    const bool accepted = m_host.runDialog(dlg);
     if (!accepted || !ok->isEnabled())
         return;
     ExposureSetup choice;
@@ -152,15 +148,16 @@ void TVireoForm::Exposure1Click() {
     setExposure(choice);
 }
 
-bool TVireoForm::setExposure(const ExposureSetup& choice) {
-    FieldStore& s = fieldStore();
+bool ExposureFeature::setExposure(const ExposureSetup& choice) {
+    FieldStore& s = m_host.store();
+    TVRDRAW* Engine = m_host.engine();
     const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
     const std::string error = exposureChoiceError(
         ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
         ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid);
     if (!Engine || !error.empty()) {
-        if (!error.empty())
-            showMessage(QString::fromStdString(error));
+        if (!error.empty() && !m_quiet)
+            m_host.showMessage(QString::fromStdString(error));
         return false;
     }
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
@@ -175,14 +172,12 @@ bool TVireoForm::setExposure(const ExposureSetup& choice) {
         h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h, e, h);
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
-        FielRG->setItemIndex(1);
+        m_host.fieldChoice().setItemIndex(1);
     else if (!h && s.currentIsH && s.e.loaded)
-        FielRG->setItemIndex(0);
+        m_host.fieldChoice().setItemIndex(0);
     // One quantity is shown at a time: the exposure scale takes the place of a comparison or a
     // component.
-    CompareOff1Click();
-    if (component() != FieldComponent::Magnitude)
-        setComponent(FieldComponent::Magnitude);
+    m_host.quantity().take(*this);
     m_exposureRule = rule;
     m_exposureShown = choice;
     m_exposureE = L.e;
@@ -192,59 +187,62 @@ bool TVireoForm::setExposure(const ExposureSetup& choice) {
     Engine->ValueRule = rule.get();
     Engine->ScaleMode = int32_t(ScaleKind::Exposure);
     Engine->UnitText = "%";
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    m_host.updateScaleEnds();
     Engine->RefreshPlotFrame(s.currentIsH);
-    rebuildLists();
-    RedrawView();
+    m_host.rebuildLists();
+    m_host.redraw();
     Exposure1->setChecked(true);
-    NormalCB->setEnabled(false);
-    Set2->setEnabled(false);
-    refreshReadout();
+    m_host.enableLinearTop(false);
+    m_host.refreshReadout();
     return true;
 }
 
-void TVireoForm::leaveExposure() {
+void ExposureFeature::leaveExposure() {
     if (!exposureOn())
         return;
+    TVRDRAW* Engine = m_host.engine();
     if (Engine && Engine->ValueRule == m_exposureRule.get())
         Engine->ValueRule = nullptr;
     m_exposureRule.reset();
+    m_host.quantity().release(*this);
     Exposure1->setChecked(false);
-    FieldStore& s = fieldStore();
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-    ScaleRGClick(); // the scale of the radio group, its unit, lists and plot frame
+    m_host.updateScaleEnds();
+    m_host.showChosenScale(); // the scale of the radio group, its unit, lists and plot frame
 }
 
-void TVireoForm::exposureAfterLoad() {
-    ShownFieldMHz = NextLoadMHz;
-    NextLoadMHz.reset();
+void ExposureFeature::fieldLoaded() {
     if (!exposureOn())
         return;
     // The rule read the sets that were there: the same choice on the new ones, or none.
-    if (Engine)
+    if (TVRDRAW* Engine = m_host.engine())
         Engine->ValueRule = nullptr;
     m_exposureRule.reset();
+    m_host.quantity().release(*this);
     ExposureSetup choice = m_exposureShown;
-    if (ShownFieldMHz)
-        choice.mhz = *ShownFieldMHz;
-    const FieldStore& s = fieldStore();
+    if (const std::optional<double> mhz = m_host.fieldMHz())
+        choice.mhz = *mhz;
+    const FieldStore& s = m_host.store();
     if (!(s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid)))
         choice.fields = s.h.loaded && !s.e.loaded ? 1 : 0;
-    const bool quiet = QuietMessages;
-    QuietMessages = true;
+    // A choice that no longer fits ends the exposure scale without a message.
+    m_quiet = true;
     const bool on = setExposure(choice);
-    QuietMessages = quiet;
+    m_quiet = false;
     if (!on) {
         Exposure1->setChecked(false);
-        ScaleRGClick();
+        m_host.showChosenScale();
     }
 }
 
-QString TVireoForm::exposureReadout(const FieldPoint* p) {
+std::string ExposureFeature::valueName() const {
+    return "Q (% of reference level)";
+}
+
+std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
     const ExposureRule* rule = asExposure(m_exposureRule);
     if (!rule)
-        return {};
-    const FieldStore& s = fieldStore();
+        return std::nullopt;
+    const FieldStore& s = m_host.store();
     const QString which = m_exposureShown.fields == 2   ? "E, H"
                           : m_exposureShown.fields == 1 ? "H"
                                                         : "E";
@@ -285,7 +283,7 @@ QString TVireoForm::exposureReadout(const FieldPoint* p) {
     return m_exposureCache;
 }
 
-void TVireoForm::readExposureSettings(const TIniFile& ini) {
+void ExposureFeature::readSettings(const TIniFile& ini) {
     ExposureSetup c;
     c.standard = std::clamp(ini.ReadInteger(kSection, "Standard", 0), 0, 2);
     c.people = std::clamp(ini.ReadInteger(kSection, "People", 0), 0, 1);
@@ -295,7 +293,7 @@ void TVireoForm::readExposureSettings(const TIniFile& ini) {
     ExposureChoice = c;
 }
 
-void TVireoForm::writeExposureSettings(TIniFile& ini) const {
+void ExposureFeature::writeSettings(TIniFile& ini) {
     // Nothing chosen yet: no section in a file without one.
     const ExposureSetup d;
     const ExposureSetup& c = ExposureChoice;

@@ -1,0 +1,55 @@
+#pragma once
+// Scale > "Exposure...": the field in percent of the reference levels of an exposure standard,
+// its readout and its settings ("Exposure").
+
+#include "shownquantity.h"
+#include "windowfeature.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+class FeatureHost;
+class PointValueRule;
+class QAction;
+
+// A choice of the exposure dialog.
+struct ExposureSetup {
+    int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
+    double mhz = 145;
+};
+
+class ExposureFeature : public WindowFeature, public DerivedQuantity {
+public:
+    explicit ExposureFeature(FeatureHost& host) : m_host(host) {}
+
+    QAction* Exposure1 = nullptr;
+    ExposureSetup ExposureChoice; // the last choice (the dialog's preset)
+    void Exposure1Click();
+    // Switches the exposure scale on; false with a message when the choice does not fit.
+    bool setExposure(const ExposureSetup& choice);
+    void leaveExposure(); // back to the scale of the radio group
+    bool exposureOn() const { return m_exposureRule != nullptr; }
+
+    void build() override;
+    void languageChanged() override;
+    void readSettings(const TIniFile& ini) override;
+    void writeSettings(TIniFile& ini) override;
+    void fieldLoaded() override; // the rule on the new sets
+
+    void giveWay() override { leaveExposure(); }
+    std::string valueName() const override;
+    // The readout of a point (null: of the slice) in the exposure scale.
+    std::optional<QString> readoutOf(const FieldPoint* p) override;
+
+private:
+    FeatureHost& m_host;
+    bool m_quiet = false; // no message when a choice does not fit
+    std::shared_ptr<const PointValueRule> m_exposureRule;
+    ExposureSetup m_exposureShown; // the choice the rule was made with
+    double m_exposureE = 0, m_exposureH = 0;
+    const void* m_exposureCacheOf = nullptr;
+    std::size_t m_exposureCacheAt = 0;
+    double m_exposureCacheMax = 0;
+    QString m_exposureCache;
+};
