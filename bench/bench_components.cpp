@@ -14,6 +14,7 @@
 // cent of one core, and how much the peak resident memory grew while it ran (no second copy of
 // the points: a copy of this slice would be 20 MB).
 #include "application.h"
+#include "componentsfeature.h"
 #include "fieldstore.h"
 #include "glpanel.h"
 #include "grid.h"
@@ -96,7 +97,7 @@ struct Window {
         (void)QTest::qWaitForWindowExposed(w.get());
         QTest::qWait(600); // the start's own open
         w->OpenDataFile(QString::fromStdString(sampleFile()));
-        w->CompInst1->trigger();
+        w->feature<ComponentsFeature>()->CompInst1->trigger();
         QTest::qWait(300);
     }
     ~Window() {
@@ -146,14 +147,15 @@ void BM_Frame(benchmark::State& state) {
     if (!phase)
         win.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
     else {
-        win.w->setPlaying(true); // playing, with the steps driven here
-        win.w->PlayTimer->stop();
+        win.w->feature<ComponentsFeature>()->setPlaying(
+            true); // playing, with the steps driven here
+        win.w->feature<ComponentsFeature>()->PlayTimer->stop();
     }
     int step = 0;
     for (auto _ : state) {
         const int before = win.frames;
         if (phase) {
-            win.w->playStep();
+            win.w->feature<ComponentsFeature>()->playStep();
         } else {
             at += QPoint(++step % 40 < 20 ? 3 : -3, 1);
             win.mouse(QEvent::MouseMove, at, Qt::LeftButton);
@@ -164,7 +166,7 @@ void BM_Frame(benchmark::State& state) {
         }
     }
     if (phase)
-        win.w->setPlaying(false);
+        win.w->feature<ComponentsFeature>()->setPlaying(false);
     else
         win.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
     state.counters["frames_per_s"] =
@@ -183,7 +185,7 @@ void BM_Paced(benchmark::State& state) {
         int step = 0;
         QTimer mover;
         mover.setTimerType(Qt::PreciseTimer);
-        mover.setInterval(TVireoForm::kPlayIntervalMs);
+        mover.setInterval(ComponentsFeature::kPlayIntervalMs);
         QObject::connect(&mover, &QTimer::timeout, [&] {
             at += QPoint(++step % 40 < 20 ? 3 : -3, 1);
             win.mouse(QEvent::MouseMove, at, Qt::LeftButton);
@@ -193,7 +195,7 @@ void BM_Paced(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         if (phase) {
-            QTest::mouseClick(win.w->PlayBtn, Qt::LeftButton);
+            QTest::mouseClick(win.w->feature<ComponentsFeature>()->PlayBtn, Qt::LeftButton);
         } else {
             win.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
             mover.start();
@@ -204,7 +206,7 @@ void BM_Paced(benchmark::State& state) {
         const int frames = win.frames - f0;
         cpu = 100 * (processCpuSeconds() - c0) / wall;
         if (phase) {
-            QTest::mouseClick(win.w->PlayBtn, Qt::LeftButton);
+            QTest::mouseClick(win.w->feature<ComponentsFeature>()->PlayBtn, Qt::LeftButton);
         } else {
             mover.stop();
             win.mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);

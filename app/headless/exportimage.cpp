@@ -1,6 +1,7 @@
 #include "exportimage.h"
 
 #include "application.h"
+#include "componentsfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
 #include "headlessapp.h"
@@ -287,6 +288,7 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     TVireoForm form;       // never shown: its GL panel gets no context
     form.QuietMessages = true;
     form.FormShow(); // the first show, with no file on the command line
+    ComponentsFeature* comps = form.feature<ComponentsFeature>();
 
     FieldStore& s = fieldStore();
     if (std::string refusal = modelRefusal(o.file); !refusal.empty()) {
@@ -309,7 +311,8 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         form.FielRG->setItemIndex(h ? 1 : 0); // runs FielRGClick when it changes
     }
     if (o.component) {
-        QAction* items[] = {form.CompMag1, form.CompX1, form.CompY1, form.CompZ1, form.CompInst1};
+        QAction* items[] = {comps->CompMag1, comps->CompX1, comps->CompY1, comps->CompZ1,
+                            comps->CompInst1};
         QAction* item = items[int(*o.component)];
         if (!item->isEnabled()) {
             const char* names[] = {"mag", "x", "y", "z", "inst"};
@@ -320,7 +323,7 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         item->trigger();
     }
     const double firstPhase = phases.empty() ? o.phase.value_or(0.0) : phases.front();
-    form.setPhase(firstPhase);
+    comps->setPhase(firstPhase);
     if (!o.compare.empty() && !form.compareWith(QString::fromStdString(o.compare))) {
         error = form.LastMessage.toStdString();
         return {};
@@ -394,9 +397,9 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
 
     // Each phase as if the phase bar were moved to it, with the still picture drawn at once.
-    auto atPhase = [&form, &phases](std::size_t k) {
+    auto atPhase = [&form, &phases, comps](std::size_t k) {
         if (k < phases.size()) {
-            form.setPhase(phases[k]);
+            comps->setPhase(phases[k]);
             form.settleView();
         }
     };

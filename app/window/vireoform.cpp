@@ -50,7 +50,6 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildEveryday();
-    buildComponents();
     buildAntennaAndCompare();
     buildFeatures();
     buildOwnTexts();

@@ -290,35 +290,6 @@ public:
     void readEverydaySettings(const TIniFile& ini);
     void writeEverydaySettings(TIniFile& ini);
 
-    // --- components and phase (vireoform_components.cpp): Field > "Component", the "Phase"
-    // control with Play / Pause, the polarisation readout ---
-    QMenu* ComponentMenu = nullptr;
-    QAction *CompMag1 = nullptr, *CompX1 = nullptr, *CompY1 = nullptr, *CompZ1 = nullptr,
-            *CompInst1 = nullptr;
-    QWidget* PhasePan = nullptr;   // beside the slice panel while "Instantaneous" is chosen
-    TTrackBar2* PhaseTB = nullptr; // the phase in steps of kPhaseStepDeg
-    QLabel *PhaseLb = nullptr, *PhaseValueLb = nullptr;
-    QPushButton* PlayBtn = nullptr; // Play / Pause
-    QTimer* PlayTimer = nullptr;    // a frame of the animation at each tick
-    static constexpr int kPhaseStepDeg = 5, kPlayStepDeg = 10, kPlayIntervalMs = 40;
-    void buildComponents(); // once, after the menus
-    // The value the views show; the component choices are refused while the shown set holds
-    // no components.
-    void setComponent(FieldComponent c);
-    FieldComponent component() const;
-    // The phase of the cycle, degrees (any value, kept in [0, 360)).
-    void setPhase(double deg);
-    double phase() const;
-    void setPlaying(bool on);
-    bool playing() const;
-    void playStep(); // one frame of the animation
-    // After a load or a change of the shown set: the choices enabled by the set's components.
-    void componentsFollowData();
-    // The readout's part about the point's components (empty while Magnitude is shown and
-    // the point has no components).
-    QString componentReadout(const FieldPoint& p) const;
-    // The name of the shown value in exports ("|Ex|"); empty for the magnitude.
-    std::string componentValueName() const;
     // --- the texts beyond the window sections in the chosen language (vireoform_texts.cpp):
     // items, hints and tooltips ---
     void buildOwnTexts(); // once, after buildEveryday
@@ -433,7 +404,7 @@ private:
     void makeFeatures();  // the host and the features, before the settings are read
     void buildFeatures(); // each feature's build, in the list's order
     // The window's own quantities while they have no feature of their own.
-    WindowQuantity m_compareQuantity, m_componentQuantity;
+    WindowQuantity m_compareQuantity;
     template <class Fn> void forEachFeature(Fn&& fn) {
         for (const auto& f : m_features)
             fn(*f);
@@ -477,10 +448,6 @@ private:
     const void* m_maxOf = nullptr; // points whose maximum m_maxIndex holds
     std::size_t m_maxSize = 0;
     std::optional<std::size_t> m_maxIndex;
-    // components and phase
-    std::unique_ptr<ComponentRule> m_componentRule;
-    bool m_phaseDragging = false; // the phase bar held: frames are reduced until its release
-    void phaseChanged();          // the views follow a new phase
     // the antenna and the comparison
     bool m_antennaKept = false; // the wires of the model just opened stay for its result
     std::unique_ptr<FieldStore> m_compareStore;

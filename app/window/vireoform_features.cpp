@@ -2,6 +2,7 @@
 // built in (and so the order of their items in the menus) and called in at every hook.
 #include "vireoform.h"
 
+#include "componentsfeature.h"
 #include "exposurefeature.h"
 #include "uitext.h"
 #include "windowhost.h"
@@ -10,6 +11,7 @@ void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ExposureFeature>(h));
+    m_features.push_back(std::make_unique<ComponentsFeature>(h));
 
     m_compareQuantity.onGiveWay = [this] { CompareOff1Click(); };
     m_compareQuantity.name = [this] {
@@ -17,8 +19,6 @@ void TVireoForm::makeFeatures() {
                    ? std::string("A/B (dB)")
                    : std::string(fieldStore().currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
     };
-    m_componentQuantity.onGiveWay = [this] { setComponent(FieldComponent::Magnitude); };
-    m_componentQuantity.name = [this] { return componentValueName(); };
 }
 
 FeatureHost& TVireoForm::host() {

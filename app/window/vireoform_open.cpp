@@ -133,7 +133,6 @@ void TVireoForm::afterLoad(bool showPower) {
     Engine->RefreshPlotFrame(s.currentIsH);
     sceneAfterLoad();
     rebuildLists();
-    componentsFollowData();
     forEachFeature([](WindowFeature& f) { f.shownSetChanged(); });
 }
 

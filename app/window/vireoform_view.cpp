@@ -94,7 +94,6 @@ void TVireoForm::FielRGClick() {
     Engine->RefreshPlotFrame(s.currentIsH);
     rebuildLists();
     RedrawView();
-    componentsFollowData();
     forEachFeature([](WindowFeature& f) { f.shownSetChanged(); });
 }
 

@@ -3,6 +3,7 @@
 #include "everyday_fixture.h"
 
 #include "componentreadout.h"
+#include "componentsfeature.h"
 #include "glpanel.h"
 #include "loadfile.h"
 #include "numfmt.h"
@@ -81,37 +82,38 @@ TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
     writeEverydayVrd(file);
     auto w = windowWith(file);
     const FieldStore& s = fieldStore();
-    ASSERT_TRUE(w->CompX1->isEnabled());
-    EXPECT_TRUE(w->CompMag1->isChecked());
+    ASSERT_TRUE(w->feature<ComponentsFeature>()->CompX1->isEnabled());
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->CompMag1->isChecked());
     EXPECT_EQ(w->Engine->ValueRule, nullptr); // the magnitude: the engine's own value
     EXPECT_DOUBLE_EQ(s.currentMax, 40);
 
     // |Z| = 0.3 * magnitude: the scale ends follow over the whole set.
-    w->CompZ1->trigger();
+    w->feature<ComponentsFeature>()->CompZ1->trigger();
     ASSERT_NE(w->Engine->ValueRule, nullptr);
-    EXPECT_TRUE(w->CompZ1->isChecked());
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->CompZ1->isChecked());
     EXPECT_NEAR(s.currentMax, 0.3 * 40, 1e-12);
     EXPECT_NEAR(s.currentMin, 0.3 * 1, 1e-12);
-    EXPECT_FALSE(w->PhasePan->isVisible());
+    EXPECT_FALSE(w->feature<ComponentsFeature>()->PhasePan->isVisible());
 
     // Instantaneous: the top is the largest major semi-axis, the same at every phase.
-    w->CompInst1->trigger();
-    ASSERT_TRUE(waitFor([&] { return w->PhasePan->isVisible(); }));
+    w->feature<ComponentsFeature>()->CompInst1->trigger();
+    ASSERT_TRUE(waitFor([&] { return w->feature<ComponentsFeature>()->PhasePan->isVisible(); }));
     double top = 0;
     for (const FieldPoint& p : s.currentSet().points.span())
         top = std::max(top, polarisationEllipse(p).major);
     EXPECT_NEAR(s.currentMax, top, 1e-12);
     const double dataMax = w->Engine->DataMax;
-    w->PhaseTB->setFocus();
-    QTest::keyClick(w->PhaseTB, Qt::Key_Right); // one step of 5 degrees
-    EXPECT_DOUBLE_EQ(w->phase(), 5);
-    EXPECT_EQ(w->PhaseValueLb->text(), QString("5\u00b0"));
-    QTest::keyClick(w->PhaseTB, Qt::Key_End);
-    EXPECT_DOUBLE_EQ(w->phase(), 0); // 360 is the phase 0
+    w->feature<ComponentsFeature>()->PhaseTB->setFocus();
+    QTest::keyClick(w->feature<ComponentsFeature>()->PhaseTB,
+                    Qt::Key_Right); // one step of 5 degrees
+    EXPECT_DOUBLE_EQ(w->feature<ComponentsFeature>()->phase(), 5);
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PhaseValueLb->text(), QString("5\u00b0"));
+    QTest::keyClick(w->feature<ComponentsFeature>()->PhaseTB, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(w->feature<ComponentsFeature>()->phase(), 0); // 360 is the phase 0
     EXPECT_EQ(w->Engine->DataMax, dataMax);
 
     // File > "Export profile...": the shown value and its name, dB below the top of its scale.
-    w->setPhase(90);
+    w->feature<ComponentsFeature>()->setPhase(90);
     const fs::path out = appTempDir("comp-menu") / "profile.csv";
     ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
     std::string header;
@@ -124,10 +126,10 @@ TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
             v[std::size_t(ix)],
             instantaneousLength(s.currentPoints()[std::size_t(s.slice.y * g.nx + ix)], 90));
 
-    w->CompMag1->trigger();
+    w->feature<ComponentsFeature>()->CompMag1->trigger();
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_DOUBLE_EQ(s.currentMax, 40);
-    EXPECT_FALSE(w->PhasePan->isVisible());
+    EXPECT_FALSE(w->feature<ComponentsFeature>()->PhasePan->isVisible());
     ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
     profileValues(out, &header);
     EXPECT_EQ(header, "position (m),x (m),y (m),z (m),|E| (V/m),dB");
@@ -148,29 +150,30 @@ TEST(Components, PlayTurnsThePhaseWithReducedFramesAndPauseSettles) {
     }
     auto w = windowWith(file);
     ASSERT_TRUE(w->Engine->MotionReduces(w->ZoomFactor));
-    w->CompInst1->trigger();
-    ASSERT_TRUE(waitFor([&] { return w->PlayBtn->isVisible(); }));
+    w->feature<ComponentsFeature>()->CompInst1->trigger();
+    ASSERT_TRUE(waitFor([&] { return w->feature<ComponentsFeature>()->PlayBtn->isVisible(); }));
     const uint64_t builds = w->Engine->SurfaceBuilds();
-    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-    EXPECT_TRUE(w->playing());
-    EXPECT_EQ(w->PlayBtn->text(), "Pause");
-    ASSERT_TRUE(waitFor([&] { return w->phase() >= 30; }, 10000)) << w->phase();
-    EXPECT_EQ(std::fmod(w->phase(), 10.0), 0.0);
+    QTest::mouseClick(w->feature<ComponentsFeature>()->PlayBtn, Qt::LeftButton);
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->playing());
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PlayBtn->text(), "Pause");
+    ASSERT_TRUE(waitFor([&] { return w->feature<ComponentsFeature>()->phase() >= 30; }, 10000))
+        << w->feature<ComponentsFeature>()->phase();
+    EXPECT_EQ(std::fmod(w->feature<ComponentsFeature>()->phase(), 10.0), 0.0);
     EXPECT_TRUE(w->Engine->Moving());
     EXPECT_TRUE(w->Engine->MotionGeometry(TVRDRAW::SlotPattern).built);
     EXPECT_EQ(w->Engine->SurfaceBuilds(), builds); // no full surface while it plays
-    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-    EXPECT_FALSE(w->playing());
-    EXPECT_EQ(w->PlayBtn->text(), "Play");
+    QTest::mouseClick(w->feature<ComponentsFeature>()->PlayBtn, Qt::LeftButton);
+    EXPECT_FALSE(w->feature<ComponentsFeature>()->playing());
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PlayBtn->text(), "Play");
     EXPECT_FALSE(w->Engine->Moving());
     EXPECT_EQ(w->Engine->SurfaceBuilds(), builds + 1); // the still frame of the phase reached
-    const double stopped = w->phase();
-    QTest::qWait(3 * TVireoForm::kPlayIntervalMs);
-    EXPECT_EQ(w->phase(), stopped);
+    const double stopped = w->feature<ComponentsFeature>()->phase();
+    QTest::qWait(3 * ComponentsFeature::kPlayIntervalMs);
+    EXPECT_EQ(w->feature<ComponentsFeature>()->phase(), stopped);
 
     // Dragging the phase bar: reduced frames while it is held, the still frame at its release.
     {
-        QSlider* bar = w->PhaseTB;
+        QSlider* bar = w->feature<ComponentsFeature>()->PhaseTB;
         QStyleOptionSlider opt;
         opt.initFrom(bar);
         opt.orientation = bar->orientation();
@@ -180,26 +183,26 @@ TEST(Components, PlayTurnsThePhaseWithReducedFramesAndPauseSettles) {
         const QRect handle =
             bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar);
         const uint64_t before = w->Engine->SurfaceBuilds();
-        const double from = w->phase();
+        const double from = w->feature<ComponentsFeature>()->phase();
         QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
         ASSERT_TRUE(bar->isSliderDown());
         for (int dx = 4; dx <= 40; dx += 4)
             QTest::mouseMove(bar, handle.center() + QPoint(dx, 0));
-        ASSERT_TRUE(waitFor([&] { return w->phase() != from; }));
+        ASSERT_TRUE(waitFor([&] { return w->feature<ComponentsFeature>()->phase() != from; }));
         EXPECT_TRUE(w->Engine->Moving());
         EXPECT_EQ(w->Engine->SurfaceBuilds(), before);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(40, 0));
         EXPECT_FALSE(w->Engine->Moving());
         EXPECT_EQ(w->Engine->SurfaceBuilds(), before + 1);
-        EXPECT_EQ(std::fmod(w->phase(), 5.0), 0.0);
+        EXPECT_EQ(std::fmod(w->feature<ComponentsFeature>()->phase(), 5.0), 0.0);
     }
 
     // Another component stops the animation and hides the control.
-    QTest::mouseClick(w->PlayBtn, Qt::LeftButton);
-    EXPECT_TRUE(w->playing());
-    w->CompX1->trigger();
-    EXPECT_FALSE(w->playing());
-    EXPECT_FALSE(w->PhasePan->isVisible());
+    QTest::mouseClick(w->feature<ComponentsFeature>()->PlayBtn, Qt::LeftButton);
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->playing());
+    w->feature<ComponentsFeature>()->CompX1->trigger();
+    EXPECT_FALSE(w->feature<ComponentsFeature>()->playing());
+    EXPECT_FALSE(w->feature<ComponentsFeature>()->PhasePan->isVisible());
     EXPECT_FALSE(w->Engine->Moving());
 }
 
@@ -208,11 +211,11 @@ TEST(Components, ReadoutShowsComponentsAndAxialRatio) {
     writeEverydayVrd(file);
     auto w = windowWith(file);
     const FieldPoint& p = fieldStore().currentPoints()[13];
-    const QString before = w->componentReadout(p);
+    const QString before = w->feature<ComponentsFeature>()->readoutPart(p);
     EXPECT_TRUE(before.isEmpty()); // the magnitude: the readout as it is
-    w->CompInst1->trigger();
-    w->setPhase(90);
-    const std::string text = w->componentReadout(p).toStdString();
+    w->feature<ComponentsFeature>()->CompInst1->trigger();
+    w->feature<ComponentsFeature>()->setPhase(90);
+    const std::string text = w->feature<ComponentsFeature>()->readoutPart(p).toStdString();
     const PolarisationEllipse e = polarisationEllipse(p);
     EXPECT_NE(text.find(formatC("E(90\u00b0) = %.4g V/m", instantaneousLength(p, 90))),
               std::string::npos)
@@ -231,24 +234,26 @@ TEST(Components, FilesWithoutComponentsDisableTheChoices) {
     const std::string file = (dir / "plain.vrd").string();
     writeVrd(file, 6, 5, 1);
     auto w = windowWith(file);
-    for (QAction* a : {w->CompX1, w->CompY1, w->CompZ1, w->CompInst1}) {
+    for (QAction* a :
+         {w->feature<ComponentsFeature>()->CompX1, w->feature<ComponentsFeature>()->CompY1,
+          w->feature<ComponentsFeature>()->CompZ1, w->feature<ComponentsFeature>()->CompInst1}) {
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(a->toolTip().contains("all zero")) << a->toolTip().toStdString();
     }
-    EXPECT_TRUE(w->CompMag1->isEnabled());
-    w->setComponent(FieldComponent::X);
-    EXPECT_TRUE(w->CompMag1->isChecked());
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->CompMag1->isEnabled());
+    w->feature<ComponentsFeature>()->setComponent(FieldComponent::X);
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->CompMag1->isChecked());
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
 
     // A file with components chosen first, then this one: back to the magnitude.
     const std::string with = (dir / "grid.vrd").string();
     writeEverydayVrd(with);
     w->FileOpen1Accept(QString::fromStdString(with));
-    w->CompY1->trigger();
+    w->feature<ComponentsFeature>()->CompY1->trigger();
     ASSERT_NE(w->Engine->ValueRule, nullptr);
     w->FileOpen1Accept(QString::fromStdString(file));
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
-    EXPECT_TRUE(w->CompMag1->isChecked());
+    EXPECT_TRUE(w->feature<ComponentsFeature>()->CompMag1->isChecked());
 
     const CliRun r = vireo({"--export-csv", QString::fromStdString((dir / "x.csv").string()),
                             QString::fromStdString(file), "--component", "x"});
@@ -373,15 +378,17 @@ TEST(Components, TextsFollowTheShippedLanguages) {
         return w->LanguageItems.front();
     };
     w->N11Click(item("Russian"));
-    EXPECT_EQ(w->ComponentMenu->title(), QString::fromUtf8("Компонента"));
-    EXPECT_EQ(w->CompInst1->text(), QString::fromUtf8("Мгновенное"));
-    EXPECT_EQ(w->PlayBtn->text(), QString::fromUtf8("Пуск"));
-    EXPECT_EQ(w->PlayBtn->toolTip(), QString::fromUtf8("Вращает фазу, 10° за кадр"));
+    EXPECT_EQ(w->feature<ComponentsFeature>()->ComponentMenu->title(),
+              QString::fromUtf8("Компонента"));
+    EXPECT_EQ(w->feature<ComponentsFeature>()->CompInst1->text(), QString::fromUtf8("Мгновенное"));
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PlayBtn->text(), QString::fromUtf8("Пуск"));
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PlayBtn->toolTip(),
+              QString::fromUtf8("Вращает фазу, 10° за кадр"));
     w->N11Click(item("German"));
-    EXPECT_EQ(w->CompMag1->text(), "Betrag");
-    EXPECT_EQ(w->PhaseLb->text(), "Phase");
+    EXPECT_EQ(w->feature<ComponentsFeature>()->CompMag1->text(), "Betrag");
+    EXPECT_EQ(w->feature<ComponentsFeature>()->PhaseLb->text(), "Phase");
     w->N11Click(item("English"));
-    EXPECT_EQ(w->CompInst1->text(), "Instantaneous");
+    EXPECT_EQ(w->feature<ComponentsFeature>()->CompInst1->text(), "Instantaneous");
     w.reset();
     LanguageFolder.clear();
 }

@@ -1,15 +1,16 @@
-// Main window: what the field is made of. Field > "Component" chooses the value every view
-// shows (the magnitude, one component's amplitude, or the instantaneous field at a phase of the
-// cycle); the "Phase" control beside the slice panel sets that phase and Play turns it round,
-// drawing the reduced lists while it plays; the readout adds the point's components and its
-// axial ratio.
-#include "vireoform.h"
+// What the field is made of. Field > "Component" chooses the value every view shows (the
+// magnitude, one component's amplitude, or the instantaneous field at a phase of the cycle);
+// the "Phase" control beside the slice panel sets that phase and Play turns it round, drawing
+// the reduced lists while it plays; the readout adds the point's components and its axial
+// ratio.
+#include "componentsfeature.h"
 
 #include "componentreadout.h"
-#include "extremes.h"
 #include "featurehost.h"
-#include "glpanel.h"
+#include "fieldstore.h"
 #include "uitext.h"
+#include "vrdraw.h"
+#include "widgets.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,7 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -59,24 +60,15 @@ private:
     QWidget *m_pan, *m_slicePan;
 };
 
-// The Field menu, made by the first feature that puts an item into it.
-QMenu* fieldMenu(TVireoForm& w, QMenu* before) {
-    if (auto* m = w.menuBar()->findChild<QMenu*>("FieldMenu", Qt::FindDirectChildrenOnly))
-        return m;
-    auto* m = new QMenu("F&ield", w.menuBar());
-    m->setObjectName("FieldMenu");
-    w.menuBar()->insertMenu(before->menuAction(), m);
-    return m;
-}
-
 } // namespace
 
-void TVireoForm::buildComponents() {
-    m_componentRule = std::make_unique<ComponentRule>();
+ComponentsFeature::ComponentsFeature(FeatureHost& host)
+    : m_host(host), m_componentRule(std::make_unique<ComponentRule>()) {}
 
-    QMenu* field = fieldMenu(*this, ScaleMenu);
-    onUiTexts(field, [field] { field->setTitle(uiText(kSection, "Field", "F&ield")); });
-    ComponentMenu = field->addMenu("Component");
+ComponentsFeature::~ComponentsFeature() = default;
+
+void ComponentsFeature::build() {
+    ComponentMenu = m_host.menu(WindowMenu::Field)->addMenu("Component");
     ComponentMenu->setObjectName("ComponentMenu");
     ComponentMenu->setToolTipsVisible(true);
     auto* group = new QActionGroup(this);
@@ -97,7 +89,7 @@ void TVireoForm::buildComponents() {
     CompInst1 = item("CompInst1", FieldComponent::Instantaneous);
     CompMag1->setChecked(true);
 
-    PhasePan = new QWidget(Central);
+    PhasePan = new QWidget(&m_host.viewArea());
     PhasePan->setObjectName("PhasePan");
     PhasePan->setAutoFillBackground(true);
     PhaseLb = new QLabel("Phase", PhasePan);
@@ -125,9 +117,9 @@ void TVireoForm::buildComponents() {
     row->addWidget(PhaseValueLb);
     row->addWidget(PlayBtn);
     PhasePan->hide();
-    auto* placer = new PhasePlacer(PhasePan, SlicePan, PhasePan);
-    Central->installEventFilter(placer);
-    SlicePan->installEventFilter(placer);
+    auto* placer = new PhasePlacer(PhasePan, &m_host.slicePanel(), PhasePan);
+    m_host.viewArea().installEventFilter(placer);
+    m_host.slicePanel().installEventFilter(placer);
     PhasePan->installEventFilter(placer);
 
     connect(PhaseTB, &QSlider::valueChanged, this,
@@ -138,50 +130,50 @@ void TVireoForm::buildComponents() {
     });
     connect(PhaseTB, &QSlider::sliderReleased, this, [this] {
         m_phaseDragging = false;
-        settleView(); // the still frame at the phase let go at
+        m_host.settleView(); // the still frame at the phase let go at
     });
     connect(PlayBtn, &QPushButton::clicked, this, [this](bool on) { setPlaying(on); });
     PlayTimer = new QTimer(this);
     PlayTimer->setObjectName("PlayTimer");
     PlayTimer->setTimerType(Qt::PreciseTimer);
     PlayTimer->setInterval(kPlayIntervalMs);
-    connect(PlayTimer, &QTimer::timeout, this, &TVireoForm::playStep);
-
-    onUiTexts(this, [this] {
-        ComponentMenu->setTitle(uiText(kSection, "Component", "Component"));
-        CompMag1->setText(uiText(kSection, "Magnitude", "Magnitude"));
-        CompX1->setText(uiText(kSection, "X", "|X|"));
-        CompY1->setText(uiText(kSection, "Y", "|Y|"));
-        CompZ1->setText(uiText(kSection, "Z", "|Z|"));
-        CompInst1->setText(uiText(kSection, "Instantaneous", "Instantaneous"));
-        PhaseLb->setText(uiText(kSection, "Phase", "Phase"));
-        PhaseTB->setToolTip(
-            uiText(kSection, "PhaseTip", "Phase of the cycle (wt) of the instantaneous field"));
-        PlayBtn->setText(playing() ? uiText(kSection, "Pause", "Pause")
-                                   : uiText(kSection, "Play", "Play"));
-        PlayBtn->setToolTip(uiText(kSection, "PlayTip", "Turns the phase round, 10° a frame"));
-        componentsFollowData(); // the tooltips of the choices
-        PhasePan->adjustSize();
-    });
+    connect(PlayTimer, &QTimer::timeout, this, &ComponentsFeature::playStep);
     setPhase(0);
 }
 
-FieldComponent TVireoForm::component() const {
+void ComponentsFeature::languageChanged() {
+    ComponentMenu->setTitle(uiText(kSection, "Component", "Component"));
+    CompMag1->setText(uiText(kSection, "Magnitude", "Magnitude"));
+    CompX1->setText(uiText(kSection, "X", "|X|"));
+    CompY1->setText(uiText(kSection, "Y", "|Y|"));
+    CompZ1->setText(uiText(kSection, "Z", "|Z|"));
+    CompInst1->setText(uiText(kSection, "Instantaneous", "Instantaneous"));
+    PhaseLb->setText(uiText(kSection, "Phase", "Phase"));
+    PhaseTB->setToolTip(
+        uiText(kSection, "PhaseTip", "Phase of the cycle (wt) of the instantaneous field"));
+    PlayBtn->setText(playing() ? uiText(kSection, "Pause", "Pause")
+                               : uiText(kSection, "Play", "Play"));
+    PlayBtn->setToolTip(uiText(kSection, "PlayTip", "Turns the phase round, 10° a frame"));
+    shownSetChanged(); // the tooltips of the choices
+    PhasePan->adjustSize();
+}
+
+FieldComponent ComponentsFeature::component() const {
     return m_componentRule ? m_componentRule->component : FieldComponent::Magnitude;
 }
 
-double TVireoForm::phase() const {
+double ComponentsFeature::phase() const {
     return m_componentRule ? m_componentRule->phaseDeg : 0.0;
 }
 
-bool TVireoForm::playing() const {
+bool ComponentsFeature::playing() const {
     return PlayTimer && PlayTimer->isActive();
 }
 
-void TVireoForm::componentsFollowData() {
+void ComponentsFeature::shownSetChanged() {
     if (!CompX1)
         return;
-    const FieldStore& s = fieldStore();
+    const FieldStore& s = m_host.store();
     const bool has = !s.anyLoaded || hasComponents(s.currentSet().points.span());
     const QString why =
         has ? QString()
@@ -196,8 +188,9 @@ void TVireoForm::componentsFollowData() {
         setComponent(FieldComponent::Magnitude);
 }
 
-void TVireoForm::setComponent(FieldComponent c) {
-    if (!m_componentRule || !Engine || m_closed)
+void ComponentsFeature::setComponent(FieldComponent c) {
+    TVRDRAW* Engine = m_host.engine();
+    if (!m_componentRule || !Engine || m_host.closed())
         return;
     QAction* items[] = {CompMag1, CompX1, CompY1, CompZ1, CompInst1};
     QAction* chosen = items[int(c)];
@@ -216,22 +209,22 @@ void TVireoForm::setComponent(FieldComponent c) {
     if (c != FieldComponent::Magnitude) {
         // One quantity is shown at a time: a component takes the place of the exposure scale
         // or a comparison.
-        host().quantity().take(m_componentQuantity);
+        m_host.quantity().take(*this);
     }
     m_componentRule->component = c;
     if (c == FieldComponent::Magnitude)
-        host().quantity().release(m_componentQuantity);
+        m_host.quantity().release(*this);
     // The magnitude is the engine's own value: no rule, the pictures as without this feature.
     Engine->ValueRule = c == FieldComponent::Magnitude ? nullptr : m_componentRule.get();
-    FieldStore& s = fieldStore();
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    FieldStore& s = m_host.store();
+    m_host.updateScaleEnds();
     Engine->RefreshPlotFrame(s.currentIsH);
-    rebuildLists();
-    RedrawView();
-    refreshReadout();
+    m_host.rebuildLists();
+    m_host.redraw();
+    m_host.refreshReadout();
 }
 
-void TVireoForm::setPhase(double deg) {
+void ComponentsFeature::setPhase(double deg) {
     if (!m_componentRule)
         return;
     if (!std::isfinite(deg))
@@ -254,30 +247,27 @@ void TVireoForm::setPhase(double deg) {
         phaseChanged();
 }
 
-void TVireoForm::phaseChanged() {
-    if (!Engine || m_closed || !fieldStore().anyLoaded)
+void ComponentsFeature::phaseChanged() {
+    if (!m_host.engine() || m_host.closed() || !m_host.store().anyLoaded)
         return;
-    if (Mode2D) {
-        RedrawView(); // the profile is drawn from the points at once
+    if (m_host.profileShown()) {
+        m_host.redraw(); // the profile is drawn from the points at once
     } else {
         if (playing() || m_phaseDragging) {
             // As while the view turns: the reduced lists now, the full ones once it stops.
-            m_fullListsStale = true;
-            Engine->RefreshMotion();
-            followViewMotion();
-            RedrawView();
+            m_host.drawMoving();
         } else {
-            rebuildLists();
-            RedrawView();
+            m_host.rebuildLists();
+            m_host.redraw();
         }
     }
-    refreshReadout();
+    m_host.refreshReadout();
 }
 
-void TVireoForm::setPlaying(bool on) {
+void ComponentsFeature::setPlaying(bool on) {
     if (!PlayTimer)
         return;
-    on = on && component() == FieldComponent::Instantaneous && Engine && !m_closed;
+    on = on && component() == FieldComponent::Instantaneous && m_host.engine() && !m_host.closed();
     const bool was = playing();
     if (on) {
         PlayTimer->start();
@@ -287,29 +277,31 @@ void TVireoForm::setPlaying(bool on) {
     PlayBtn->setChecked(on);
     PlayBtn->setText(on ? uiText(kSection, "Pause", "Pause") : uiText(kSection, "Play", "Play"));
     if (was && !on)
-        settleView(); // the still frame
+        m_host.settleView(); // the still frame
 }
 
-void TVireoForm::playStep() {
-    if (!Engine || m_closed || component() != FieldComponent::Instantaneous) {
+void ComponentsFeature::playStep() {
+    if (!m_host.engine() || m_host.closed() || component() != FieldComponent::Instantaneous) {
         setPlaying(false);
         return;
     }
     setPhase(phase() + kPlayStepDeg);
 }
 
-QString TVireoForm::componentReadout(const FieldPoint& p) const {
+QString ComponentsFeature::readoutPart(const FieldPoint& p) const {
+    const TVRDRAW* Engine = m_host.engine();
     if (!Engine || !m_componentRule || Engine->ValueRule != m_componentRule.get())
         return {};
-    const bool isH = fieldStore().currentIsH;
+    const bool isH = m_host.store().currentIsH;
     const FieldComponent c = component();
     return QString::fromStdString(
         "    " + shownComponentText(c, isH, phase(), m_componentRule->valueAt(p), Engine->DataMax) +
         "    " + polarisationText(p, isH));
 }
 
-std::string TVireoForm::componentValueName() const {
+std::string ComponentsFeature::valueName() const {
+    const TVRDRAW* Engine = m_host.engine();
     if (!Engine || !m_componentRule || Engine->ValueRule != m_componentRule.get())
         return {};
-    return componentName(component(), fieldStore().currentIsH, phase());
+    return componentName(component(), m_host.store().currentIsH, phase());
 }
