@@ -1,6 +1,7 @@
 #include "exportimage.h"
 
 #include "application.h"
+#include "comparefeature.h"
 #include "componentsfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
@@ -324,7 +325,8 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
     const double firstPhase = phases.empty() ? o.phase.value_or(0.0) : phases.front();
     comps->setPhase(firstPhase);
-    if (!o.compare.empty() && !form.compareWith(QString::fromStdString(o.compare))) {
+    if (!o.compare.empty() &&
+        !form.feature<CompareFeature>()->compareWith(QString::fromStdString(o.compare))) {
         error = form.LastMessage.toStdString();
         return {};
     }

@@ -7,7 +7,6 @@
 #include "vrdraw.h"
 #include "widgets.h"
 #include "windowfeature.h"
-#include "windowquantity.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -350,8 +349,7 @@ public:
     // --- the antenna in the scene and two fields compared (vireoform_antenna.cpp,
     // vireoform_compare.cpp) ---
     // View > "Antenna", File > "Show antenna...", File > "Compare with...", Field > "Compare off".
-    QAction *Antenna1 = nullptr, *ShowAntenna1 = nullptr, *CompareWith1 = nullptr,
-            *CompareOff1 = nullptr;
+    QAction *Antenna1 = nullptr, *ShowAntenna1 = nullptr;
     void buildAntennaAndCompare(); // once, after buildEveryday
     // Draws the wires of a deck or model beside the field; false (and the reader's message,
     // nothing changed) when it does not read.
@@ -361,13 +359,6 @@ public:
     void Antenna1Click();
     QString AntennaFile;            // the deck or model whose wires are shown; empty: none
     QString Nec2cProgram = "nec2c"; // segments a deck's geometry
-    // Shows the difference of the shown field from the same field of `name` (same kind, same
-    // grid); false (and a message saying why, nothing changed) when it cannot.
-    bool compareWith(const QString& name);
-    void CompareWith1Click(); // the file dialog, then compareWith
-    void CompareOff1Click();
-    bool comparing() const { return m_compareRule != nullptr; }
-    QString CompareFile; // the second field's file while comparing
     // What the readout adds for a point: the compared value and the difference, the distance
     // to the nearest wire.
     QString sceneReadout(const FieldPoint& p) const;
@@ -403,8 +394,6 @@ private:
     std::vector<std::unique_ptr<WindowFeature>> m_features;
     void makeFeatures();  // the host and the features, before the settings are read
     void buildFeatures(); // each feature's build, in the list's order
-    // The window's own quantities while they have no feature of their own.
-    WindowQuantity m_compareQuantity;
     template <class Fn> void forEachFeature(Fn&& fn) {
         for (const auto& f : m_features)
             fn(*f);
@@ -450,11 +439,6 @@ private:
     std::optional<std::size_t> m_maxIndex;
     // the antenna and the comparison
     bool m_antennaKept = false; // the wires of the model just opened stay for its result
-    std::unique_ptr<FieldStore> m_compareStore;
-    std::unique_ptr<CompareRule> m_compareRule;
-    void
-    applyCompareScale(); // the engine's scale for the comparison, after a scale or field change
-    void endCompare();
 };
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.

@@ -2,6 +2,7 @@
 // built in (and so the order of their items in the menus) and called in at every hook.
 #include "vireoform.h"
 
+#include "comparefeature.h"
 #include "componentsfeature.h"
 #include "exposurefeature.h"
 #include "uitext.h"
@@ -12,13 +13,7 @@ void TVireoForm::makeFeatures() {
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
-
-    m_compareQuantity.onGiveWay = [this] { CompareOff1Click(); };
-    m_compareQuantity.name = [this] {
-        return m_compareRule->scale == CompareScale::Db
-                   ? std::string("A/B (dB)")
-                   : std::string(fieldStore().currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
-    };
+    m_features.push_back(std::make_unique<CompareFeature>(h));
 }
 
 FeatureHost& TVireoForm::host() {

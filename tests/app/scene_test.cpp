@@ -3,6 +3,7 @@
 // message), and vireo --compare.
 #include "apptest.h"
 #include "comparecmd.h"
+#include "comparefeature.h"
 #include "exportimage.h"
 #include "geometry.h"
 #include "glpanel.h"
@@ -73,9 +74,10 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     auto w = englishWindow();
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
     ASSERT_EQ(w->ScaleRG->itemIndex(), 1); // dB
-    ASSERT_TRUE(w->compareWith(QString::fromStdString(b))) << w->LastMessage.toStdString();
-    EXPECT_TRUE(w->comparing());
-    EXPECT_TRUE(w->CompareOff1->isEnabled());
+    ASSERT_TRUE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)))
+        << w->LastMessage.toStdString();
+    EXPECT_TRUE(w->feature<CompareFeature>()->comparing());
+    EXPECT_TRUE(w->feature<CompareFeature>()->CompareOff1->isEnabled());
     ASSERT_NE(w->Engine->ValueRule, nullptr);
     EXPECT_TRUE(w->Engine->CenteredScale);
     EXPECT_EQ(w->Engine->ScaleMode, 0);
@@ -123,20 +125,26 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     EXPECT_FALSE(w->ReadoutLb->text().contains("A/B"));
     w->ScaleRG->setItemIndex(1);
 
-    w->CompareOff1->trigger();
-    EXPECT_FALSE(w->comparing());
+    w->feature<CompareFeature>()->CompareOff1->trigger();
+    EXPECT_FALSE(w->feature<CompareFeature>()->comparing());
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_FALSE(w->Engine->CenteredScale);
     EXPECT_EQ(w->Engine->ScaleMode, 1);
     EXPECT_EQ(w->Engine->UnitText, "dB");
     EXPECT_DOUBLE_EQ(w->Engine->DataMax, 10);
-    EXPECT_FALSE(w->CompareOff1->isEnabled());
+    EXPECT_FALSE(w->feature<CompareFeature>()->CompareOff1->isEnabled());
 
     // Opening another field ends a comparison.
-    ASSERT_TRUE(w->compareWith(QString::fromStdString(b)));
+    ASSERT_TRUE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)));
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(b)));
-    EXPECT_FALSE(w->comparing());
+    EXPECT_FALSE(w->feature<CompareFeature>()->comparing());
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
+    // ... and the new field's scale is that of its magnitudes, as when it is opened alone.
+    const double top = w->Engine->LinTop, bottom = w->Engine->DbBottom;
+    EXPECT_FALSE(w->Engine->CenteredScale);
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(b)));
+    EXPECT_DOUBLE_EQ(top, w->Engine->LinTop);
+    EXPECT_DOUBLE_EQ(bottom, w->Engine->DbBottom);
 }
 
 TEST(Compare, AnotherGridOrKindSaysSoAndChangesNothing) {
@@ -149,16 +157,17 @@ TEST(Compare, AnotherGridOrKindSaysSoAndChangesNothing) {
     auto w = englishWindow();
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
     const double top = w->Engine->DataMax;
-    EXPECT_FALSE(w->compareWith(QString::fromStdString(b)));
+    EXPECT_FALSE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)));
     EXPECT_EQ(w->LastMessage.toStdString(),
               b + ": not on the grid of the shown field (X: 3 points from -1 to 1 m here, 2 "
                   "points from -1 to 1 m there; Y: 2 points from -1 to 1 m here, 3 points from "
                   "-1 to 1 m there)");
-    EXPECT_FALSE(w->compareWith(QString::fromStdString(h)));
+    EXPECT_FALSE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(h)));
     EXPECT_EQ(w->LastMessage.toStdString(), h + ": no E field to compare with");
-    EXPECT_FALSE(w->compareWith(QString::fromStdString((dir / "none.vrd").string())));
+    EXPECT_FALSE(w->feature<CompareFeature>()->compareWith(
+        QString::fromStdString((dir / "none.vrd").string())));
     EXPECT_TRUE(w->LastMessage.contains("none.vrd"));
-    EXPECT_FALSE(w->comparing());
+    EXPECT_FALSE(w->feature<CompareFeature>()->comparing());
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_EQ(w->Engine->ScaleMode, 1);
     EXPECT_EQ(w->Engine->DataMax, top);

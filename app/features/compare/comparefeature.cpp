@@ -1,18 +1,23 @@
-// Main window: two fields compared (File > "Compare with...", Field > "Compare off"). The view
-// shows the difference of the shown field from the same field of a second file on the same
-// grid: on the dB scales 20 log10(|A| / |B|), on the linear scale |A| - |B|, each on a linear
-// scale symmetric around 0.
-#include "vireoform.h"
+// Two fields compared (File > "Compare with...", Field > "Compare off"). The view shows the
+// difference of the shown field from the same field of a second file on the same grid: on the
+// dB scales 20 log10(|A| / |B|), on the linear scale |A| - |B|, each on a linear scale
+// symmetric around 0.
+#include "comparefeature.h"
 
-#include "extremes.h"
 #include "featurehost.h"
+#include "fieldcompare.h"
+#include "fieldstore.h"
 #include "loadfile.h"
+#include "numfmt.h"
 #include "uitext.h"
+#include "vrdraw.h"
+#include "widgets.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
 
 namespace {
 
@@ -20,11 +25,15 @@ constexpr const char* kSection = "AntennaCompare";
 
 } // namespace
 
-bool TVireoForm::compareWith(const QString& name) {
-    FieldStore& s = fieldStore();
+CompareFeature::CompareFeature(FeatureHost& host) : m_host(host) {}
+
+CompareFeature::~CompareFeature() = default;
+
+bool CompareFeature::compareWith(const QString& name) {
+    FieldStore& s = m_host.store();
     const std::string file = name.toStdString();
     auto refuse = [&](const QString& why) {
-        showMessage(why);
+        m_host.showMessage(why);
         return false;
     };
     if (!s.anyLoaded || !s.hasCurrent)
@@ -49,78 +58,92 @@ bool TVireoForm::compareWith(const QString& name) {
         return refuse(QString::fromStdString(file) + ": " +
                       uiText(kSection, "OtherGrid", "not on the grid of the shown field (%1)")
                           .arg(QString::fromStdString(mismatch)));
-    settleView();
+    m_host.settleView();
     endCompare();
     // One quantity is shown at a time: the comparison takes the place of the exposure scale or a
     // component.
-    host().quantity().take(m_compareQuantity);
+    m_host.quantity().take(*this);
     m_compareStore = std::move(other);
     m_compareRule = std::make_unique<CompareRule>(s, *m_compareStore);
     CompareFile = name;
     CompareOff1->setEnabled(true);
-    Engine->ValueRule = m_compareRule.get();
+    m_host.engine()->ValueRule = m_compareRule.get();
     applyCompareScale();
     return true;
 }
 
-void TVireoForm::applyCompareScale() {
-    if (!m_compareRule)
+void CompareFeature::applyCompareScale() {
+    TVRDRAW* Engine = m_host.engine();
+    if (!m_compareRule || !Engine)
         return;
-    FieldStore& s = fieldStore();
+    FieldStore& s = m_host.store();
     const FieldSet& theirs = s.currentIsH ? m_compareStore->h : m_compareStore->e;
     if (!theirs.loaded || !gridMismatch(s.currentSet().grid, theirs.grid).empty()) {
         // The other field of the file shown has nothing to compare with.
         const QString file = CompareFile;
         CompareOff1Click();
-        showMessage(file + ": " +
-                    uiText(kSection, "NothingToCompare",
-                           "nothing to compare the shown field with; "
-                           "compare is off"));
+        m_host.showMessage(file + ": " +
+                           uiText(kSection, "NothingToCompare",
+                                  "nothing to compare the shown field with; "
+                                  "compare is off"));
         return;
     }
-    const bool linear = ScaleRG->itemIndex() == 0;
+    const bool linear = m_host.scaleChoice().itemIndex() == 0;
     m_compareRule->scale = linear ? CompareScale::Linear : CompareScale::Db;
     Engine->ScaleMode = 0;
     Engine->CenteredScale = true;
     Engine->UnitText = linear ? (s.currentIsH ? "A/m" : "V/m") : "dB";
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    m_host.updateScaleEnds();
     Engine->RefreshPlotFrame(s.currentIsH);
-    rebuildLists();
-    RedrawView();
-    refreshReadout();
+    m_host.rebuildLists();
+    m_host.redraw();
+    m_host.refreshReadout();
 }
 
-void TVireoForm::endCompare() {
+void CompareFeature::endCompare() {
     if (!m_compareRule)
         return;
-    Engine->ValueRule = nullptr;
-    Engine->CenteredScale = false;
+    if (TVRDRAW* Engine = m_host.engine()) {
+        Engine->ValueRule = nullptr;
+        Engine->CenteredScale = false;
+    }
     m_compareRule.reset();
     m_compareStore.reset();
-    host().quantity().release(m_compareQuantity);
+    m_host.quantity().release(*this);
     CompareFile.clear();
     CompareOff1->setEnabled(false);
 }
 
-void TVireoForm::CompareOff1Click() {
+void CompareFeature::CompareOff1Click() {
     if (!m_compareRule)
         return;
-    settleView();
+    m_host.settleView();
     endCompare();
-    FieldStore& s = fieldStore();
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-    ScaleRGClick(); // the engine's scale mode and unit for magnitudes, the lists rebuilt
-    refreshReadout();
+    m_host.updateScaleEnds();
+    m_host.showChosenScale(); // the engine's scale mode and unit for magnitudes, the lists rebuilt
+    m_host.refreshReadout();
 }
 
-void TVireoForm::CompareWith1Click() {
-    QFileDialog dlg(this, uiText(kSection, "CompareTitle", "Compare with"));
+void CompareFeature::fieldLoaded() {
+    endCompare();
+}
+
+std::string CompareFeature::valueName() const {
+    if (!m_compareRule)
+        return {};
+    return m_compareRule->scale == CompareScale::Db
+               ? std::string("A/B (dB)")
+               : std::string(m_host.store().currentIsH ? "|A|-|B| (A/m)" : "|A|-|B| (V/m)");
+}
+
+void CompareFeature::CompareWith1Click() {
+    QFileDialog dlg(&m_host.window(), uiText(kSection, "CompareTitle", "Compare with"));
     dlg.setObjectName("CompareDialog");
     dlg.setFileMode(QFileDialog::ExistingFile);
-    if (!RememberedFileName.isEmpty())
-        dlg.setDirectory(QFileInfo(RememberedFileName).absolutePath());
+    if (const QString last = m_host.lastFileName(); !last.isEmpty())
+        dlg.setDirectory(QFileInfo(last).absolutePath());
     dlg.setNameFilters({"(*.vrd)", "(*.csv)", uiText(kSection, "AllFiles", "All files (*)")});
-    if (!runDialog(dlg) || dlg.selectedFiles().isEmpty())
+    if (!m_host.runDialog(dlg) || dlg.selectedFiles().isEmpty())
         return;
     compareWith(dlg.selectedFiles().front());
 }
