@@ -1,5 +1,6 @@
 #include "exportimage.h"
 
+#include "antennafeature.h"
 #include "application.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
@@ -330,7 +331,8 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         error = form.LastMessage.toStdString();
         return {};
     }
-    if (!o.antenna.empty() && !form.showAntennaFile(QString::fromStdString(o.antenna))) {
+    if (!o.antenna.empty() &&
+        !form.feature<AntennaFeature>()->showAntennaFile(QString::fromStdString(o.antenna))) {
         error = form.LastMessage.toStdString();
         return {};
     }

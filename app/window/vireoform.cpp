@@ -50,7 +50,6 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildEveryday();
-    buildAntennaAndCompare();
     buildFeatures();
     buildOwnTexts();
     buildPlotImage();

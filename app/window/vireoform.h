@@ -346,24 +346,6 @@ public:
     // The frequency of the shown field, when it has one, and of the field being loaded.
     std::optional<double> ShownFieldMHz, NextLoadMHz;
     std::optional<double> m_deckMHz; // the frequency of the deck the setup computes
-    // --- the antenna in the scene and two fields compared (vireoform_antenna.cpp,
-    // vireoform_compare.cpp) ---
-    // View > "Antenna", File > "Show antenna...", File > "Compare with...", Field > "Compare off".
-    QAction *Antenna1 = nullptr, *ShowAntenna1 = nullptr;
-    void buildAntennaAndCompare(); // once, after buildEveryday
-    // Draws the wires of a deck or model beside the field; false (and the reader's message,
-    // nothing changed) when it does not read.
-    bool showAntennaFile(const QString& name, bool report = true);
-    void clearAntenna();
-    void ShowAntenna1Click(); // the file dialog, then showAntennaFile
-    void Antenna1Click();
-    QString AntennaFile;            // the deck or model whose wires are shown; empty: none
-    QString Nec2cProgram = "nec2c"; // segments a deck's geometry
-    // What the readout adds for a point: the compared value and the difference, the distance
-    // to the nearest wire.
-    QString sceneReadout(const FieldPoint& p) const;
-    // A new field is loaded: the comparison ends, and the antenna goes unless it belongs to it.
-    void sceneAfterLoad();
 
     // --- the features beyond the window's own controls (vireoform_features.cpp) ---
     // The feature of type F, null when the window has none.
@@ -438,7 +420,6 @@ private:
     std::size_t m_maxSize = 0;
     std::optional<std::size_t> m_maxIndex;
     // the antenna and the comparison
-    bool m_antennaKept = false; // the wires of the model just opened stay for its result
 };
 
 // The solver that computes a model: VIREO_SOLVER when set, else the maker's beside the program.

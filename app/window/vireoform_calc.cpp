@@ -136,7 +136,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
                   why);
         m_calcFieldOfModel = false;
         enableCalculate(true);
-        m_antennaKept = showAntennaFile(name, false); // the wires of the field to be computed
+        forEachFeature([&name](WindowFeature& f) { f.modelOpened(name); });
         Set1Click();
         return true;
     }
@@ -153,7 +153,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     offerGrid(&g, 0.0, "the model has no wires");
     m_calcFieldOfModel = false;
     enableCalculate(true);
-    m_antennaKept = showAntennaFile(name, false); // the wires of the field to be computed
+    forEachFeature([&name](WindowFeature& f) { f.modelOpened(name); });
     Set1Click();
     return true;
 }
@@ -201,7 +201,7 @@ void TVireoForm::Set1Click() {
         return;
     if (r != QDialog::Accepted) {
         // Cancelled or failed: the view, the caption and the store stay as they were.
-        m_antennaKept = false;
+        forEachFeature([](WindowFeature& f) { f.calculationCancelled(); });
         DrawTimer->start();
         return;
     }

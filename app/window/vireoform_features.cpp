@@ -2,6 +2,7 @@
 // built in (and so the order of their items in the menus) and called in at every hook.
 #include "vireoform.h"
 
+#include "antennafeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
 #include "exposurefeature.h"
@@ -13,6 +14,7 @@ void TVireoForm::makeFeatures() {
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
+    m_features.push_back(std::make_unique<AntennaFeature>(h));
     m_features.push_back(std::make_unique<CompareFeature>(h));
 }
 

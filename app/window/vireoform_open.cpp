@@ -131,7 +131,6 @@ void TVireoForm::afterLoad(bool showPower) {
     Engine->UnitText = CurrentUnitText();
     applySliceSetup();
     Engine->RefreshPlotFrame(s.currentIsH);
-    sceneAfterLoad();
     rebuildLists();
     forEachFeature([](WindowFeature& f) { f.shownSetChanged(); });
 }

@@ -170,11 +170,11 @@ void TVireoForm::refreshReadout() {
     const std::optional<QString> own =
         shown && (p || !pointView || !m_pointerOn) ? shown->readoutOf(p) : std::nullopt;
     if (own)
-        text = *own + (p ? host().readoutParts(*p) + sceneReadout(*p) : QString());
+        text = *own + (p ? host().readoutParts(*p) : QString());
     else if (p) // with a rule the value shown has its own dB below the top of the scale
         text = QString::fromStdString(
                    pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +
-               host().readoutParts(*p) + sceneReadout(*p);
+               host().readoutParts(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
     if (ReadoutLb->text() != text)

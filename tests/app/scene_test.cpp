@@ -1,6 +1,7 @@
 // The antenna in the window (File > Show antenna..., View > Antenna, the readout's distance)
 // and two fields compared (File > Compare with..., Field > Compare off, the readout, the grid
 // message), and vireo --compare.
+#include "antennafeature.h"
 #include "apptest.h"
 #include "comparecmd.h"
 #include "comparefeature.h"
@@ -184,10 +185,11 @@ TEST(Antenna, DeckBesideAFieldDrawnUntilAnotherFieldOpens) {
     writeFileBytes(bad, "CM nothing\nCE\nGW 1 0 0 0 0 0 0 0 0\nGE 0\nEN\n");
     auto w = englishWindow();
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
-    EXPECT_FALSE(w->Antenna1->isEnabled());
-    ASSERT_TRUE(w->showAntennaFile(QString::fromStdString(deck))) << w->LastMessage.toStdString();
-    EXPECT_TRUE(w->Antenna1->isEnabled());
-    EXPECT_TRUE(w->Antenna1->isChecked());
+    EXPECT_FALSE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
+    ASSERT_TRUE(w->feature<AntennaFeature>()->showAntennaFile(QString::fromStdString(deck)))
+        << w->LastMessage.toStdString();
+    EXPECT_TRUE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
+    EXPECT_TRUE(w->feature<AntennaFeature>()->Antenna1->isChecked());
     ASSERT_EQ(w->Engine->Wires.size(), 5u);
     EXPECT_TRUE(w->Engine->Wires[2].feed);
     EXPECT_NEAR(w->Engine->Wires.front().y1, -0.5, 1e-4);
@@ -196,22 +198,22 @@ TEST(Antenna, DeckBesideAFieldDrawnUntilAnotherFieldOpens) {
 
     // The readout at point (0, 0) (x = -1, y = -1, z = 0): sqrt(1.5² + 0.5²) m from the end.
     const FieldPoint& p = fieldStore().e.points[0];
-    EXPECT_EQ(w->sceneReadout(p).toStdString(), "    wire 1.58 m");
+    EXPECT_EQ(w->feature<AntennaFeature>()->readoutPart(p).toStdString(), "    wire 1.58 m");
 
-    w->Antenna1->trigger(); // off
+    w->feature<AntennaFeature>()->Antenna1->trigger(); // off
     EXPECT_FALSE(w->Engine->SceneGeom[TVRDRAW::SlotAntenna].built);
-    w->Antenna1->trigger();
+    w->feature<AntennaFeature>()->Antenna1->trigger();
     EXPECT_TRUE(w->Engine->SceneGeom[TVRDRAW::SlotAntenna].built);
 
     // A deck nec2c cannot segment: its message, the wires shown stay.
-    EXPECT_FALSE(w->showAntennaFile(QString::fromStdString(bad)));
+    EXPECT_FALSE(w->feature<AntennaFeature>()->showAntennaFile(QString::fromStdString(bad)));
     EXPECT_TRUE(w->LastMessage.contains("bad.nec")) << w->LastMessage.toStdString();
     EXPECT_EQ(w->Engine->Wires.size(), 5u);
-    EXPECT_EQ(w->AntennaFile.toStdString(), deck);
+    EXPECT_EQ(w->feature<AntennaFeature>()->AntennaFile.toStdString(), deck);
 
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
     EXPECT_TRUE(w->Engine->Wires.empty());
-    EXPECT_FALSE(w->Antenna1->isEnabled());
+    EXPECT_FALSE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
     EXPECT_FALSE(w->Engine->SceneGeom[TVRDRAW::SlotAntenna].built);
 }
 

@@ -1,6 +1,7 @@
 // The wires of the deck or model a calculation starts from: drawn with its result, and gone
 // when the setup is cancelled and another field opens.
 #include "../app/apptest.h"
+#include "antennafeature.h"
 #include "calctest.h"
 #include "dialogtest.h"
 #include "setdataform.h"
@@ -36,8 +37,8 @@ TEST(AntennaWindow, ADecksWiresAreDrawnWithItsResult) {
     w->FileOpen1Accept(QString::fromStdString(deck.string()));
     ASSERT_TRUE(waitFor([] { return fieldStore().e.loaded; }, 60000))
         << w->LastMessage.toStdString();
-    EXPECT_TRUE(w->Antenna1->isEnabled());
-    EXPECT_TRUE(w->Antenna1->isChecked());
+    EXPECT_TRUE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
+    EXPECT_TRUE(w->feature<AntennaFeature>()->Antenna1->isChecked());
     ASSERT_EQ(w->Engine->Wires.size(), 11u);
     EXPECT_TRUE(w->Engine->Wires[5].feed);
     EXPECT_NEAR(w->Engine->Wires[5].y1, -0.5 / 11, 1e-4);
@@ -59,8 +60,8 @@ TEST(AntennaWindow, CancelledModelLeavesNoWiresForTheNextField) {
               [&] { QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton); });
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(model.string())));
     EXPECT_EQ(w->Engine->Wires.size(), 1u); // known from the model at once
-    EXPECT_TRUE(w->Antenna1->isChecked());
+    EXPECT_TRUE(w->feature<AntennaFeature>()->Antenna1->isChecked());
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
     EXPECT_TRUE(w->Engine->Wires.empty());
-    EXPECT_FALSE(w->Antenna1->isEnabled());
+    EXPECT_FALSE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
 }

@@ -1,14 +1,16 @@
-// Main window: the antenna's wires in the scene (View > "Antenna", File > "Show antenna..."),
-// and what the readout adds for them.
-#include "vireoform.h"
+// The antenna's wires in the scene (View > "Antenna", File > "Show antenna..."), and what the
+// readout adds for them.
+#include "antennafeature.h"
 
 #include "antennafile.h"
+#include "featurehost.h"
 #include "numfmt.h"
 #include "uitext.h"
+#include "vrdraw.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QMenu>
+#include <QMainWindow>
 
 namespace {
 
@@ -16,20 +18,18 @@ constexpr const char* kSection = "AntennaCompare";
 
 } // namespace
 
-void TVireoForm::buildAntennaAndCompare() {
+void AntennaFeature::build() {
     // File: after the exports, before the separator above Exit.
-    QAction* beforeExit = FileMenu->actions().value(FileMenu->actions().indexOf(Close1) - 1);
-    ShowAntenna1 = new QAction(this);
+    ShowAntenna1 = new QAction(&m_host.window());
     ShowAntenna1->setObjectName("ShowAntenna1");
-    FileMenu->insertActions(beforeExit, {ShowAntenna1});
+    m_host.place(ShowAntenna1, MenuPlace::BeforeExit);
 
     // View: after the items that switch parts of the scene on and off.
-    Antenna1 = new QAction(this);
+    Antenna1 = new QAction(&m_host.window());
     Antenna1->setObjectName("Antenna1");
     Antenna1->setCheckable(true);
     Antenna1->setEnabled(false); // until wires are known
-    ViewMenu->insertAction(ViewMenu->actions().value(ViewMenu->actions().indexOf(VDigit) + 1),
-                           Antenna1);
+    m_host.place(Antenna1, MenuPlace::AfterViewSwitches);
 
     onUiTexts(this, [this] {
         ShowAntenna1->setText(uiText(kSection, "ShowAntenna", "Show antenna..."));
@@ -38,31 +38,33 @@ void TVireoForm::buildAntennaAndCompare() {
                                           "the field"));
         Antenna1->setText(uiText(kSection, "Antenna", "Antenna"));
     });
-    connect(ShowAntenna1, &QAction::triggered, this, &TVireoForm::ShowAntenna1Click);
-    connect(Antenna1, &QAction::triggered, this, &TVireoForm::Antenna1Click);
+    connect(ShowAntenna1, &QAction::triggered, this, &AntennaFeature::ShowAntenna1Click);
+    connect(Antenna1, &QAction::triggered, this, &AntennaFeature::Antenna1Click);
 }
 
-bool TVireoForm::showAntennaFile(const QString& name, bool report) {
+bool AntennaFeature::showAntennaFile(const QString& name, bool report) {
+    TVRDRAW* Engine = m_host.engine();
     std::vector<WireLine> wires;
     std::string error;
     if (!readAntennaWires(name.toStdString(), wires, error, Nec2cProgram.toStdString())) {
         if (report)
-            showMessage(QString::fromStdString(error));
+            m_host.showMessage(QString::fromStdString(error));
         return false;
     }
-    settleView();
+    m_host.settleView();
     AntennaFile = name;
     Engine->Wires = std::move(wires);
     Antenna1->setEnabled(true);
     Antenna1->setChecked(true); // shown whenever wires become known
     Engine->ShowAntenna = true;
     Engine->BuildAntenna();
-    RedrawView();
-    refreshReadout();
+    m_host.redraw();
+    m_host.refreshReadout();
     return true;
 }
 
-void TVireoForm::clearAntenna() {
+void AntennaFeature::clearAntenna() {
+    TVRDRAW* Engine = m_host.engine();
     AntennaFile.clear();
     Engine->Wires.clear();
     Engine->ShowAntenna = false;
@@ -71,33 +73,34 @@ void TVireoForm::clearAntenna() {
     Engine->BuildAntenna();
 }
 
-void TVireoForm::Antenna1Click() {
-    settleView();
+void AntennaFeature::Antenna1Click() {
+    TVRDRAW* Engine = m_host.engine();
+    m_host.settleView();
     Engine->ShowAntenna = Antenna1->isChecked();
     Engine->BuildAntenna();
-    RedrawView();
+    m_host.redraw();
 }
 
-void TVireoForm::ShowAntenna1Click() {
-    QFileDialog dlg(this, uiText(kSection, "ShowAntennaTitle", "Show antenna"));
+void AntennaFeature::ShowAntenna1Click() {
+    QFileDialog dlg(&m_host.window(), uiText(kSection, "ShowAntennaTitle", "Show antenna"));
     dlg.setObjectName("ShowAntennaDialog");
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters({uiText(kSection, "AntennaFilter", "Antennas (*.nec *.wzk)"),
                         uiText(kSection, "AllFiles", "All files (*)")});
-    if (!runDialog(dlg) || dlg.selectedFiles().isEmpty())
+    if (!m_host.runDialog(dlg) || dlg.selectedFiles().isEmpty())
         return;
     showAntennaFile(dlg.selectedFiles().front());
 }
 
-void TVireoForm::sceneAfterLoad() {
+void AntennaFeature::fieldLoaded() {
     if (!m_antennaKept && !AntennaFile.isEmpty())
         clearAntenna();
     m_antennaKept = false;
 }
 
-QString TVireoForm::sceneReadout(const FieldPoint& p) const {
+QString AntennaFeature::readoutPart(const FieldPoint& p) const {
     QString text;
-    if (const auto d = nearestWireDistance(Engine->Wires, p.x, p.y, p.z))
+    if (const auto d = nearestWireDistance(m_host.engine()->Wires, p.x, p.y, p.z))
         text += "    " + uiText(kSection, "ReadoutWire", "wire %1 m")
                              .arg(QString::fromStdString(formatC("%.3g", *d)));
     return text;
