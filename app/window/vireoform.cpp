@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
@@ -42,6 +43,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     // Only the GL panel is opaque: Qt double-buffers the widgets, so the window itself has no
     // flicker to avoid, and it must paint the panels' background.
     setWindowTitle("Vireo");
+    setWindowIcon(QIcon(":/vireo.svg"));
     setFont(QFont("Microsoft Sans Serif", 8));
     setMinimumSize(660, 480);
     setGeometry(390, 228, 660, 480);

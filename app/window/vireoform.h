@@ -251,18 +251,9 @@ public:
     // The slice bar of an axis (0 X, 1 Y, 2 Z).
     TTrackBar2* sliceBar(int axis) const;
 
-    // --- everyday use (vireoform_readout.cpp): status-bar readout, slice click, wheel zoom,
-    // Reset view, tooltips ---
-    QLabel* ReadoutLb = nullptr;   // the status bar's text
-    QAction* ResetView1 = nullptr; // View > "Reset view" (Home)
-    void buildEveryday();          // once, after the menus
+    void buildEveryday(); // once, after the menus
+    // The readout follows the state now (a slice, a scale, a redraw).
     void refreshReadout();
-    void ResetView1Click();
-    // The grid point (ix, iy) of the current plane under a position of VRGLPan in the views seen
-    // from above ("2D Pattern", "Flat"); none elsewhere or off the grid.
-    std::optional<std::pair<int32_t, int32_t>> gridPointAt(QPointF panelPos) const;
-    // Mouse, wheel and key events of the panels that the features above take; true: consumed.
-    bool everydayFilter(QObject* watched, QEvent* e);
     // File > "Export profile..." and "Export slice..." (vireoform_export.cpp): the line of the
     // current projection, or the whole current Z plane, as CSV.
     QAction *ExportProfile1 = nullptr, *ExportSlice1 = nullptr;
@@ -411,14 +402,6 @@ private:
     bool m_buildingLanguageMenu = false; // messages wait until the window runs
     void languageMessage(const QString& text);
     bool m_resizeAttached = true;
-    // readout state
-    QWidget* m_pointerOn = nullptr; // VRGLPan or Img while the mouse is over it
-    QPointF m_pointerPos, m_pressPos;
-    bool m_pressed = false;
-    int m_wheelAngle = 0;          // wheel angle not yet turned into zoom steps
-    const void* m_maxOf = nullptr; // points whose maximum m_maxIndex holds
-    std::size_t m_maxSize = 0;
-    std::optional<std::size_t> m_maxIndex;
     // the antenna and the comparison
 };
 

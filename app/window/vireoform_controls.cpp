@@ -140,9 +140,11 @@ void TVireoForm::buildControls() {
     DrawTimer = named(new QTimer(this), "DrawTimer");
     DrawTimer->setInterval(50);
     connect(DrawTimer, &QTimer::timeout, this, &TVireoForm::DrawTimerTimer);
+    connect(DrawTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
     RepaintTimer = named(new QTimer(this), "RepaintTimer");
     RepaintTimer->setInterval(500);
     connect(RepaintTimer, &QTimer::timeout, this, &TVireoForm::RepaintTimerTimer);
+    connect(RepaintTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
     RepaintTimer->start();
     StartTimer = named(new QTimer(this), "StartTimer");
     StartTimer->setInterval(500);

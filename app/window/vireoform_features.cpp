@@ -6,16 +6,22 @@
 #include "comparefeature.h"
 #include "componentsfeature.h"
 #include "exposurefeature.h"
+#include "readoutfeature.h"
 #include "uitext.h"
 #include "windowhost.h"
 
 void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
+    m_features.push_back(std::make_unique<ReadoutFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
     m_features.push_back(std::make_unique<AntennaFeature>(h));
     m_features.push_back(std::make_unique<CompareFeature>(h));
+}
+
+void TVireoForm::refreshReadout() {
+    forEachFeature([](WindowFeature& f) { f.refreshReadout(); });
 }
 
 FeatureHost& TVireoForm::host() {

@@ -60,6 +60,7 @@ void TVireoForm::buildMenus() {
     SaveBild = item(FileMenu, "SaveBild", "Save image...");
     FileMenu->addSeparator();
     Close1 = item(FileMenu, "Close1", "E&xit");
+    Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(Close1, &QAction::triggered, this, &TVireoForm::Close1Click);
 
     ViewMenu = menu(nullptr, "View1", "&View");

@@ -59,8 +59,6 @@ void TVireoForm::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool TVireoForm::eventFilter(QObject* watched, QEvent* e) {
-    if (everydayFilter(watched, e))
-        return true;
     if (watched != VRGLPan)
         return QMainWindow::eventFilter(watched, e);
     // Taken here in the panel's own coordinates; not passed on, so that the window does not

@@ -1,6 +1,7 @@
 // Scale > "Exposure...": the dialog's checks, the scale it switches on, the readout, leaving it
 // through Lin / dB / dBuV, and the frequency kept with a report.
 #include "everyday_fixture.h"
+#include "readoutfeature.h"
 
 #include "contour.h"
 #include "exposurefeature.h"
@@ -85,14 +86,14 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
     const DrawList* contour = e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour);
     ASSERT_TRUE(contour && contour->built);
     w->refreshReadout();
-    EXPECT_TRUE(w->ReadoutLb->text().contains("Largest Q(E, H)"))
-        << w->ReadoutLb->text().toStdString();
-    EXPECT_TRUE(w->ReadoutLb->text().contains("ICNIRP 2020"));
+    EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("Largest Q(E, H)"))
+        << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("ICNIRP 2020"));
     // Level 0 holds E = 1 .. 20: its largest quotient is H's at 20 / 377 A/m, none over 100 %.
-    EXPECT_TRUE(w->ReadoutLb->text().contains(
+    EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains(
         QString::fromStdString(formatC("= %.4g %%", 100 * std::pow(20 / (377 * 0.073), 2)))))
-        << w->ReadoutLb->text().toStdString();
-    EXPECT_TRUE(w->ReadoutLb->text().contains("no point over 100 %"));
+        << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
+    EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("no point over 100 %"));
 
     // Lin leaves it, back to the scale and the magnitudes.
     w->Linear1->trigger();

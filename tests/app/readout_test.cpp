@@ -1,6 +1,7 @@
 // The status-bar readout, the click that moves the slices, the wheel zoom, Reset view and
 // Ctrl+Q, with real input events on the window.
 #include "everyday_fixture.h"
+#include "readoutfeature.h"
 
 #include "geometry.h"
 #include "glpanel.h"
@@ -48,7 +49,7 @@ QPoint pixelOf(const TVireoForm& w, int ix, int iy, double height) {
 }
 
 std::string readout(const TVireoForm& w) {
-    return w.ReadoutLb->text().toStdString();
+    return w.feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
 }
 
 // Moves the mouse over `on` and gives the readout time to follow (the move may be delivered
@@ -195,7 +196,7 @@ TEST(Readout, WheelZoomResetViewAndQuit) {
     w->FormMouseMove(160, 130);
     w->FormMouseUp();
     w->Vp2->trigger();
-    w->ResetView1->trigger();
+    w->feature<ReadoutFeature>()->ResetView1->trigger();
     EXPECT_EQ(w->Engine->Elevation, 0);
     EXPECT_EQ(w->Engine->Azimuth, 0);
     w->Vp3->trigger();
@@ -251,9 +252,10 @@ TEST(Readout, LongestTextsFitTheDefaultWindow) {
                                  uiText("StatusBar", "At", "at").toStdString()};
         for (const std::string& text :
              {sliceReadout(s, 0, words), pointReadout(p, true, 23456.7)}) {
-            const int room = w->ReadoutLb->contentsRect().width();
+            const int room = w->feature<ReadoutFeature>()->ReadoutLb->contentsRect().width();
             const int need =
-                w->ReadoutLb->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+                w->feature<ReadoutFeature>()->ReadoutLb->fontMetrics().horizontalAdvance(
+                    QString::fromStdString(text));
             EXPECT_LE(need, room) << n << ": " << text;
         }
     }

@@ -10,6 +10,7 @@
 #include "glpanel.h"
 #include "infocmd.h"
 #include "pick.h"
+#include "readoutfeature.h"
 #include "uitext.h"
 
 #include <QAction>
@@ -113,17 +114,19 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     QTest::mouseMove(w->VRGLPan, QPoint(int(at.x) + 40, int(at.y) + 40));
     QTest::qWait(50);
     QTest::mouseMove(w->VRGLPan, QPoint(int(at.x), int(at.y)));
-    ASSERT_TRUE(waitFor([&] { return w->ReadoutLb->text().contains("A/B"); }))
-        << w->ReadoutLb->text().toStdString();
-    const QString text = w->ReadoutLb->text();
+    ASSERT_TRUE(waitFor([&] {
+        return w->feature<ReadoutFeature>()->ReadoutLb->text().contains("A/B");
+    })) << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
+    const QString text = w->feature<ReadoutFeature>()->ReadoutLb->text();
     EXPECT_TRUE(text.contains("|E| 10 V/m")) << text.toStdString();
     EXPECT_TRUE(text.contains("B = 1 V/m")) << text.toStdString();
     EXPECT_TRUE(text.contains("A/B = +20.00 dB")) << text.toStdString();
     EXPECT_FALSE(text.contains("A - B"));
     w->ScaleRG->setItemIndex(0);
-    ASSERT_TRUE(waitFor([&] { return w->ReadoutLb->text().contains("A - B = +9 V/m"); }))
-        << w->ReadoutLb->text().toStdString();
-    EXPECT_FALSE(w->ReadoutLb->text().contains("A/B"));
+    ASSERT_TRUE(waitFor([&] {
+        return w->feature<ReadoutFeature>()->ReadoutLb->text().contains("A - B = +9 V/m");
+    })) << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
+    EXPECT_FALSE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("A/B"));
     w->ScaleRG->setItemIndex(1);
 
     w->feature<CompareFeature>()->CompareOff1->trigger();

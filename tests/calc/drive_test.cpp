@@ -6,6 +6,7 @@
 #include "decksweep.h"
 #include "dialogtest.h"
 #include "firstgrid.h"
+#include "readoutfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
 
@@ -227,7 +228,7 @@ TEST(DriveCalculation, CancelLeavesEveryViewElementAsItWas) {
         return Look{s.view,
                     {w->XSliceTB->value(), w->YSliceTB->value(), w->ZSliceTB->value()},
                     w->windowTitle(),
-                    w->ReadoutLb->text(),
+                    w->feature<ReadoutFeature>()->ReadoutLb->text(),
                     w->PowerCB->currentText(),
                     w->XSlMinLb->text(),
                     w->XSlMaxLb->text(),

@@ -1,27 +1,24 @@
-// Main window: the status-bar readout, the click that moves the X and Y slices, the wheel
-// zoom, Reset view, Ctrl+Q and the tooltips.
-#include "vireoform.h"
+// The status-bar readout, the click that moves the X and Y slices, the wheel zoom and Reset
+// view.
+#include "readoutfeature.h"
 
 #include "featurehost.h"
+#include "fieldstore.h"
 #include "geometry.h"
 #include "glpanel.h"
 #include "pick.h"
 #include "readout.h"
 #include "uitext.h"
+#include "vrdraw.h"
+#include "widgets.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
+#include <QMainWindow>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -39,91 +36,67 @@ ReadoutWords readoutWords() {
 
 } // namespace
 
-void TVireoForm::buildEveryday() {
-    setWindowIcon(QIcon(":/vireo.svg"));
-    ReadoutLb = new QLabel(this);
+void ReadoutFeature::build() {
+    QMainWindow& w = m_host.window();
+    ReadoutLb = new QLabel(&w);
     ReadoutLb->setObjectName("ReadoutLb");
     ReadoutLb->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->setObjectName("StatusBar");
-    statusBar()->addWidget(ReadoutLb, 1);
-    statusBar()->setSizeGripEnabled(true);
+    w.statusBar()->setObjectName("StatusBar");
+    w.statusBar()->addWidget(ReadoutLb, 1);
+    w.statusBar()->setSizeGripEnabled(true);
 
-    ResetView1 = new QAction("Reset view", this);
+    ResetView1 = new QAction("Reset view", &w);
     ResetView1->setObjectName("ResetView1");
     ResetView1->setShortcut(QKeySequence(Qt::Key_Home));
-    ViewMenu->insertAction(ViewMenu->actions().value(3), ResetView1);
-    connect(ResetView1, &QAction::triggered, this, &TVireoForm::ResetView1Click);
-    Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    // File: the exports before the separator above Exit.
-    QAction* beforeExit = FileMenu->actions().value(FileMenu->actions().indexOf(Close1) - 1);
-    ExportProfile1 = new QAction("Export profile...", this);
-    ExportProfile1->setObjectName("ExportProfile1");
-    ExportSlice1 = new QAction("Export slice...", this);
-    ExportSlice1->setObjectName("ExportSlice1");
-    FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
-    RecentMenu = new QMenu("Recent files", this);
-    RecentMenu->setObjectName("RecentMenu");
-    FileMenu->insertMenu(beforeExit, RecentMenu);
-    rebuildRecentMenu();
-    setAcceptDrops(true);
-
-    // Scale: the dB range after the scale items.
-    DbRange1 = new QAction("dB range...", this);
-    DbRange1->setObjectName("DbRange1");
-    ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
-                            DbRange1);
-    connect(DbRange1, &QAction::triggered, this, &TVireoForm::DbRange1Click);
-    connect(ExportProfile1, &QAction::triggered, this, &TVireoForm::ExportProfile1Click);
-    connect(ExportSlice1, &QAction::triggered, this, &TVireoForm::ExportSlice1Click);
+    m_host.place(ResetView1, MenuPlace::AfterViewModes);
+    connect(ResetView1, &QAction::triggered, this, &ReadoutFeature::ResetView1Click);
 
     // The view takes the keyboard focus (at the start and when clicked), so that Home resets it
     // unless a slider was chosen for the keys.
-    VRGLPan->setFocusPolicy(Qt::ClickFocus);
-    VRGLPan->setFocus();
-    VRGLPan->setMouseTracking(true);
-    Img->setMouseTracking(true);
-    Img->installEventFilter(this);
-    // The sliders keep their own Home and End keys (see everydayFilter).
-    for (QWidget* w : std::initializer_list<QWidget*>{XSliceTB, YSliceTB, ZSliceTB, ZoomTB})
-        w->installEventFilter(this);
-    connect(RepaintTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
-    connect(DrawTimer, &QTimer::timeout, this, &TVireoForm::refreshReadout);
-
-    refreshReadout();
+    GLPanel& view = m_host.viewPanel();
+    view.setFocusPolicy(Qt::ClickFocus);
+    view.setFocus();
+    view.setMouseTracking(true);
+    view.installEventFilter(this);
+    m_host.plotPanel().setMouseTracking(true);
+    m_host.plotPanel().installEventFilter(this);
+    // The sliders keep their own Home and End keys (see eventFilter).
+    for (QWidget* bar : std::initializer_list<QWidget*>{m_host.sliceBar(0), m_host.sliceBar(1),
+                                                        m_host.sliceBar(2), m_host.zoomBar()})
+        bar->installEventFilter(this);
 }
 
-void TVireoForm::ResetView1Click() {
-    if (!Engine)
+void ReadoutFeature::languageChanged() {
+    ResetView1->setText(m_host.text("ResetView1", "Reset view"));
+}
+
+void ReadoutFeature::ResetView1Click() {
+    if (!m_host.engine())
         return;
     // "2D Pattern" keeps looking from above; the angles come back when it is left.
-    if (Engine->ViewMode == 1) {
-        SavedElevation = 65;
-        SavedAzimuth = 230;
-    } else {
-        Engine->Elevation = 65;
-        Engine->Azimuth = 230;
-    }
+    m_host.setCameraAngles(65, 230);
+    TTrackBar2* ZoomTB = m_host.zoomBar();
     if (ZoomTB && ZoomTB->value() != 70)
         ZoomTB->setValue(70); // MastTBChange redraws
     else
-        RedrawView();
+        m_host.redraw();
 }
 
-std::optional<std::pair<int32_t, int32_t>> TVireoForm::gridPointAt(QPointF pos) const {
-    const FieldStore& s = fieldStore();
-    if (!Engine || Mode2D || !s.anyLoaded || !s.hasCurrent)
+std::optional<std::pair<int32_t, int32_t>> ReadoutFeature::gridPointAt(QPointF pos) const {
+    const FieldStore& s = m_host.store();
+    const TVRDRAW* Engine = m_host.engine();
+    if (!Engine || m_host.profileShown() || !s.anyLoaded || !s.hasCurrent)
         return std::nullopt;
     const bool top = Engine->ViewMode == 1, flat = Engine->FieldAxis == 0;
     if (!top && !flat)
         return std::nullopt;
     ViewCamera cam;
-    cam.width = VRGLPan->width();
-    cam.height = VRGLPan->height();
+    cam.width = m_host.viewPanel().width();
+    cam.height = m_host.viewPanel().height();
     cam.distance = Engine->Distance;
     cam.elevation = Engine->Elevation;
     cam.azimuth = Engine->Azimuth;
-    cam.zoom = ZoomFactor;
+    cam.zoom = m_host.zoomFactor();
     // From straight above every height looks the same; the flat plane lies at its slice height.
     const double height = flat ? flatHeight(s.slice.z, Engine->NZ) : -1.0;
     const auto p = scenePointAt(cam, {pos.x(), pos.y()}, height);
@@ -139,10 +112,14 @@ std::optional<std::pair<int32_t, int32_t>> TVireoForm::gridPointAt(QPointF pos) 
     return std::pair{*ix, *iy};
 }
 
-void TVireoForm::refreshReadout() {
-    if (!ReadoutLb || m_closed)
+void ReadoutFeature::refreshReadout() {
+    if (!ReadoutLb || m_host.closed())
         return;
-    const FieldStore& s = fieldStore();
+    const FieldStore& s = m_host.store();
+    const TVRDRAW* Engine = m_host.engine();
+    const bool Mode2D = m_host.profileShown();
+    const QWidget* VRGLPan = &m_host.viewPanel();
+    const QWidget* Img = &m_host.plotPanel();
     const FieldSet& set = s.currentSet();
     if (m_maxOf != set.points.data() || m_maxSize != set.points.size()) {
         m_maxOf = set.points.data();
@@ -157,7 +134,7 @@ void TVireoForm::refreshReadout() {
             p = planePoint(s, at->first, at->second);
     } else if (m_pointerOn == Img && Mode2D && Engine && s.anyLoaded) {
         // The 2D plot: the point of the line nearest the mouse's horizontal position.
-        const bool alongX = SliceXRB->isChecked();
+        const bool alongX = m_host.profileAlongX();
         const int32_t n = alongX ? s.currentGrid.nx : s.currentGrid.ny;
         const auto k = nearestAxisIndex(Engine->PlotLeft, Engine->PlotLeft + Engine->PlotWidth, n,
                                         m_pointerPos.x());
@@ -166,23 +143,27 @@ void TVireoForm::refreshReadout() {
     }
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
-    DerivedQuantity* shown = host().quantity().shown();
+    DerivedQuantity* shown = m_host.quantity().shown();
     const std::optional<QString> own =
         shown && (p || !pointView || !m_pointerOn) ? shown->readoutOf(p) : std::nullopt;
     if (own)
-        text = *own + (p ? host().readoutParts(*p) : QString());
+        text = *own + (p ? m_host.readoutParts(*p) : QString());
     else if (p) // with a rule the value shown has its own dB below the top of the scale
         text = QString::fromStdString(
                    pointReadout(*p, s.currentIsH, Engine && Engine->ValueRule ? 0 : top)) +
-               host().readoutParts(*p);
+               m_host.readoutParts(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
 }
 
-bool TVireoForm::everydayFilter(QObject* watched, QEvent* e) {
-    if (watched == XSliceTB || watched == YSliceTB || watched == ZSliceTB || watched == ZoomTB) {
+bool ReadoutFeature::eventFilter(QObject* watched, QEvent* e) {
+    const QWidget* VRGLPan = &m_host.viewPanel();
+    const QWidget* Img = &m_host.plotPanel();
+    TTrackBar2* ZoomTB = m_host.zoomBar();
+    if (watched == m_host.sliceBar(0) || watched == m_host.sliceBar(1) ||
+        watched == m_host.sliceBar(2) || watched == ZoomTB) {
         // Home and End move a focused slider to its ends, as without the window's Home short cut.
         if (e->type() == QEvent::ShortcutOverride) {
             const int key = static_cast<QKeyEvent*>(e)->key();
@@ -221,14 +202,14 @@ bool TVireoForm::everydayFilter(QObject* watched, QEvent* e) {
         if (click && w == VRGLPan) {
             if (const auto at = gridPointAt(m->position())) {
                 // As if the sliders had been moved: SliceTBChange follows each real change.
-                XSliceTB->setValue(at->first);
-                YSliceTB->setValue(at->second);
+                m_host.sliceBar(0)->setValue(at->first);
+                m_host.sliceBar(1)->setValue(at->second);
             }
         }
         return false;
     }
     case QEvent::Wheel: {
-        if (w != VRGLPan || !ZoomTB || Mode2D)
+        if (w != VRGLPan || !ZoomTB || m_host.profileShown())
             return false;
         // One notch (120) moves the zoom bar as a wheel notch over the bar itself would.
         m_wheelAngle += static_cast<QWheelEvent*>(e)->angleDelta().y();
