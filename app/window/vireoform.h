@@ -261,14 +261,6 @@ public:
     void ExportSlice1Click();
     // Writes the export to `path`; false (and a message) when it cannot.
     bool exportCsvTo(bool profile, const QString& path);
-    // File > "Recent files" and drag and drop (vireoform_recent.cpp).
-    QMenu* RecentMenu = nullptr;
-    std::vector<std::string> RecentFiles;     // newest first, absolute paths
-    void noteRecentFile(const QString& name); // after a successful open
-    void rebuildRecentMenu();
-    void openRecentFile(const QString& name); // a file that is gone leaves the list
-    // Opens the first local file of a drop as File > Open would; false when there is none.
-    bool openDroppedFiles(const QList<QUrl>& urls);
     // Scale > "dB range..." (vireoform_dbrange.cpp): the bottom of the dB scales, fixed below
     // the maximum or the data's own.
     QAction* DbRange1 = nullptr;
@@ -357,8 +349,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

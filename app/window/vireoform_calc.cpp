@@ -223,7 +223,6 @@ void TVireoForm::Set1Click() {
             std::filesystem::equivalent(nameBytes(result), nameBytes(programTempVrd()), ec);
     }
     Save1->setEnabled(true);
-    if (!ResultUnsaved)
-        noteRecentFile(result); // a result named on the command line
+    forEachFeature([&](WindowFeature& f) { f.resultShown(result, ResultUnsaved); });
     showResultCaption();
 }

@@ -3,7 +3,6 @@
 #include "vireoform.h"
 
 #include "inifile.h"
-#include "recentfiles.h"
 
 #include <cmath>
 
@@ -14,8 +13,6 @@ constexpr const char* kDbRange = "DbRange";
 } // namespace
 
 void TVireoForm::readEverydaySettings(const TIniFile& ini) {
-    RecentFiles = readRecentFiles(ini);
-    rebuildRecentMenu();
     // "Bottom": the bottom of the dB scales in dB below the maximum (negative), 0 for the
     // data's own range. Anything else reads as the default.
     const double bottom = ini.ReadFloat(kDbRange, "Bottom", 0);
@@ -24,7 +21,6 @@ void TVireoForm::readEverydaySettings(const TIniFile& ini) {
 }
 
 void TVireoForm::writeEverydaySettings(TIniFile& ini) {
-    writeRecentFiles(ini, RecentFiles);
     // The data's own range is the default: it adds no section to a file without one.
     const double range = Engine ? Engine->DbRange : 0;
     if (range > 0 || ini.SectionExists(kDbRange))

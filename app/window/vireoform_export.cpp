@@ -89,11 +89,6 @@ void TVireoForm::buildEveryday() {
     ExportSlice1 = new QAction("Export slice...", this);
     ExportSlice1->setObjectName("ExportSlice1");
     FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
-    RecentMenu = new QMenu("Recent files", this);
-    RecentMenu->setObjectName("RecentMenu");
-    FileMenu->insertMenu(beforeExit, RecentMenu);
-    rebuildRecentMenu();
-    setAcceptDrops(true);
 
     // Scale: the dB range after the scale items.
     DbRange1 = new QAction("dB range...", this);

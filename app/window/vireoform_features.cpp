@@ -7,6 +7,7 @@
 #include "componentsfeature.h"
 #include "exposurefeature.h"
 #include "readoutfeature.h"
+#include "recentfeature.h"
 #include "uitext.h"
 #include "windowhost.h"
 
@@ -14,6 +15,7 @@ void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
+    m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
     m_features.push_back(std::make_unique<AntennaFeature>(h));

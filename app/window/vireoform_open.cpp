@@ -72,7 +72,7 @@ void TVireoForm::OpenStartupFile(const QString& name) {
         return;
     }
     if (OpenDataFile(name))
-        noteRecentFile(name);
+        forEachFeature([&name](WindowFeature& g) { g.fileOpened(name); });
     setWindowTitle("Near field  " + RememberedFileName);
 }
 
@@ -231,7 +231,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     } else if (OpenDataFile(RememberedFileName)) {
         ShownResult.clear();
         ResultUnsaved = false;
-        noteRecentFile(fileName);
+        forEachFeature([&fileName](WindowFeature& f) { f.fileOpened(fileName); });
         Save1->setEnabled(fieldStore().anyLoaded);
         setWindowTitle("Near field  " + RememberedFileName);
     }

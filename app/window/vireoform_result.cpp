@@ -37,7 +37,7 @@ bool TVireoForm::saveShownFieldAs(const QString& path) {
 }
 
 void TVireoForm::noteFieldSaved(const QString& path) {
-    noteRecentFile(path);
+    forEachFeature([&path](WindowFeature& f) { f.fieldSaved(path); });
     if (ShownResult.isEmpty() || !ResultUnsaved)
         return;
     ShownResult = QFileInfo(path).absoluteFilePath();

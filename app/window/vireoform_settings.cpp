@@ -159,9 +159,9 @@ void TVireoForm::ReadSettings() {
         fileName(ini.ReadString("Files", "Directori", fileBytes(RememberedFileName)));
 
     // Sections of features of their own, one line each:
+    forEachFeature([&ini](WindowFeature& f) { f.readSettings(ini); });
     readEverydaySettings(ini);
     readHelpSettings(ini);
-    forEachFeature([&ini](WindowFeature& f) { f.readSettings(ini); });
 }
 
 void TVireoForm::WriteSettings() {
@@ -205,9 +205,9 @@ void TVireoForm::WriteSettings() {
     ini.WriteInteger("Language", "Ind", LanguageIndex);
 
     // Sections of features of their own, one line each:
+    forEachFeature([&ini](WindowFeature& f) { f.writeSettings(ini); });
     writeEverydaySettings(ini);
     writeHelpSettings(ini);
-    forEachFeature([&ini](WindowFeature& f) { f.writeSettings(ini); });
 
     makeParentFolders(ini.FileName());
     std::string error;

@@ -34,7 +34,6 @@ void TVireoForm::buildOwnTexts() {
         ExportSlice1->setText(text("ExportSlice1", "Export slice..."));
         ExportSlice1->setStatusTip(
             text("ExportSlice1Hint", "Writes the whole current Z slice as CSV"));
-        RecentMenu->setTitle(text("RecentMenu", "Recent files"));
         DbRange1->setText(text("DbRange1", "dB range..."));
         DbRange1->setStatusTip(
             text("DbRange1Hint", "Fixes the bottom of the dB scales below the maximum"));

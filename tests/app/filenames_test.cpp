@@ -1,6 +1,7 @@
 // File names that are not UTF-8: kept as bytes from the command line to open() in every mode, and
 // through the window's File > Open, drops and Recent files.
 #include "apptest.h"
+#include "recentfeature.h"
 
 #include "localname.h"
 
@@ -155,8 +156,8 @@ TEST(FileNames, TheWindowOpensSuchANameEveryWay) {
     // From the command line, as main() hands the arguments over.
     auto w = openWindow({name});
     EXPECT_TRUE(waitFor([] { return fieldStore().anyLoaded; })) << w->LastMessage.toStdString();
-    ASSERT_FALSE(w->RecentFiles.empty());
-    EXPECT_EQ(w->RecentFiles.front(), bytes);
+    ASSERT_FALSE(w->feature<RecentFeature>()->RecentFiles.empty());
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), bytes);
 
     // File > Open: Qt's dialog shows the bytes as U+FFFD; the one file that looks so is opened.
     fieldStore() = FieldStore{};
@@ -169,13 +170,14 @@ TEST(FileNames, TheWindowOpensSuchANameEveryWay) {
     // A drop carries the bytes percent-encoded.
     fieldStore() = FieldStore{};
     const QByteArray url = "file://" + QByteArray::fromStdString(bytes).toPercentEncoding("/");
-    EXPECT_TRUE(w->openDroppedFiles({QUrl::fromEncoded(url)}));
+    EXPECT_TRUE(w->feature<RecentFeature>()->openDroppedFiles({QUrl::fromEncoded(url)}));
     EXPECT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
 
     // Recent files keep the bytes and open them again.
     fieldStore() = FieldStore{};
-    w->openRecentFile(nameFromBytes(w->RecentFiles.front()));
+    w->feature<RecentFeature>()->openRecentFile(
+        nameFromBytes(w->feature<RecentFeature>()->RecentFiles.front()));
     EXPECT_TRUE(fieldStore().anyLoaded) << w->LastMessage.toStdString();
-    EXPECT_EQ(w->RecentFiles.front(), bytes);
-    EXPECT_EQ(w->RecentFiles.size(), 1u);
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), bytes);
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.size(), 1u);
 }

@@ -1,5 +1,6 @@
 // Drag and drop onto the window, and File > "Recent files".
 #include "everyday_fixture.h"
+#include "recentfeature.h"
 
 #include "glpanel.h"
 #include "inifile.h"
@@ -36,7 +37,7 @@ bool dropOn(QWidget* on, const QList<QUrl>& urls) {
 
 QStringList recentCaptions(const TVireoForm& w) {
     QStringList names;
-    for (const QAction* a : w.RecentMenu->actions())
+    for (const QAction* a : w.feature<RecentFeature>()->RecentMenu->actions())
         names << a->text();
     return names;
 }
@@ -103,7 +104,7 @@ TEST(RecentFiles, DropOpensAFileAndABadOneChangesNothing) {
 TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
     const auto dir = appTempDir("recent");
     auto w = openWindow();
-    EXPECT_FALSE(w->RecentMenu->isEnabled());
+    EXPECT_FALSE(w->feature<RecentFeature>()->RecentMenu->isEnabled());
     std::vector<std::string> files;
     for (int i = 0; i < 9; ++i) {
         files.push_back((dir / ("f" + std::to_string(i) + ".vrd")).string());
@@ -114,54 +115,65 @@ TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
     for (int i = 8; i >= 1; --i)
         want << QString("&%1 f%2.vrd").arg(9 - i).arg(i);
     EXPECT_EQ(recentCaptions(*w), want);
-    EXPECT_TRUE(w->RecentMenu->isEnabled());
+    EXPECT_TRUE(w->feature<RecentFeature>()->RecentMenu->isEnabled());
 
     // Choosing an entry opens it and brings it to the front.
-    w->RecentMenu->actions().at(3)->trigger(); // f5
+    w->feature<RecentFeature>()->RecentMenu->actions().at(3)->trigger(); // f5
     EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
     EXPECT_EQ(recentCaptions(*w).first(), "&1 f5.vrd");
-    EXPECT_EQ(w->RecentFiles.front(), fs::absolute(files[5]).string());
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), fs::absolute(files[5]).string());
 
     // A file that is gone: a message, and it leaves the list; the data shown stay.
     fs::remove(files[7]);
     QAction* gone = nullptr;
-    for (QAction* a : w->RecentMenu->actions())
+    for (QAction* a : w->feature<RecentFeature>()->RecentMenu->actions())
         if (a->text().endsWith("f7.vrd"))
             gone = a;
     ASSERT_NE(gone, nullptr);
     gone->trigger();
     EXPECT_TRUE(w->LastMessage.contains("f7.vrd")) << w->LastMessage.toStdString();
-    EXPECT_EQ(w->RecentMenu->actions().size(), 7);
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentMenu->actions().size(), 7);
     EXPECT_FALSE(recentCaptions(*w).join(' ').contains("f7.vrd"));
     EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
+}
+
+// The sections of the recent files and of the dB range, as the window reads and writes them.
+void writeSections(TVireoForm& w, TIniFile& ini) {
+    w.feature<RecentFeature>()->writeSettings(ini);
+    w.writeEverydaySettings(ini);
+}
+
+void readSections(TVireoForm& w, const TIniFile& ini) {
+    w.feature<RecentFeature>()->readSettings(ini);
+    w.readEverydaySettings(ini);
 }
 
 TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
     auto w = openWindow();
     TIniFile ini = TIniFile::fromText("[Other]\nA=1\n");
-    w->RecentFiles = {"/data/b.vrd", "/data/a.csv"};
+    w->feature<RecentFeature>()->RecentFiles = {"/data/b.vrd", "/data/a.csv"};
     w->Engine->DbRange = 30;
-    w->writeEverydaySettings(ini);
+    writeSections(*w, ini);
     EXPECT_EQ(ini.ReadString("RecentFiles", "File1", ""), "/data/b.vrd");
     EXPECT_EQ(ini.ReadString("RecentFiles", "File2", ""), "/data/a.csv");
     EXPECT_EQ(ini.ReadFloat("DbRange", "Bottom", 0), -30);
     EXPECT_EQ(ini.ReadString("Other", "A", ""), "1");
 
     auto v = openWindow();
-    v->readEverydaySettings(ini);
-    EXPECT_EQ(v->RecentFiles, w->RecentFiles);
+    readSections(*v, ini);
+    EXPECT_EQ(v->feature<RecentFeature>()->RecentFiles, w->feature<RecentFeature>()->RecentFiles);
     EXPECT_EQ(recentCaptions(*v), (QStringList{"&1 b.vrd", "&2 a.csv"}));
     EXPECT_EQ(v->Engine->DbRange, 30);
     // Back to the data's own range: the section says so.
     v->setDbRange(0);
-    v->writeEverydaySettings(ini);
+    writeSections(*v, ini);
     EXPECT_EQ(ini.ReadFloat("DbRange", "Bottom", 99), 0);
     // Defaults: no sections, or a bottom that makes no sense, give the data's own range.
     for (const char* text : {"", "[DbRange]\nBottom=12\n", "[DbRange]\nBottom=x\n"}) {
         v->Engine->DbRange = 50;
-        v->readEverydaySettings(TIniFile::fromText(text));
+        readSections(*v, TIniFile::fromText(text));
         EXPECT_EQ(v->Engine->DbRange, 0) << text;
-        EXPECT_TRUE(v->RecentFiles.empty());
+        EXPECT_TRUE(v->feature<RecentFeature>()->RecentFiles.empty());
     }
 }
 
@@ -178,7 +190,8 @@ TEST(RecentFiles, KeptInTheSettingsFileFromOneRunToTheNext) {
         w->close();
     }
     auto w = openWindow();
-    EXPECT_EQ(w->RecentFiles, std::vector<std::string>{fs::absolute(data).string()});
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles,
+              std::vector<std::string>{fs::absolute(data).string()});
     EXPECT_EQ(recentCaptions(*w), QStringList{"&1 grid.vrd"});
     EXPECT_EQ(w->Engine->DbRange, 30);
 }
@@ -197,14 +210,14 @@ TEST(RecentFiles, AnEmptiedListIsEmptyInTheNextRun) {
     }
     {
         auto w = openWindow();
-        ASSERT_EQ(w->RecentFiles.size(), 1u);
+        ASSERT_EQ(w->feature<RecentFeature>()->RecentFiles.size(), 1u);
         fs::remove(data);
-        ASSERT_EQ(w->RecentMenu->actions().size(), 1);
-        w->RecentMenu->actions().front()->trigger();
-        EXPECT_TRUE(w->RecentFiles.empty());
+        ASSERT_EQ(w->feature<RecentFeature>()->RecentMenu->actions().size(), 1);
+        w->feature<RecentFeature>()->RecentMenu->actions().front()->trigger();
+        EXPECT_TRUE(w->feature<RecentFeature>()->RecentFiles.empty());
         w->close();
     }
     auto w = openWindow();
-    EXPECT_TRUE(w->RecentFiles.empty());
-    EXPECT_FALSE(w->RecentMenu->isEnabled());
+    EXPECT_TRUE(w->feature<RecentFeature>()->RecentFiles.empty());
+    EXPECT_FALSE(w->feature<RecentFeature>()->RecentMenu->isEnabled());
 }

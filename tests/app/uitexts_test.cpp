@@ -2,6 +2,7 @@
 // window asks for, and a window in another language shows none of our English texts.
 #include "everyday_fixture.h"
 #include "language.h"
+#include "recentfeature.h"
 #include "setcolorform.h"
 #include "setdataform.h"
 #include "uitext.h"
@@ -125,7 +126,10 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     w.About1Click();
     w.N6Click();
     message([&] { w.exportCsvTo(true, QString::fromStdString((dir / "no/such/x.csv").string())); });
-    message([&] { w.openRecentFile(QString::fromStdString((dir / "gone.vrd").string())); });
+    message([&] {
+        w.feature<RecentFeature>()->openRecentFile(
+            QString::fromStdString((dir / "gone.vrd").string()));
+    });
     const QString help = w.HelpPageEng;
     w.HelpPageEng = QString::fromStdString((dir / "no-such-page.html").string());
     message([&] { w.OnlineENG1Click(); });

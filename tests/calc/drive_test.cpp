@@ -7,6 +7,7 @@
 #include "dialogtest.h"
 #include "firstgrid.h"
 #include "readoutfeature.h"
+#include "recentfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
 
@@ -151,7 +152,7 @@ TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtThe
     EXPECT_TRUE(fs::exists(temp));
     EXPECT_TRUE(w->ResultUnsaved);
     EXPECT_EQ(w->windowTitle(), "Near field  " + q(temp) + "  (not saved)");
-    for (const std::string& f : w->RecentFiles)
+    for (const std::string& f : w->feature<RecentFeature>()->RecentFiles)
         EXPECT_NE(f, deck.string());
     // Beside the deck: only the request.
     std::vector<std::string> beside;
@@ -308,8 +309,8 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
     w->SaveAs1->trigger();
     EXPECT_FALSE(w->ResultUnsaved);
     EXPECT_EQ(w->windowTitle(), "Near field  " + answer);
-    ASSERT_FALSE(w->RecentFiles.empty());
-    EXPECT_EQ(w->RecentFiles.front(), (dir / "kept.vrd").string());
+    ASSERT_FALSE(w->feature<RecentFeature>()->RecentFiles.empty());
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), (dir / "kept.vrd").string());
     VrdData kept;
     std::string error;
     ASSERT_TRUE(readVrdFile((dir / "kept.vrd").string(), kept, error)) << error;

@@ -5,6 +5,7 @@
 #include "calctest.h"
 #include "dialogtest.h"
 #include "localname.h"
+#include "recentfeature.h"
 #include "setdataform.h"
 #include "solverrunner.h"
 #include "vireoform.h"
@@ -80,8 +81,8 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     EXPECT_EQ(fieldStore().power, 100); // from the power box
     // The caption names the result, which was named on the command line: saved, and recent.
     EXPECT_EQ(w->windowTitle(), "Near field  " + nameFromBytes(result.string()));
-    ASSERT_FALSE(w->RecentFiles.empty());
-    EXPECT_EQ(w->RecentFiles.front(), result.string());
+    ASSERT_FALSE(w->feature<RecentFeature>()->RecentFiles.empty());
+    EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), result.string());
     EXPECT_FALSE(w->ResultUnsaved);
     // Loading a calculation's result keeps the command available.
     EXPECT_TRUE(w->CalcBtn->isEnabled());

@@ -1,6 +1,7 @@
-// Main window: File > "Recent files" and opening a file dropped on the window.
-#include "vireoform.h"
+// File > "Recent files" and opening a file dropped on the window.
+#include "recentfeature.h"
 
+#include "featurehost.h"
 #include "localname.h"
 #include "recentfiles.h"
 
@@ -8,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 
@@ -33,14 +35,27 @@ QStringList localFiles(const QList<QUrl>& urls) {
 
 } // namespace
 
-void TVireoForm::noteRecentFile(const QString& name) {
+void RecentFeature::build() {
+    RecentMenu = new QMenu("Recent files", &m_host.window());
+    RecentMenu->setObjectName("RecentMenu");
+    m_host.place(RecentMenu->menuAction(), MenuPlace::BeforeExit);
+    rebuildRecentMenu();
+    m_host.window().setAcceptDrops(true);
+    m_host.window().installEventFilter(this);
+}
+
+void RecentFeature::languageChanged() {
+    RecentMenu->setTitle(m_host.text("RecentMenu", "Recent files"));
+}
+
+void RecentFeature::noteRecentFile(const QString& name) {
     if (name.isEmpty())
         return;
     addRecentFile(RecentFiles, absoluteName(name));
     rebuildRecentMenu();
 }
 
-void TVireoForm::rebuildRecentMenu() {
+void RecentFeature::rebuildRecentMenu() {
     if (!RecentMenu)
         return;
     RecentMenu->clear();
@@ -58,36 +73,41 @@ void TVireoForm::rebuildRecentMenu() {
     RecentMenu->setEnabled(!RecentFiles.empty());
 }
 
-void TVireoForm::openRecentFile(const QString& name) {
+void RecentFeature::openRecentFile(const QString& name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(nameBytes(name), ec)) {
         removeRecentFile(RecentFiles, nameBytes(name));
         rebuildRecentMenu();
-        showMessage(ownText("RecentGone",
-                            "The file %1 is gone; it was removed from the recent files", {name}));
+        m_host.showMessage(m_host.text(
+            "RecentGone", "The file %1 is gone; it was removed from the recent files", {name}));
         return;
     }
-    FileOpen1Accept(name);
+    m_host.openFile(name);
 }
 
-bool TVireoForm::openDroppedFiles(const QList<QUrl>& urls) {
+bool RecentFeature::openDroppedFiles(const QList<QUrl>& urls) {
     const QStringList files = localFiles(urls);
     if (files.isEmpty())
         return false;
-    FileOpen1Accept(files.first());
+    m_host.openFile(files.first());
     return true;
 }
 
-void TVireoForm::dragEnterEvent(QDragEnterEvent* e) {
-    if (e->mimeData()->hasUrls() && !localFiles(e->mimeData()->urls()).isEmpty())
-        e->acceptProposedAction();
-    else
-        QMainWindow::dragEnterEvent(e);
-}
-
-void TVireoForm::dropEvent(QDropEvent* e) {
-    if (e->mimeData()->hasUrls() && openDroppedFiles(e->mimeData()->urls()))
-        e->acceptProposedAction();
-    else
-        QMainWindow::dropEvent(e);
+bool RecentFeature::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != &m_host.window())
+        return false;
+    if (e->type() == QEvent::DragEnter) {
+        auto* d = static_cast<QDragEnterEvent*>(e);
+        if (d->mimeData()->hasUrls() && !localFiles(d->mimeData()->urls()).isEmpty()) {
+            d->acceptProposedAction();
+            return true;
+        }
+    } else if (e->type() == QEvent::Drop) {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (d->mimeData()->hasUrls() && openDroppedFiles(d->mimeData()->urls())) {
+            d->acceptProposedAction();
+            return true;
+        }
+    }
+    return false; // the window's own handling
 }
