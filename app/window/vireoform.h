@@ -254,13 +254,6 @@ public:
     void buildEveryday(); // once, after the menus
     // The readout follows the state now (a slice, a scale, a redraw).
     void refreshReadout();
-    // File > "Export profile..." and "Export slice..." (vireoform_export.cpp): the line of the
-    // current projection, or the whole current Z plane, as CSV.
-    QAction *ExportProfile1 = nullptr, *ExportSlice1 = nullptr;
-    void ExportProfile1Click();
-    void ExportSlice1Click();
-    // Writes the export to `path`; false (and a message) when it cannot.
-    bool exportCsvTo(bool profile, const QString& path);
     // Scale > "dB range..." (vireoform_dbrange.cpp): the bottom of the dB scales, fixed below
     // the maximum or the data's own.
     QAction* DbRange1 = nullptr;

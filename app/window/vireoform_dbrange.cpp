@@ -68,20 +68,10 @@ void TVireoForm::DbRange1Click() {
 }
 
 void TVireoForm::buildEveryday() {
-    // File: the exports before the separator above Exit.
-    QAction* beforeExit = FileMenu->actions().value(FileMenu->actions().indexOf(Close1) - 1);
-    ExportProfile1 = new QAction("Export profile...", this);
-    ExportProfile1->setObjectName("ExportProfile1");
-    ExportSlice1 = new QAction("Export slice...", this);
-    ExportSlice1->setObjectName("ExportSlice1");
-    FileMenu->insertActions(beforeExit, {ExportProfile1, ExportSlice1});
-
     // Scale: the dB range after the scale items.
     DbRange1 = new QAction("dB range...", this);
     DbRange1->setObjectName("DbRange1");
     ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
                             DbRange1);
     connect(DbRange1, &QAction::triggered, this, &TVireoForm::DbRange1Click);
-    connect(ExportProfile1, &QAction::triggered, this, &TVireoForm::ExportProfile1Click);
-    connect(ExportSlice1, &QAction::triggered, this, &TVireoForm::ExportSlice1Click);
 }

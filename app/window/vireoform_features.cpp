@@ -5,6 +5,7 @@
 #include "antennafeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
+#include "exportfeature.h"
 #include "exposurefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
@@ -15,6 +16,7 @@ void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
+    m_features.push_back(std::make_unique<ExportFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));

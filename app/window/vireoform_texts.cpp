@@ -28,12 +28,6 @@ void TVireoForm::buildOwnTexts() {
         FileOpen1->setToolTip(text("OpenTip", "Open"));
         SaveBild->setStatusTip(text("SaveBildHint", "Save image"));
         SaveBild->setToolTip(SaveBild->statusTip());
-        ExportProfile1->setText(text("ExportProfile1", "Export profile..."));
-        ExportProfile1->setStatusTip(
-            text("ExportProfile1Hint", "Writes the profile of the current slice line as CSV"));
-        ExportSlice1->setText(text("ExportSlice1", "Export slice..."));
-        ExportSlice1->setStatusTip(
-            text("ExportSlice1Hint", "Writes the whole current Z slice as CSV"));
         DbRange1->setText(text("DbRange1", "dB range..."));
         DbRange1->setStatusTip(
             text("DbRange1Hint", "Fixes the bottom of the dB scales below the maximum"));

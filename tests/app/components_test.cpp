@@ -1,6 +1,7 @@
 // Field > "Component", the Phase control with Play / Pause, the readout of the components, and
 // --component, --phase and --export-frames, with real input events and the real program.
 #include "everyday_fixture.h"
+#include "exportfeature.h"
 
 #include "componentreadout.h"
 #include "componentsfeature.h"
@@ -115,7 +116,8 @@ TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
     // File > "Export profile...": the shown value and its name, dB below the top of its scale.
     w->feature<ComponentsFeature>()->setPhase(90);
     const fs::path out = appTempDir("comp-menu") / "profile.csv";
-    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    ASSERT_TRUE(
+        w->feature<ExportFeature>()->exportCsvTo(true, QString::fromStdString(out.string())));
     std::string header;
     const std::vector<double> v = profileValues(out, &header);
     EXPECT_NE(header.find("E(90\u00b0) (V/m)"), std::string::npos) << header;
@@ -130,7 +132,8 @@ TEST(Components, MenuChoosesTheValueAndItsScaleEnds) {
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_DOUBLE_EQ(s.currentMax, 40);
     EXPECT_FALSE(w->feature<ComponentsFeature>()->PhasePan->isVisible());
-    ASSERT_TRUE(w->exportCsvTo(true, QString::fromStdString(out.string())));
+    ASSERT_TRUE(
+        w->feature<ExportFeature>()->exportCsvTo(true, QString::fromStdString(out.string())));
     profileValues(out, &header);
     EXPECT_EQ(header, "position (m),x (m),y (m),z (m),|E| (V/m),dB");
 }

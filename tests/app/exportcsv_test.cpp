@@ -1,5 +1,6 @@
 // vireo --export-csv, and File > "Export profile..." / "Export slice..." in the window.
 #include "everyday_fixture.h"
+#include "exportfeature.h"
 
 #include "csvexport.h"
 #include "loadfile.h"
@@ -152,14 +153,14 @@ TEST(ExportCsv, FileMenuExportsTheShownLineAndPlane) {
     };
 
     answer = QString::fromStdString((dir / "profile.csv").string());
-    w->ExportProfile1->trigger();
+    w->feature<ExportFeature>()->ExportProfile1->trigger();
     EXPECT_EQ(fs::path(offered.toStdString()).filename(), "grid-profile.csv");
     EXPECT_EQ(readFile(dir / "profile.csv"), want(CsvAlong::X));
     w->SliceYRB->setChecked(true); // the projection chooses the line
-    w->ExportProfile1->trigger();
+    w->feature<ExportFeature>()->ExportProfile1->trigger();
     EXPECT_EQ(readFile(dir / "profile.csv"), want(CsvAlong::Y));
     answer = QString::fromStdString((dir / "slice.csv").string());
-    w->ExportSlice1->trigger();
+    w->feature<ExportFeature>()->ExportSlice1->trigger();
     EXPECT_EQ(fs::path(offered.toStdString()).filename(), "grid-slice.csv");
     EXPECT_EQ(readFile(dir / "slice.csv"), want(CsvAlong::Plane));
 
@@ -167,7 +168,7 @@ TEST(ExportCsv, FileMenuExportsTheShownLineAndPlane) {
     fs::create_directories(dir / "taken.csv");
     answer = QString::fromStdString((dir / "taken.csv").string());
     w->LastMessage.clear();
-    w->ExportSlice1->trigger();
+    w->feature<ExportFeature>()->ExportSlice1->trigger();
     EXPECT_TRUE(w->LastMessage.startsWith("Can not export ")) << w->LastMessage.toStdString();
     EXPECT_TRUE(w->LastMessage.contains("taken.csv")) << w->LastMessage.toStdString();
     EXPECT_TRUE(fs::is_directory(dir / "taken.csv"));
@@ -177,7 +178,7 @@ TEST(ExportCsv, NothingLoadedSaysSo) {
     auto w = openWindow();
     bool asked = false;
     w->ExecDialog = [&](QDialog&) { return asked = true; };
-    w->ExportProfile1->trigger();
+    w->feature<ExportFeature>()->ExportProfile1->trigger();
     EXPECT_FALSE(asked);
     EXPECT_EQ(w->LastMessage, "No field data to export");
 }
@@ -203,8 +204,9 @@ TEST(ExportCsv, ExportsOpenAgainWithTheSameValues) {
         const std::vector<FieldPoint> plane(shown.begin(), shown.end());
         const QString slice = QString::fromStdString((dir / "slice.csv").string());
         const QString profile = QString::fromStdString((dir / "profile.csv").string());
-        ASSERT_TRUE(w->exportCsvTo(false, slice));
-        ASSERT_TRUE(w->exportCsvTo(true, profile)); // along X at Y index 2
+        ASSERT_TRUE(w->feature<ExportFeature>()->exportCsvTo(false, slice));
+        ASSERT_TRUE(
+            w->feature<ExportFeature>()->exportCsvTo(true, profile)); // along X at Y index 2
 
         w->FileOpen1Accept(slice);
         const FieldStore& s = fieldStore();

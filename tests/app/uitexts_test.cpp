@@ -1,6 +1,7 @@
 // The program's own texts in every shipped language: each language file gives every key the
 // window asks for, and a window in another language shows none of our English texts.
 #include "everyday_fixture.h"
+#include "exportfeature.h"
 #include "language.h"
 #include "recentfeature.h"
 #include "setcolorform.h"
@@ -107,13 +108,13 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
         emit m->aboutToHide();
     }
     fieldStore() = FieldStore{};
-    message([&] { w.ExportProfile1Click(); }); // nothing loaded
+    message([&] { w.feature<ExportFeature>()->ExportProfile1Click(); }); // nothing loaded
     const std::string data = (dir / "texts.vrd").string();
     writeEverydayVrd(data);
     EXPECT_TRUE(w.OpenDataFile(QString::fromStdString(data)));
     QCoreApplication::processEvents();
-    w.ExportProfile1Click();
-    w.ExportSlice1Click();
+    w.feature<ExportFeature>()->ExportProfile1Click();
+    w.feature<ExportFeature>()->ExportSlice1Click();
     {
         QFileDialog open;
         open.setOption(QFileDialog::DontUseNativeDialog);
@@ -125,7 +126,10 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     w.DbRange1Click();
     w.About1Click();
     w.N6Click();
-    message([&] { w.exportCsvTo(true, QString::fromStdString((dir / "no/such/x.csv").string())); });
+    message([&] {
+        w.feature<ExportFeature>()->exportCsvTo(
+            true, QString::fromStdString((dir / "no/such/x.csv").string()));
+    });
     message([&] {
         w.feature<RecentFeature>()->openRecentFile(
             QString::fromStdString((dir / "gone.vrd").string()));
