@@ -51,7 +51,6 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildControls();
     buildMenus();
     FormCreate();
-    buildEveryday();
     buildFeatures();
     buildOwnTexts();
     buildPlotImage();

@@ -251,19 +251,8 @@ public:
     // The slice bar of an axis (0 X, 1 Y, 2 Z).
     TTrackBar2* sliceBar(int axis) const;
 
-    void buildEveryday(); // once, after the menus
     // The readout follows the state now (a slice, a scale, a redraw).
     void refreshReadout();
-    // Scale > "dB range..." (vireoform_dbrange.cpp): the bottom of the dB scales, fixed below
-    // the maximum or the data's own.
-    QAction* DbRange1 = nullptr;
-    void DbRange1Click();
-    // 0: the data's own range; else the dB scales reach `range` dB below the maximum.
-    void setDbRange(double range);
-    // The settings of the features above, in sections of their own ("RecentFiles", "DbRange";
-    // vireoform_everyday_settings.cpp), called at the end of ReadSettings and WriteSettings.
-    void readEverydaySettings(const TIniFile& ini);
-    void writeEverydaySettings(TIniFile& ini);
 
     // --- the texts beyond the window sections in the chosen language (vireoform_texts.cpp):
     // items, hints and tooltips ---

@@ -5,6 +5,7 @@
 #include "antennafeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
+#include "dbrangefeature.h"
 #include "exportfeature.h"
 #include "exposurefeature.h"
 #include "readoutfeature.h"
@@ -18,6 +19,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
     m_features.push_back(std::make_unique<ExportFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
+    m_features.push_back(std::make_unique<DbRangeFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
     m_features.push_back(std::make_unique<AntennaFeature>(h));

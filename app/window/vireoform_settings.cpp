@@ -160,7 +160,6 @@ void TVireoForm::ReadSettings() {
 
     // Sections of features of their own, one line each:
     forEachFeature([&ini](WindowFeature& f) { f.readSettings(ini); });
-    readEverydaySettings(ini);
     readHelpSettings(ini);
 }
 
@@ -206,7 +205,6 @@ void TVireoForm::WriteSettings() {
 
     // Sections of features of their own, one line each:
     forEachFeature([&ini](WindowFeature& f) { f.writeSettings(ini); });
-    writeEverydaySettings(ini);
     writeHelpSettings(ini);
 
     makeParentFolders(ini.FileName());

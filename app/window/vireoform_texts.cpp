@@ -28,9 +28,6 @@ void TVireoForm::buildOwnTexts() {
         FileOpen1->setToolTip(text("OpenTip", "Open"));
         SaveBild->setStatusTip(text("SaveBildHint", "Save image"));
         SaveBild->setToolTip(SaveBild->statusTip());
-        DbRange1->setText(text("DbRange1", "dB range..."));
-        DbRange1->setStatusTip(
-            text("DbRange1Hint", "Fixes the bottom of the dB scales below the maximum"));
         HelpGuide1->setText(text("HelpGuide1", "User's guide"));
         About1->setText(text("About1", "About..."));
 

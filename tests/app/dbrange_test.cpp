@@ -1,4 +1,5 @@
 // Scale > "dB range...": the bottom of the dB scales fixed below the maximum.
+#include "dbrangefeature.h"
 #include "everyday_fixture.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ TEST(DbRange, DialogFixesTheBottomAndGivesItBack) {
         return answer.accept;
     };
     answer = {true, false, -20};
-    w->DbRange1->trigger();
+    w->feature<DbRangeFeature>()->DbRange1->trigger();
     EXPECT_EQ(offered, -40); // what the data span now
     EXPECT_EQ(e.DbRange, 20);
     EXPECT_EQ(e.DbBottom, -20);
@@ -59,12 +60,12 @@ TEST(DbRange, DialogFixesTheBottomAndGivesItBack) {
     EXPECT_EQ(e.DbuvBottom, 132);
 
     answer = {false, true, -60}; // cancelled: nothing changes
-    w->DbRange1->trigger();
+    w->feature<DbRangeFeature>()->DbRange1->trigger();
     EXPECT_EQ(offered, -20);
     EXPECT_EQ(e.DbBottom, -20);
 
     answer = {true, true, -60}; // the data's own range again
-    w->DbRange1->trigger();
+    w->feature<DbRangeFeature>()->DbRange1->trigger();
     EXPECT_EQ(e.DbRange, 0);
     EXPECT_EQ(e.DbBottom, -40);
     EXPECT_NEAR(lowestHeight(e), 0.5 - 20 * std::log10(40.0) / 40, 1e-6);

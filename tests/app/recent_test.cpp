@@ -1,4 +1,5 @@
 // Drag and drop onto the window, and File > "Recent files".
+#include "dbrangefeature.h"
 #include "everyday_fixture.h"
 #include "recentfeature.h"
 
@@ -140,12 +141,12 @@ TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
 // The sections of the recent files and of the dB range, as the window reads and writes them.
 void writeSections(TVireoForm& w, TIniFile& ini) {
     w.feature<RecentFeature>()->writeSettings(ini);
-    w.writeEverydaySettings(ini);
+    w.feature<DbRangeFeature>()->writeSettings(ini);
 }
 
 void readSections(TVireoForm& w, const TIniFile& ini) {
     w.feature<RecentFeature>()->readSettings(ini);
-    w.readEverydaySettings(ini);
+    w.feature<DbRangeFeature>()->readSettings(ini);
 }
 
 TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
@@ -165,7 +166,7 @@ TEST(RecentFiles, SettingsSectionsOfTheRecentFilesAndTheDbRange) {
     EXPECT_EQ(recentCaptions(*v), (QStringList{"&1 b.vrd", "&2 a.csv"}));
     EXPECT_EQ(v->Engine->DbRange, 30);
     // Back to the data's own range: the section says so.
-    v->setDbRange(0);
+    v->feature<DbRangeFeature>()->setDbRange(0);
     writeSections(*v, ini);
     EXPECT_EQ(ini.ReadFloat("DbRange", "Bottom", 99), 0);
     // Defaults: no sections, or a bottom that makes no sense, give the data's own range.
@@ -186,7 +187,7 @@ TEST(RecentFiles, KeptInTheSettingsFileFromOneRunToTheNext) {
     {
         auto w = openWindow();
         w->FileOpen1Accept(QString::fromStdString(data));
-        w->setDbRange(30);
+        w->feature<DbRangeFeature>()->setDbRange(30);
         w->close();
     }
     auto w = openWindow();

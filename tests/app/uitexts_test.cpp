@@ -1,5 +1,6 @@
 // The program's own texts in every shipped language: each language file gives every key the
 // window asks for, and a window in another language shows none of our English texts.
+#include "dbrangefeature.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
 #include "language.h"
@@ -123,7 +124,7 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     }
     w.SaveBildClick();
     w.SavePlotImage1Click();
-    w.DbRange1Click();
+    w.feature<DbRangeFeature>()->DbRange1Click();
     w.About1Click();
     w.N6Click();
     message([&] {

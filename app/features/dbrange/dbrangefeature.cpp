@@ -1,8 +1,11 @@
-// Main window: Scale > "dB range...", a fixed bottom for the dB scales.
-#include "vireoform.h"
+// Scale > "dB range...", a fixed bottom for the dB scales.
+#include "dbrangefeature.h"
 
-#include "extremes.h"
+#include "featurehost.h"
+#include "fieldstore.h"
+#include "inifile.h"
 #include "uitext.h"
+#include "vrdraw.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -10,25 +13,63 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
+#include <QMainWindow>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
 
-void TVireoForm::setDbRange(double range) {
+namespace {
+
+constexpr const char* kDbRange = "DbRange";
+
+} // namespace
+
+void DbRangeFeature::build() {
+    // Scale: the dB range after the scale items.
+    DbRange1 = new QAction("dB range...", &m_host.window());
+    DbRange1->setObjectName("DbRange1");
+    m_host.place(DbRange1, MenuPlace::AfterScales);
+    connect(DbRange1, &QAction::triggered, this, &DbRangeFeature::DbRange1Click);
+}
+
+void DbRangeFeature::languageChanged() {
+    DbRange1->setText(m_host.text("DbRange1", "dB range..."));
+    DbRange1->setStatusTip(
+        m_host.text("DbRange1Hint", "Fixes the bottom of the dB scales below the maximum"));
+}
+
+void DbRangeFeature::readSettings(const TIniFile& ini) {
+    // "Bottom": the bottom of the dB scales in dB below the maximum (negative), 0 for the
+    // data's own range. Anything else reads as the default.
+    const double bottom = ini.ReadFloat(kDbRange, "Bottom", 0);
+    if (TVRDRAW* Engine = m_host.engine())
+        Engine->DbRange = bottom < 0 && bottom >= -1000 ? -bottom : 0;
+}
+
+void DbRangeFeature::writeSettings(TIniFile& ini) {
+    // The data's own range is the default: it adds no section to a file without one.
+    const TVRDRAW* Engine = m_host.engine();
+    const double range = Engine ? Engine->DbRange : 0;
+    if (range > 0 || ini.SectionExists(kDbRange))
+        ini.WriteFloat(kDbRange, "Bottom", range > 0 ? -range : 0.0);
+}
+
+void DbRangeFeature::setDbRange(double range) {
+    TVRDRAW* Engine = m_host.engine();
     if (!Engine)
         return;
     Engine->DbRange = range > 0 && std::isfinite(range) ? range : 0;
-    FieldStore& s = fieldStore();
-    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    FieldStore& s = m_host.store();
+    m_host.updateScaleEnds();
     Engine->RefreshPlotFrame(s.currentIsH);
-    rebuildLists();
-    RedrawView();
+    m_host.rebuildLists();
+    m_host.redraw();
 }
 
-void TVireoForm::DbRange1Click() {
-    QDialog dlg(this);
+void DbRangeFeature::DbRange1Click() {
+    const TVRDRAW* Engine = m_host.engine();
+    QDialog dlg(&m_host.window());
     dlg.setObjectName("DbRangeDialog");
     dlg.setWindowTitle(uiText("DbRange", "Title", "dB range"));
     auto* own = new QCheckBox(uiText("DbRange", "Own", "The data's own range"), &dlg);
@@ -62,16 +103,7 @@ void TVireoForm::DbRange1Click() {
     layout->addLayout(row);
     layout->addWidget(buttons);
 
-    const bool ok = ExecDialog ? ExecDialog(dlg) : dlg.exec() == QDialog::Accepted;
+    const bool ok = m_host.runDialog(dlg);
     if (ok)
         setDbRange(own->isChecked() ? 0 : -double(bottom->value()));
-}
-
-void TVireoForm::buildEveryday() {
-    // Scale: the dB range after the scale items.
-    DbRange1 = new QAction("dB range...", this);
-    DbRange1->setObjectName("DbRange1");
-    ScaleMenu->insertAction(ScaleMenu->actions().value(ScaleMenu->actions().indexOf(dBuV1) + 1),
-                            DbRange1);
-    connect(DbRange1, &QAction::triggered, this, &TVireoForm::DbRange1Click);
 }
