@@ -1,6 +1,7 @@
 #include "saveimage.h"
 
 #include "safefile.h"
+#include "uitext.h"
 
 QString bmpFileName(const QString& chosen) {
     return imageFileName(chosen, QStringLiteral(".bmp"));
@@ -23,4 +24,20 @@ bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error
         return true;
     error = QStringLiteral("Can not save the image: ") + QString::fromStdString(why);
     return false;
+}
+
+QStringList imageFilters() {
+    return {uiText("Vireo", "BmpFilter", "BMP files (*.bmp)"),
+            uiText("Vireo", "PngFilter", "PNG files (*.png)")};
+}
+
+bool writeImageAs(const QImage& shot, const QString& path, bool png, bool bmp24, QString& error) {
+    if (png) {
+        std::string why;
+        if (writeImageFile(shot, path, why))
+            return true;
+        error = QStringLiteral("Can not save the image: ") + QString::fromStdString(why);
+        return false;
+    }
+    return writeWholeFile(bmp24 ? encodeBmp24(shot) : encodeBmp16(shot), path, error);
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The name a picture is saved under: no extension gets ".bmp" appended, ".bmp" in any case is
 // kept, any other extension is replaced by ".bmp". Only the last part of the path counts.
@@ -16,3 +17,10 @@ QString imageFileName(const QString& chosen, const QString& extension);
 // Writes `bytes` to `path` through SafeFile: an existing file is replaced only once the new one
 // was written in full. False with a message naming the file and the system's reason.
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error);
+
+// The filters of the picture save dialogs, in the chosen language: BMP (the default), PNG.
+QStringList imageFilters();
+
+// Writes `shot` to `path`: PNG when `png`, else the 24-bit BMP (`bmp24`) or the 16-bit one.
+// False with a message naming the file and the reason.
+bool writeImageAs(const QImage& shot, const QString& path, bool png, bool bmp24, QString& error);

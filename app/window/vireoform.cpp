@@ -53,7 +53,6 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     FormCreate();
     buildFeatures();
     buildOwnTexts();
-    buildPlotImage();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

@@ -260,18 +260,11 @@ public:
     // A message of ours in the chosen language: uiText("Vireo", key, english) with %1... filled.
     static QString ownText(const char* key, const char* english, const QStringList& args = {});
 
-    // --- pictures beyond BMP (vireoform_image.cpp, vireoform_plotimage.cpp): "Save image..."
-    // also writes PNG when its filter is chosen; File > "Save plot image..." writes the view
-    // panel alone (the 3D view or the 2D plot at its own size), as --export-image does ---
+    // --- pictures beyond BMP (vireoform_image.cpp): "Save image..." also writes PNG when its
+    // filter is chosen ---
     bool ImagePng = false; // the last save chose the PNG filter
-    QAction* SavePlotImage1 = nullptr;
-    static QStringList imageFilters(); // BMP (the default), PNG
     // Writes `shot` to ImageFileName: PNG, or the 24- or 16-bit BMP; false after a message.
     bool writeImage(const QImage& shot, bool bmp24);
-    void buildPlotImage(); // once, after buildEveryday
-    void SavePlotImage1Click();
-    // The view panel's picture as shown: the 3D frame, or the 2D plot.
-    QImage viewPanelImage();
 
     // --- Qt's own texts in the chosen language (vireoform_qttranslation.cpp) ---
     // Installs the toolkit's translation of the language (none for English or a language it

@@ -8,6 +8,7 @@
 #include "dbrangefeature.h"
 #include "exportfeature.h"
 #include "exposurefeature.h"
+#include "plotimagefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
 #include "uitext.h"
@@ -24,6 +25,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
     m_features.push_back(std::make_unique<AntennaFeature>(h));
     m_features.push_back(std::make_unique<CompareFeature>(h));
+    m_features.push_back(std::make_unique<PlotImageFeature>(h));
 }
 
 void TVireoForm::refreshReadout() {

@@ -98,21 +98,10 @@ void TVireoForm::SaveTimerTimer() {
     writeImage(shot, true);
 }
 
-QStringList TVireoForm::imageFilters() {
-    return {ownText("BmpFilter", "BMP files (*.bmp)"), ownText("PngFilter", "PNG files (*.png)")};
-}
-
 bool TVireoForm::writeImage(const QImage& shot, bool bmp24) {
     QString error;
-    if (ImagePng) {
-        std::string why;
-        if (writeImageFile(shot, ImageFileName, why))
-            return true;
-        error = QStringLiteral("Can not save the image: ") + QString::fromStdString(why);
-    } else if (writeWholeFile(bmp24 ? encodeBmp24(shot) : encodeBmp16(shot), ImageFileName,
-                              error)) {
+    if (writeImageAs(shot, ImageFileName, ImagePng, bmp24, error))
         return true;
-    }
     showMessage(error);
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -197,7 +198,13 @@ void WindowHost::drawMoving() {
 }
 
 QImage WindowHost::viewPanelImage() {
-    return m_w.viewPanelImage();
+    m_w.DrawTimer->stop();
+    m_w.settleView();
+    m_w.RedrawView();
+    QImage shot =
+        m_w.SliceCB->isChecked() ? m_w.Img->bitmap.copy() : m_w.VRGLPan->grabFramebuffer();
+    m_w.DrawTimer->start();
+    return shot;
 }
 
 void WindowHost::showMessage(const QString& text) {

@@ -1,5 +1,6 @@
 // "Save image...", the help commands and the About box, on the real window.
 #include "apptest.h"
+#include "plotimagefeature.h"
 
 #include "glpanel.h"
 #include "help.h"
@@ -309,14 +310,14 @@ TEST(SaveImage, PngAndThePanelAlone) {
     // 3D: the panel at its own size, in either format.
     rig.filter = "PNG files (*.png)";
     rig.answer = inDir(dir, "view.bmp");
-    w.SavePlotImage1->trigger();
+    w.feature<PlotImageFeature>()->SavePlotImage1->trigger();
     const QImage png = QImage::fromData(readAll(inDir(dir, "view.png")), "PNG");
     EXPECT_EQ(png.size(), w.VRGLPan->size());
     EXPECT_EQ(differing(png, frame), 0);
     EXPECT_FALSE(QFileInfo::exists(inDir(dir, "view.bmp")));
     rig.filter = "BMP files (*.bmp)";
     rig.answer = inDir(dir, "view");
-    w.SavePlotImage1->trigger();
+    w.feature<PlotImageFeature>()->SavePlotImage1->trigger();
     EXPECT_EQ(differing(QImage::fromData(readAll(inDir(dir, "view.bmp")), "BMP"), frame), 0);
 
     // 2D: the plot's bitmap; Save image with the PNG filter too.
@@ -324,7 +325,7 @@ TEST(SaveImage, PngAndThePanelAlone) {
     ASSERT_TRUE(w.Mode2D);
     rig.filter = "PNG files (*.png)";
     rig.answer = inDir(dir, "plot");
-    w.SavePlotImage1->trigger();
+    w.feature<PlotImageFeature>()->SavePlotImage1->trigger();
     EXPECT_EQ(differing(QImage::fromData(readAll(inDir(dir, "plot.png")), "PNG"), w.Img->bitmap),
               0);
     rig.answer = inDir(dir, "shown.jpg");

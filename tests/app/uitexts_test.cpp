@@ -4,6 +4,7 @@
 #include "everyday_fixture.h"
 #include "exportfeature.h"
 #include "language.h"
+#include "plotimagefeature.h"
 #include "recentfeature.h"
 #include "setcolorform.h"
 #include "setdataform.h"
@@ -123,7 +124,7 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
         seen << open.nameFilters();
     }
     w.SaveBildClick();
-    w.SavePlotImage1Click();
+    w.feature<PlotImageFeature>()->SavePlotImage1Click();
     w.feature<DbRangeFeature>()->DbRange1Click();
     w.About1Click();
     w.N6Click();
