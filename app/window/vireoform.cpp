@@ -210,10 +210,6 @@ void TVireoForm::changeEvent(QEvent* e) {
 }
 
 void TVireoForm::closeEvent(QCloseEvent* e) {
-    if (!confirmCloseWithResult()) {
-        e->ignore();
-        return;
-    }
     for (const auto& f : m_features)
         if (!f->mayClose()) {
             e->ignore();

@@ -289,18 +289,6 @@ public:
 
     // --- the calculation's first grid and its kept result (vireoform_calc.cpp,
     // vireoform_result.cpp) ---
-    QAction* SaveAs1 = nullptr; // File > "Save as...": the shown field as .vrd
-    QString ShownResult;        // the result of the run shown last, "" when none
-    bool ResultUnsaved = false; // it lies in the temporary file and was not saved since
-    void SaveAs1Click();
-    // Saves the shown field at `path`; false, with a message giving the reason, when it cannot.
-    bool saveShownFieldAs(const QString& path);
-    // After the shown field was saved at `path`: the caption and Recent files name it.
-    void noteFieldSaved(const QString& path);
-    // The caption for a result shown (named, with "not saved" while it is the temporary one).
-    void showResultCaption();
-    // Asks whether to save an unsaved result before the window closes; false: do not close.
-    bool confirmCloseWithResult();
     // The frequency of the shown field, when it has one, and of the field being loaded.
     std::optional<double> ShownFieldMHz, NextLoadMHz;
     std::optional<double> m_deckMHz; // the frequency of the deck the setup computes

@@ -215,14 +215,12 @@ void TVireoForm::Set1Click() {
     if (!LoadDataFile(result))
         return;
     m_calcFieldOfModel = true;
-    ShownResult = result;
+    bool unsaved = false;
     {
         // Compared as the bytes of the names: a name that is not UTF-8 has no QFileInfo.
         std::error_code ec;
-        ResultUnsaved =
-            std::filesystem::equivalent(nameBytes(result), nameBytes(programTempVrd()), ec);
+        unsaved = std::filesystem::equivalent(nameBytes(result), nameBytes(programTempVrd()), ec);
     }
     Save1->setEnabled(true);
-    forEachFeature([&](WindowFeature& f) { f.resultShown(result, ResultUnsaved); });
-    showResultCaption();
+    forEachFeature([&](WindowFeature& f) { f.resultShown(result, unsaved); });
 }

@@ -1,6 +1,7 @@
 // Main window: the colour, font, colour-scale and save commands.
 #include "vireoform.h"
 
+#include "featurehost.h"
 #include "setcolorform.h"
 #include "vrdfile.h"
 
@@ -153,7 +154,7 @@ void TVireoForm::Save1Click() {
         else if (!r.warning.empty())
             showMessage(QString::fromStdString(r.warning));
         if (r.status == SaveStatus::Saved)
-            noteFieldSaved(dlg.selectedFiles().first());
+            host().fieldSaved(dlg.selectedFiles().first());
     }
     DrawTimer->start();
 }

@@ -11,6 +11,7 @@
 #include "plotimagefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
+#include "resultfeature.h"
 #include "uitext.h"
 #include "windowhost.h"
 
@@ -26,6 +27,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<AntennaFeature>(h));
     m_features.push_back(std::make_unique<CompareFeature>(h));
     m_features.push_back(std::make_unique<PlotImageFeature>(h));
+    m_features.push_back(std::make_unique<ResultFeature>(h));
 }
 
 void TVireoForm::refreshReadout() {

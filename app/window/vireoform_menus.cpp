@@ -53,10 +53,6 @@ void TVireoForm::buildMenus() {
     // A hidden action is disabled in Qt and takes no short cut: the window carries Ctrl+S.
     connect(new QShortcut(Save1->shortcut(), this), &QShortcut::activated, Save1,
             &QAction::trigger);
-    // The visible Save as beside the hidden Save: the shown field as .vrd.
-    SaveAs1 = item(FileMenu, "SaveAs1", "Save &as...");
-    onUiTexts(SaveAs1, [this] { SaveAs1->setText(uiText("CalcDrive", "SaveAs", "Save &as...")); });
-    connect(SaveAs1, &QAction::triggered, this, &TVireoForm::SaveAs1Click);
     SaveBild = item(FileMenu, "SaveBild", "Save image...");
     FileMenu->addSeparator();
     Close1 = item(FileMenu, "Close1", "E&xit");

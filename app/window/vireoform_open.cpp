@@ -229,8 +229,6 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     if (opensIntoSetup(fileName)) {
         OpenDataFile(fileName);
     } else if (OpenDataFile(RememberedFileName)) {
-        ShownResult.clear();
-        ResultUnsaved = false;
         forEachFeature([&fileName](WindowFeature& f) { f.fileOpened(fileName); });
         Save1->setEnabled(fieldStore().anyLoaded);
         setWindowTitle("Near field  " + RememberedFileName);

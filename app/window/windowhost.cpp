@@ -228,7 +228,7 @@ void WindowHost::openFile(const QString& name) {
 }
 
 void WindowHost::fieldSaved(const QString& path) {
-    m_w.noteFieldSaved(path);
+    m_w.forEachFeature([&path](WindowFeature& f) { f.fieldSaved(path); });
 }
 
 QString WindowHost::readoutParts(const FieldPoint& p) {

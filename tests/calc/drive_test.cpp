@@ -8,6 +8,7 @@
 #include "firstgrid.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
+#include "resultfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
 
@@ -150,7 +151,7 @@ TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtThe
     // The result went to the user's folder: the program's cannot be written.
     const auto temp = installed.cache / "vireo" / "temp.vrd";
     EXPECT_TRUE(fs::exists(temp));
-    EXPECT_TRUE(w->ResultUnsaved);
+    EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
     EXPECT_EQ(w->windowTitle(), "Near field  " + q(temp) + "  (not saved)");
     for (const std::string& f : w->feature<RecentFeature>()->RecentFiles)
         EXPECT_NE(f, deck.string());
@@ -290,8 +291,8 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
         return waitFor([] { return fieldStore().e.loaded; }, 10000);
     };
     ASSERT_TRUE(compute()) << w->LastMessage.toStdString();
-    ASSERT_TRUE(w->ResultUnsaved);
-    EXPECT_TRUE(w->SaveAs1->isVisible());
+    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    EXPECT_TRUE(w->feature<ResultFeature>()->SaveAs1->isVisible());
 
     // A place that cannot be written: the reason, and the result stays unsaved and shown.
     QString answer = q(dir / "no such folder" / "kept.vrd");
@@ -301,13 +302,13 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
         fd.selectFile(answer);
         return true;
     };
-    w->SaveAs1->trigger();
+    w->feature<ResultFeature>()->SaveAs1->trigger();
     EXPECT_NE(w->LastMessage.indexOf("kept.vrd"), -1) << w->LastMessage.toStdString();
-    EXPECT_TRUE(w->ResultUnsaved);
+    EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
     EXPECT_TRUE(fieldStore().e.loaded);
     answer = q(dir / "kept.vrd");
-    w->SaveAs1->trigger();
-    EXPECT_FALSE(w->ResultUnsaved);
+    w->feature<ResultFeature>()->SaveAs1->trigger();
+    EXPECT_FALSE(w->feature<ResultFeature>()->ResultUnsaved);
     EXPECT_EQ(w->windowTitle(), "Near field  " + answer);
     ASSERT_FALSE(w->feature<RecentFeature>()->RecentFiles.empty());
     EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), (dir / "kept.vrd").string());
@@ -319,7 +320,7 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
     // Another run, not saved: closing asks. Cancel stays, "Do not save" closes.
     fieldStore().e.loaded = false;
     ASSERT_TRUE(compute());
-    ASSERT_TRUE(w->ResultUnsaved);
+    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
     int asked = 0;
     QMessageBox::StandardButton click = QMessageBox::Cancel;
     w->ExecDialog = [&](QDialog& dlg) {

@@ -6,6 +6,7 @@
 #include "dialogtest.h"
 #include "localname.h"
 #include "recentfeature.h"
+#include "resultfeature.h"
 #include "setdataform.h"
 #include "solverrunner.h"
 #include "vireoform.h"
@@ -83,7 +84,7 @@ TEST(CalcWindow, ModelAndResultOnTheCommandLineComputeAndShow) {
     EXPECT_EQ(w->windowTitle(), "Near field  " + nameFromBytes(result.string()));
     ASSERT_FALSE(w->feature<RecentFeature>()->RecentFiles.empty());
     EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(), result.string());
-    EXPECT_FALSE(w->ResultUnsaved);
+    EXPECT_FALSE(w->feature<ResultFeature>()->ResultUnsaved);
     // Loading a calculation's result keeps the command available.
     EXPECT_TRUE(w->CalcBtn->isEnabled());
     EXPECT_TRUE(w->SetIt->isEnabled());
