@@ -5,6 +5,7 @@
 #include "glpanel.h"
 #include "objectname.h"
 #include "setdataform.h"
+#include "viewmotion.h"
 #include "windowhost.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -23,17 +23,6 @@
 QString StartupFileName;
 QString ResultFileName;
 TVireoForm* VireoForm = nullptr;
-
-PlotImage::PlotImage(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PlotImage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!bitmap.isNull())
-        p.drawImage(0, 0, bitmap);
-}
 
 TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), Arguments(arguments) {
@@ -47,6 +36,7 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     setFont(QFont("Microsoft Sans Serif", 8));
     setMinimumSize(660, 480);
     setGeometry(390, 228, 660, 480);
+    m_motion = std::make_unique<ViewMotion>(*this);
     makeFeatures();
     buildControls();
     buildMenus();
@@ -102,7 +92,7 @@ void TVireoForm::FormCreate() {
     ZoomFactor = std::pow(1.015, ZoomTB->value() - ZoomTB->maximum() / 2);
     const ViewExtents& v = fieldStore().view;
     Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
-    connectViewMotion();
+    m_motion->connectBars();
     BuildLanguageMenu();
 }
 

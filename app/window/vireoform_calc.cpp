@@ -1,5 +1,6 @@
 // Main window: the calculation setup command, opening an antenna model and the solver's path.
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include "antdef.h"
 #include "antennageometry.h"
@@ -83,9 +84,9 @@ void TVireoForm::enableCalculate(bool on) {
 
 bool TVireoForm::OpenModelFile(const QString& name) {
     std::string error;
-    m_calcNote.clear();
-    m_calcFrequencies.clear();
-    m_calcGridNote.clear();
+    m_model.note.clear();
+    m_model.frequencies.clear();
+    m_model.gridNote.clear();
     // The first grid comes from the antenna when nothing is loaded; a loaded field keeps the
     // boxes on the view extents.
     const bool fromAntenna = !fieldStore().anyLoaded;
@@ -98,7 +99,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
                           std::abs(e.yMin) < kFar && std::abs(e.yMax) < kFar &&
                           std::abs(e.zMin) < kFar && std::abs(e.zMax) < kFar;
         if (fromAntenna && g && !g->segments.empty() && !sane) {
-            m_calcGridNote = noWiresNote("the wires lie beyond 100 km");
+            m_model.gridNote = noWiresNote("the wires lie beyond 100 km");
             SetDataForm->setBoxes(fieldStore().view);
             return;
         }
@@ -107,7 +108,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return;
         }
         if (fromAntenna)
-            m_calcGridNote = noWiresNote(why);
+            m_model.gridNote = noWiresNote(why);
         SetDataForm->setBoxes(fieldStore().view);
     };
     if (isNecDeck(name.toStdString())) {
@@ -121,20 +122,20 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
-        m_deckMHz = info.firstMHz;
+        m_model.deckMHz = info.firstMHz;
         if (info.frequencies > 1)
-            m_calcNote = QString("the first of %1 frequencies, %2 MHz")
-                             .arg(info.frequencies)
-                             .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
+            m_model.note = QString("the first of %1 frequencies, %2 MHz")
+                               .arg(info.frequencies)
+                               .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
         std::string text;
         if (readNecDeck(name.toStdString(), text, error))
-            m_calcFrequencies = deckFrequencies(text);
+            m_model.frequencies = deckFrequencies(text);
         AntennaGeometry g;
         std::string why;
         const bool wires = fromAntenna && deckGeometry(name.toStdString(), g, why);
-        offerGrid(wires ? &g : nullptr, m_calcFrequencies.empty() ? 0.0 : m_calcFrequencies[0],
+        offerGrid(wires ? &g : nullptr, m_model.frequencies.empty() ? 0.0 : m_model.frequencies[0],
                   why);
-        m_calcFieldOfModel = false;
+        m_model.fieldOfModel = false;
         enableCalculate(true);
         forEachFeature([&name](WindowFeature& f) { f.modelOpened(name); });
         Set1Click();
@@ -151,7 +152,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     }
     const AntennaGeometry g = modelGeometry(antdef());
     offerGrid(&g, 0.0, "the model has no wires");
-    m_calcFieldOfModel = false;
+    m_model.fieldOfModel = false;
     enableCalculate(true);
     forEachFeature([&name](WindowFeature& f) { f.modelOpened(name); });
     Set1Click();
@@ -180,17 +181,17 @@ void TVireoForm::Set1Click() {
     double power = 0;
     if (parseDouble(PowerCB->currentText().toStdString(), power) && power > 0)
         d.Power = power;
-    d.SetsOfThisModel = m_calcFieldOfModel;
+    d.SetsOfThisModel = m_model.fieldOfModel;
     d.Frequencies =
-        isNecDeck(StartupFileName.toStdString()) ? m_calcFrequencies : std::vector<double>{};
-    d.GridNote = m_calcGridNote;
+        isNecDeck(StartupFileName.toStdString()) ? m_model.frequencies : std::vector<double>{};
+    d.GridNote = m_model.gridNote;
     d.Ground = modelGlobals().groundFlag != 0;
     d.ModelFile = StartupFileName;
     // A deck started without a result name computes into temp.vrd, where the load looks.
     d.ResultFile = ResultFileName.isEmpty() && isNecDeck(StartupFileName.toStdString())
                        ? programTempVrd()
                        : ResultFileName;
-    d.TitleNote = isNecDeck(StartupFileName.toStdString()) ? m_calcNote : QString();
+    d.TitleNote = isNecDeck(StartupFileName.toStdString()) ? m_model.note : QString();
     d.SolverProgram = solverProgramFor(StartupFileName);
     d.ProgramDir = calcProgramFolder();
     d.move(x() + 12, y() + height() - d.height() - 12);
@@ -208,13 +209,13 @@ void TVireoForm::Set1Click() {
     if (isNecDeck(StartupFileName.toStdString())) {
         // The frequency the run computed: the one chosen of a sweep, else the deck's first.
         const int chosen = SetDataForm ? SetDataForm->frequencyIndex() : 0;
-        NextLoadMHz = chosen >= 0 && std::size_t(chosen) < m_calcFrequencies.size()
-                          ? std::optional<double>(m_calcFrequencies[std::size_t(chosen)])
-                          : m_deckMHz;
+        NextLoadMHz = chosen >= 0 && std::size_t(chosen) < m_model.frequencies.size()
+                          ? std::optional<double>(m_model.frequencies[std::size_t(chosen)])
+                          : m_model.deckMHz;
     }
     if (!LoadDataFile(result))
         return;
-    m_calcFieldOfModel = true;
+    m_model.fieldOfModel = true;
     bool unsaved = false;
     {
         // Compared as the bytes of the names: a name that is not UTF-8 has no QFileInfo.

@@ -1,5 +1,6 @@
 // Main window: the Language menu and the language files.
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include "language.h"
 #include "setcolorform.h"
@@ -69,7 +70,7 @@ std::vector<UiTextEntry> keyedTextsOf(const std::vector<std::string>& lines) {
 
 } // namespace
 
-QString TVireoForm::languageFolder() const {
+QString languageFolder() {
     if (!LanguageFolder.isEmpty())
         return LanguageFolder;
     const QString program = QCoreApplication::applicationDirPath();

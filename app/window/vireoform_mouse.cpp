@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "glpanel.h"
+#include "viewmotion.h"
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -14,13 +15,13 @@ void TVireoForm::FormMouseDown(Qt::MouseButton button, int x, int y) {
     LastMouseX = x;
     LastMouseY = y;
     Dragging = true;
-    beginViewMotion();
+    m_motion->begin();
 }
 
 void TVireoForm::FormMouseUp() {
     if (!std::exchange(Dragging, false))
         return;
-    endViewMotion();
+    m_motion->end();
 }
 
 void TVireoForm::FormMouseMove(int x, int y) {

@@ -1,5 +1,6 @@
 // Main window: opening files, the post-load steps, the redraw dispatch and the timers.
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include "extremes.h"
 #include "glpanel.h"
@@ -9,6 +10,7 @@
 #include "necdeck.h"
 #include "necfrequency.h"
 #include "numfmt.h"
+#include "viewmotion.h"
 #include "vrdfile.h"
 
 #include <QApplication>
@@ -183,8 +185,8 @@ void TVireoForm::applySliceSetup() {
 }
 
 void TVireoForm::rebuildLists() {
-    m_fullListsStale = false;
-    buildFullLists();
+    m_motion->fullListsStale = false;
+    m_motion->buildFullLists();
     settleView();
 }
 

@@ -1,6 +1,6 @@
 // Main window: Qt's own texts (file, colour and font dialogs, message box buttons) in the
 // chosen language, from the toolkit's translations.
-#include "vireoform.h"
+#include "windowfiles.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -26,7 +26,7 @@ QString qtLanguageCodeOf(const QString& languageName) {
     return {};
 }
 
-bool TVireoForm::applyQtTranslation(const QString& languageName) {
+bool applyQtTranslation(const QString& languageName) {
     static QTranslator* installed = nullptr;
     if (installed) {
         QCoreApplication::removeTranslator(installed);

@@ -4,6 +4,7 @@
 #include "extremes.h"
 #include "glpanel.h"
 #include "grid.h"
+#include "viewmotion.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -127,7 +128,7 @@ void TVireoForm::MastTBChange() {
         return;
     ZoomFactor = std::pow(1.015, ZoomTB->value() - ZoomTB->maximum() / 2);
     if (Engine && Engine->Moving())
-        followViewMotion(); // the reduced lists follow the zoom
+        m_motion->follow(); // the reduced lists follow the zoom
     RedrawView();
 }
 
@@ -153,7 +154,7 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
         s.selectPlane(p);
         s.currentMax = s.currentSet().max;
         UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-        if (!sliceListsDeferred(sender))
+        if (!m_motion->sliceDeferred(sender))
             rebuildLists();
         break;
     default:
@@ -162,8 +163,8 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
     if (!Mode2D) {
         Engine->BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
         Engine->BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
-        if (Engine->Moving() || m_fullListsStale)
-            followViewMotion();
+        if (Engine->Moving() || m_motion->fullListsStale)
+            m_motion->follow();
     }
     RedrawView();
     refreshReadout(); // the new level at once, not at the next repaint tick

@@ -4,6 +4,7 @@
 #include "extremes.h"
 #include "glpanel.h"
 #include "uitext.h"
+#include "viewmotion.h"
 #include "vireoform.h"
 
 #include <QAction>
@@ -191,9 +192,9 @@ void WindowHost::drawMoving() {
     if (!m_w.Engine || m_w.m_closed)
         return;
     // As while the view turns: the reduced lists now, the full ones once it stops.
-    m_w.m_fullListsStale = true;
+    m_w.m_motion->fullListsStale = true;
     m_w.Engine->RefreshMotion();
-    m_w.followViewMotion();
+    m_w.m_motion->follow();
     m_w.RedrawView();
 }
 

@@ -1,4 +1,5 @@
 // Window captions as the window system shows them, and Qt's own texts in the chosen language.
+#include "windowfiles.h"
 #include "apptest.h"
 #include "setcolorform.h"
 #include "setdataform.h"

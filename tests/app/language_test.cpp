@@ -1,4 +1,5 @@
 // Language list and files: the reader's functions, and the files applied in the real window.
+#include "windowfiles.h"
 #include "apptest.h"
 #include "language.h"
 #include "setcolorform.h"

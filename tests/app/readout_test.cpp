@@ -1,5 +1,6 @@
 // The status-bar readout, the click that moves the slices, the wheel zoom, Reset view and
 // Ctrl+Q, with real input events on the window.
+#include "windowfiles.h"
 #include "everyday_fixture.h"
 #include "readoutfeature.h"
 

@@ -1,5 +1,6 @@
 // The program's own texts in every shipped language: each language file gives every key the
 // window asks for, and a window in another language shows none of our English texts.
+#include "windowfiles.h"
 #include "dbrangefeature.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"

@@ -1,6 +1,7 @@
 // A calculation driven from the window with real input: the example deck's first grid, the
 // power of the run against --calculate, Cancel leaving the view alone, the kept result (Save
 // as, the question on closing) and a program folder that cannot be written.
+#include "windowfiles.h"
 #include "../app/apptest.h"
 #include "calctest.h"
 #include "decksweep.h"

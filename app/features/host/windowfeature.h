@@ -11,6 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 struct FieldPoint;
 class TIniFile;
 
@@ -50,3 +53,18 @@ public:
     // Something the readout shows may have changed (a slice, a scale, a redraw).
     virtual void refreshReadout() {}
 };
+
+// Calls `fn` for every feature of a list, in its order.
+template <class Fn>
+void eachFeature(const std::vector<std::unique_ptr<WindowFeature>>& list, Fn&& fn) {
+    for (const auto& f : list)
+        fn(*f);
+}
+
+// The feature of type F in a list of them, null when it holds none.
+template <class F> F* findFeature(const std::vector<std::unique_ptr<WindowFeature>>& list) {
+    for (const auto& f : list)
+        if (auto* p = dynamic_cast<F*>(f.get()))
+            return p;
+    return nullptr;
+}
