@@ -1,11 +1,9 @@
 #pragma once
 // Where the settings file lives, and a window placement that can be reached on today's screens.
 //
-// ReadSettings and WriteSettings (vireoform_settings.cpp) keep the Part's keys. A feature with
-// settings of its own keeps them in a section of its own: a pair of functions in its own file,
-//     void TVireoForm::readMySection(const TIniFile& ini);
-//     void TVireoForm::writeMySection(TIniFile& ini);
-// each called in one line at the end of ReadSettings and of WriteSettings.
+// ReadSettings and WriteSettings (vireoform_settings.cpp) keep the window's own keys. A feature
+// with settings of its own keeps them in a section of its own, in its readSettings and
+// writeSettings (app/features/host/windowfeature.h), which the window calls with the file.
 
 #include <QList>
 #include <QRect>

@@ -335,7 +335,7 @@ TEST(Components, HeadlessPicturesAndFrames) {
     };
     const QImage plain = picture("plain.png", {});
     ASSERT_FALSE(plain.isNull());
-    EXPECT_EQ(picture("mag.png", {"--component", "mag"}), plain); // the Part's picture
+    EXPECT_EQ(picture("mag.png", {"--component", "mag"}), plain); // the magnitude's own picture
     EXPECT_NE(picture("x.png", {"--component", "x", "--scale", "lin"}),
               picture("plainlin.png", {"--scale", "lin"}));
     const QImage at0 = picture("i0.png", {"--component", "inst", "--scale", "lin"});
