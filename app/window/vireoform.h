@@ -108,8 +108,6 @@ public:
     void SaveTimerTimer();
     void OnlineRUS1Click();
     void OnlineENG1Click();
-    void HelpGuide1Click(); // F1: the page of the current language
-    void About1Click();
     // The [Help] section of the settings: the two help page addresses (empty: the default).
     void readHelpSettings(const TIniFile& ini);
     void writeHelpSettings(TIniFile& ini) const;
@@ -199,7 +197,7 @@ public:
     QAction *Col1 = nullptr, *Col2 = nullptr, *Col3 = nullptr, *SCol1 = nullptr, *SCol2 = nullptr,
             *N6 = nullptr;
     QAction *N3DFont = nullptr, *X1 = nullptr, *Y1 = nullptr, *Z1 = nullptr, *N2DFont1 = nullptr;
-    QAction *OnlineRUS1 = nullptr, *OnlineENG1 = nullptr, *HelpGuide1 = nullptr, *About1 = nullptr;
+    QAction *OnlineRUS1 = nullptr, *OnlineENG1 = nullptr;
     // timers; ResizeTimer coalesces resizes and activations into one FormResize
     QTimer *DrawTimer = nullptr, *RepaintTimer = nullptr, *StartTimer = nullptr,
            *SaveTimer = nullptr, *ResizeTimer = nullptr;

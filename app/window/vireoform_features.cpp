@@ -8,6 +8,7 @@
 #include "dbrangefeature.h"
 #include "exportfeature.h"
 #include "exposurefeature.h"
+#include "helpfeature.h"
 #include "plotimagefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
@@ -28,6 +29,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<CompareFeature>(h));
     m_features.push_back(std::make_unique<PlotImageFeature>(h));
     m_features.push_back(std::make_unique<ResultFeature>(h));
+    m_features.push_back(std::make_unique<HelpFeature>(h));
 }
 
 void TVireoForm::refreshReadout() {

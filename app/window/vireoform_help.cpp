@@ -21,11 +21,6 @@ void TVireoForm::OnlineENG1Click() {
     openHelpPage(HelpPageEng);
 }
 
-void TVireoForm::HelpGuide1Click() {
-    openHelpPage(helpLanguageFor(currentLanguageName()) == HelpLanguage::Russian ? HelpPageRus
-                                                                                 : HelpPageEng);
-}
-
 void TVireoForm::readHelpSettings(const TIniFile& ini) {
     auto read = [&ini](const char* key, const char* def) {
         const QString v = QString::fromStdString(ini.ReadString("Help", key, def)).trimmed();
@@ -73,29 +68,4 @@ void TVireoForm::openHelpPage(const QString& address) {
         showMessage(uiText("Help", "NoProgram", "No program could open the help page. It is at: %1")
                         .arg(where));
     }
-}
-
-void TVireoForm::About1Click() {
-    QMessageBox box(this);
-    box.setObjectName("AboutBox");
-    box.setWindowTitle(uiText("About", "Title", "About Vireo"));
-    box.setTextFormat(Qt::RichText);
-    box.setText(QStringLiteral("<b>Vireo viewer</b> %1").arg(VIREO_VERSION));
-    box.setInformativeText(
-        uiText("About", "Text",
-               "A viewer for the near field of antennas: the electric and magnetic field on a "
-               "grid of points, read from .vrd files, NEC-2 reports and CSV tables or calculated "
-               "for an antenna model, shown as a 3D surface of one slice and as a 2D profile "
-               "along one grid line.")
-            .toHtmlEscaped() +
-        "<br><br>" +
-        uiText("About", "BuiltWith", "Built with Qt %1.")
-            .arg(QString::fromLatin1(qVersion()))
-            .toHtmlEscaped() +
-        "<br><br>Copyright \u00a9 2026 The Vireo developers.<br>" +
-        uiText("About", "Licence",
-               "Free software under the MIT licence: see the file LICENSE that comes with it.")
-            .toHtmlEscaped());
-    box.setStandardButtons(QMessageBox::Ok);
-    runDialog(box);
 }

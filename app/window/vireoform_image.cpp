@@ -30,14 +30,6 @@ void TVireoForm::buildImageAndHelp() {
     OnlineENG1 = OnlineMenu->addAction("Online ENG");
     OnlineENG1->setObjectName("OnlineENG1");
     connect(OnlineENG1, &QAction::triggered, this, &TVireoForm::OnlineENG1Click);
-    HelpGuide1 = HelpMenu->addAction("User's guide");
-    HelpGuide1->setObjectName("HelpGuide1");
-    HelpGuide1->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(HelpGuide1, &QAction::triggered, this, &TVireoForm::HelpGuide1Click);
-    HelpMenu->addSeparator();
-    About1 = HelpMenu->addAction("About...");
-    About1->setObjectName("About1");
-    connect(About1, &QAction::triggered, this, &TVireoForm::About1Click);
 }
 
 void TVireoForm::SaveBildClick() {

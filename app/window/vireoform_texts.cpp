@@ -28,8 +28,6 @@ void TVireoForm::buildOwnTexts() {
         FileOpen1->setToolTip(text("OpenTip", "Open"));
         SaveBild->setStatusTip(text("SaveBildHint", "Save image"));
         SaveBild->setToolTip(SaveBild->statusTip());
-        HelpGuide1->setText(text("HelpGuide1", "User's guide"));
-        About1->setText(text("About1", "About..."));
 
         const std::tuple<QWidget*, const char*, const char*> tips[] = {
             {FielRG, "TipField", "Field shown: electric (E) or magnetic (H)"},

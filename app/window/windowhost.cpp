@@ -228,6 +228,14 @@ void WindowHost::openFile(const QString& name) {
     m_w.FileOpen1Accept(name);
 }
 
+QString WindowHost::languageName() const {
+    return m_w.currentLanguageName();
+}
+
+void WindowHost::openHelpPage(bool russian) {
+    m_w.openHelpPage(russian ? m_w.HelpPageRus : m_w.HelpPageEng);
+}
+
 void WindowHost::fieldSaved(const QString& path) {
     m_w.forEachFeature([&path](WindowFeature& f) { f.fieldSaved(path); });
 }

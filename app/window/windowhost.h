@@ -49,6 +49,8 @@ public:
     bool asksQuestions() const override;
     QString text(const char* key, const char* english, const QStringList& args = {}) override;
     void openFile(const QString& name) override;
+    QString languageName() const override;
+    void openHelpPage(bool russian) override;
 
     void fieldSaved(const QString& path) override;
     QString readoutParts(const FieldPoint& p) override;

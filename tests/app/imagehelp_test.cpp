@@ -1,5 +1,6 @@
 // "Save image...", the help commands and the About box, on the real window.
 #include "apptest.h"
+#include "helpfeature.h"
 #include "plotimagefeature.h"
 
 #include "glpanel.h"
@@ -431,7 +432,7 @@ TEST(Help, CommandsOpenTheConfiguredPages) {
     EXPECT_EQ(w->HelpPageEng, "help/en.html#VR");
     EXPECT_EQ(w->OnlineMenu->objectName(), "Online1");
     EXPECT_EQ(w->OnlineMenu->actions(), (QList<QAction*>{w->OnlineRUS1, w->OnlineENG1}));
-    EXPECT_EQ(w->HelpGuide1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(w->feature<HelpFeature>()->HelpGuide1->shortcut(), QKeySequence(Qt::Key_F1));
 
     QList<QUrl> opened;
     bool handlerThere = true;
@@ -530,7 +531,7 @@ TEST(Help, AboutBox) {
             text = box->text() + "\n" + box->informativeText();
         return true;
     };
-    w->About1->trigger();
+    w->feature<HelpFeature>()->About1->trigger();
     EXPECT_TRUE(text.contains(VIREO_VERSION)) << text.toStdString();
     EXPECT_TRUE(text.contains("near field")) << text.toStdString();
     EXPECT_TRUE(text.contains("MIT")) << text.toStdString();

@@ -154,6 +154,8 @@ public:
         return t;
     }
     void openFile(const QString&) override {}
+    QString languageName() const override { return "English"; }
+    void openHelpPage(bool) override {}
 
     void fieldSaved(const QString&) override {}
     QString readoutParts(const FieldPoint&) override { return {}; }

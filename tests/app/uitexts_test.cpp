@@ -1,15 +1,16 @@
 // The program's own texts in every shipped language: each language file gives every key the
 // window asks for, and a window in another language shows none of our English texts.
-#include "windowfiles.h"
 #include "dbrangefeature.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "helpfeature.h"
 #include "language.h"
 #include "plotimagefeature.h"
 #include "recentfeature.h"
 #include "setcolorform.h"
 #include "setdataform.h"
 #include "uitext.h"
+#include "windowfiles.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -127,7 +128,7 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     w.SaveBildClick();
     w.feature<PlotImageFeature>()->SavePlotImage1Click();
     w.feature<DbRangeFeature>()->DbRange1Click();
-    w.About1Click();
+    w.feature<HelpFeature>()->About1Click();
     w.N6Click();
     message([&] {
         w.feature<ExportFeature>()->exportCsvTo(

@@ -114,6 +114,10 @@ public:
     virtual QString text(const char* key, const char* english, const QStringList& args = {}) = 0;
     // Opens a field file as File > Open does.
     virtual void openFile(const QString& name) = 0;
+    // The name of the chosen language ("English" when none is), and the Russian or English
+    // help page opened as Help > Online opens it.
+    virtual QString languageName() const = 0;
+    virtual void openHelpPage(bool russian) = 0;
 
     // --- what features tell each other through the window ---
     // The shown field was saved at `path`: every feature hears of it.
