@@ -42,7 +42,6 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     buildMenus();
     FormCreate();
     buildFeatures();
-    buildOwnTexts();
     createCalcSetup();
     SetDataForm->setLanguageLines(SetDataFormLines);
 }

@@ -228,7 +228,6 @@ private:
     void buildMenus();
     void connectViewHandlers();
     void buildImageAndHelp(); // "Save image...", SaveTimer and the Help menu
-    void buildOwnTexts();     // the items' hints and the controls' tooltips
     void layoutClient();
     void createCalcSetup();
     void closeCalcSetup();  // ends a running solver and closes the dialog

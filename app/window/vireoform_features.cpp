@@ -13,6 +13,7 @@
 #include "readoutfeature.h"
 #include "recentfeature.h"
 #include "resultfeature.h"
+#include "tipsfeature.h"
 #include "uitext.h"
 #include "windowhost.h"
 
@@ -30,6 +31,8 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<PlotImageFeature>(h));
     m_features.push_back(std::make_unique<ResultFeature>(h));
     m_features.push_back(std::make_unique<HelpFeature>(h));
+    // Last: the readout it refreshes after a change of language shows every feature's new texts.
+    m_features.push_back(std::make_unique<TipsFeature>(h));
 }
 
 void TVireoForm::refreshReadout() {

@@ -312,3 +312,19 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
     SliceRegCB->resize(SliceRegCB->sizeHint().expandedTo(QSize(60, 18)));
     layoutClient();
 }
+
+QString TVireoForm::ownText(const char* key, const char* english, const QStringList& args) {
+    // One pass, so that an argument holding "%2" stays as it is.
+    const QString t = uiText("Vireo", key, english);
+    QString out;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const qsizetype n = i + 1 < t.size() ? t[i + 1].digitValue() : -1;
+        if (t[i] == u'%' && n >= 1 && n <= args.size()) {
+            out += args[n - 1];
+            ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
