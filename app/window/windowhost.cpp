@@ -167,6 +167,15 @@ void WindowHost::updateScaleEnds() {
         UpdateScaleExtremes(fieldStore(), *m_w.Engine, m_w.SliceDataCB->isChecked());
 }
 
+void WindowHost::rescaleViews() {
+    if (!m_w.Engine)
+        return;
+    updateScaleEnds();
+    m_w.Engine->RefreshPlotFrame(fieldStore().currentIsH);
+    m_w.rebuildLists();
+    m_w.RedrawView();
+}
+
 void WindowHost::showChosenScale() {
     m_w.ScaleRGClick();
 }

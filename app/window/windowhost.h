@@ -36,6 +36,7 @@ public:
     void setCameraAngles(double elevation, double azimuth) override;
 
     void updateScaleEnds() override;
+    void rescaleViews() override;
     void showChosenScale() override;
     void rebuildLists() override;
     void settleView() override;

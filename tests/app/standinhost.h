@@ -131,6 +131,10 @@ public:
     }
 
     void updateScaleEnds() override {}
+    void rescaleViews() override {
+        ++listsBuilt;
+        ++redraws;
+    }
     // The scale of the choice, as the window gives it: no rule, the radio group's mode.
     void showChosenScale() override {
         ++chosenScales;

@@ -93,10 +93,7 @@ void CompareFeature::applyCompareScale() {
     Engine->ScaleMode = 0;
     Engine->CenteredScale = true;
     Engine->UnitText = linear ? (s.currentIsH ? "A/m" : "V/m") : "dB";
-    m_host.updateScaleEnds();
-    Engine->RefreshPlotFrame(s.currentIsH);
-    m_host.rebuildLists();
-    m_host.redraw();
+    m_host.rescaleViews();
     m_host.refreshReadout();
 }
 

@@ -216,11 +216,7 @@ void ComponentsFeature::setComponent(FieldComponent c) {
         m_host.quantity().release(*this);
     // The magnitude is the engine's own value: no rule, the pictures as without this feature.
     Engine->ValueRule = c == FieldComponent::Magnitude ? nullptr : m_componentRule.get();
-    FieldStore& s = m_host.store();
-    m_host.updateScaleEnds();
-    Engine->RefreshPlotFrame(s.currentIsH);
-    m_host.rebuildLists();
-    m_host.redraw();
+    m_host.rescaleViews();
     m_host.refreshReadout();
 }
 

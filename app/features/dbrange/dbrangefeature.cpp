@@ -60,11 +60,7 @@ void DbRangeFeature::setDbRange(double range) {
     if (!Engine)
         return;
     Engine->DbRange = range > 0 && std::isfinite(range) ? range : 0;
-    FieldStore& s = m_host.store();
-    m_host.updateScaleEnds();
-    Engine->RefreshPlotFrame(s.currentIsH);
-    m_host.rebuildLists();
-    m_host.redraw();
+    m_host.rescaleViews();
 }
 
 void DbRangeFeature::DbRange1Click() {

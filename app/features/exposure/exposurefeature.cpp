@@ -149,6 +149,10 @@ void ExposureFeature::Exposure1Click() {
 }
 
 bool ExposureFeature::setExposure(const ExposureSetup& choice) {
+    return applyExposure(choice, true);
+}
+
+bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     FieldStore& s = m_host.store();
     TVRDRAW* Engine = m_host.engine();
     const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
@@ -156,7 +160,7 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
         ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
         ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid);
     if (!Engine || !error.empty()) {
-        if (!error.empty() && !m_quiet)
+        if (!error.empty() && report)
             m_host.showMessage(QString::fromStdString(error));
         return false;
     }
@@ -187,10 +191,7 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
     Engine->ValueRule = rule.get();
     Engine->ScaleMode = int32_t(ScaleKind::Exposure);
     Engine->UnitText = "%";
-    m_host.updateScaleEnds();
-    Engine->RefreshPlotFrame(s.currentIsH);
-    m_host.rebuildLists();
-    m_host.redraw();
+    m_host.rescaleViews();
     Exposure1->setChecked(true);
     m_host.enableLinearTop(false);
     m_host.refreshReadout();
@@ -225,9 +226,7 @@ void ExposureFeature::fieldLoaded() {
     if (!(s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid)))
         choice.fields = s.h.loaded && !s.e.loaded ? 1 : 0;
     // A choice that no longer fits ends the exposure scale without a message.
-    m_quiet = true;
-    const bool on = setExposure(choice);
-    m_quiet = false;
+    const bool on = applyExposure(choice, false);
     if (!on) {
         Exposure1->setChecked(false);
         m_host.showChosenScale();

@@ -44,7 +44,8 @@ public:
 
 private:
     FeatureHost& m_host;
-    bool m_quiet = false; // no message when a choice does not fit
+    // setExposure; `report`: a choice that does not fit gives a message.
+    bool applyExposure(const ExposureSetup& choice, bool report);
     std::shared_ptr<const PointValueRule> m_exposureRule;
     ExposureSetup m_exposureShown; // the choice the rule was made with
     double m_exposureE = 0, m_exposureH = 0;

@@ -89,6 +89,8 @@ public:
     // --- drawing ---
     // The scale ends of the shown values, with the window's "Selected slice" choice.
     virtual void updateScaleEnds() = 0;
+    // The views follow a change of the shown values: scale ends, plot frame, lists, picture.
+    virtual void rescaleViews() = 0;
     // The scale the window's choice gives, its unit, lists and plot frame.
     virtual void showChosenScale() = 0;
     virtual void rebuildLists() = 0;

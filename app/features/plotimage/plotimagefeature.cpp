@@ -33,8 +33,8 @@ void PlotImageFeature::SavePlotImage1Click() {
         return;
     // The dialog confirmed the name as typed; the extension follows the chosen filter.
     const bool png = dlg.selectedNameFilter() == imageFilters().value(1);
-    ImageFileName = imageFileName(dlg.selectedFiles().first(), png ? ".png" : ".bmp");
+    const QString file = imageFileName(dlg.selectedFiles().first(), png ? ".png" : ".bmp");
     QString error;
-    if (!writeImageAs(m_host.viewPanelImage(), ImageFileName, png, true, error))
+    if (!writeImageAs(m_host.viewPanelImage(), file, png, true, error))
         m_host.showMessage(error);
 }

@@ -13,7 +13,6 @@ public:
 
     QAction* SavePlotImage1 = nullptr;
     void SavePlotImage1Click();
-    QString ImageFileName; // the file the last picture went to
 
     void build() override;
     void languageChanged() override;

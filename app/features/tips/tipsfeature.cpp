@@ -5,22 +5,14 @@
 #include "tipsfeature.h"
 
 #include "featurehost.h"
-#include "uitext.h"
 
 #include <QAction>
 #include <QMainWindow>
 
 #include <tuple>
 
-namespace {
-
-QString text(const char* key, const char* english) {
-    return uiText("Vireo", key, english);
-}
-
-} // namespace
-
 void TipsFeature::languageChanged() {
+    auto text = [this](const char* key, const char* english) { return m_host.text(key, english); };
     QMainWindow& w = m_host.window();
     auto item = [&w](const char* name) { return w.findChild<QAction*>(name); };
     QAction *FileOpen1 = item("FileOpen1"), *Open1 = item("Open1"), *SaveBild = item("SaveBild");
