@@ -3,6 +3,7 @@
 #include "resultfeature.h"
 
 #include "featurehost.h"
+#include "localname.h"
 #include "uitext.h"
 #include "vrdfile.h"
 
@@ -45,7 +46,7 @@ void ResultFeature::showResultCaption() {
 }
 
 bool ResultFeature::saveShownFieldAs(const QString& path) {
-    const SaveResult r = saveVrdFile(m_host.store(), path.toStdString());
+    const SaveResult r = saveVrdFile(m_host.store(), nameBytes(path));
     if (r.status == SaveStatus::Failed) {
         m_host.showMessage(uiText("CalcDrive", "CannotSave", "Can not save file") + " " +
                            QString::fromStdString(r.error));
@@ -54,8 +55,8 @@ bool ResultFeature::saveShownFieldAs(const QString& path) {
     if (!r.warning.empty())
         m_host.showMessage(QString::fromStdString(r.warning));
     if (r.status != SaveStatus::Saved)
-        return false; // nothing loaded: nothing written
-    m_host.fieldSaved(path);
+        return false;                         // nothing loaded: nothing written
+    m_host.fieldSaved(nameFromBytes(r.path)); // the name written, not the one typed
     return true;
 }
 
