@@ -83,6 +83,43 @@ QString lineText(const QString& line) {
     return sp < 0 ? line : line.mid(sp + 1);
 }
 
+// The line under the boxes while OK is off: which box, and what it needs.
+QString okReasonText(const OkReason& r) {
+    const char* axes[3] = {"X", "Y", "Z"};
+    const QString box = QString::fromLatin1(axes[r.axis]) + " " +
+                        (r.column == 0   ? uiText("CalcSetup", "Start", "start")
+                         : r.column == 1 ? uiText("CalcSetup", "Stop", "stop")
+                                         : uiText("CalcSetup", "Steps", "steps"));
+    const QString axis = QString::fromLatin1(axes[r.axis]);
+    switch (r.why) {
+    case OkBlock::None:
+        return {};
+    case OkBlock::Unreadable:
+        return uiText("CalcSetup", "NeedNumber", "%1: a number, in metres").arg(box);
+    case OkBlock::StepsCount:
+        return (r.axis == 2 ? uiText("CalcSetup", "NeedStepsZ", "%1: an even count from 0 to 100")
+                            : uiText("CalcSetup", "NeedSteps", "%1: an even count from 10 to 100"))
+            .arg(box);
+    case OkBlock::SameEnds:
+        return uiText("CalcSetup", "NeedSpread",
+                      "%1: start and stop must differ for 2 steps or more")
+            .arg(axis);
+    case OkBlock::PlaneSpread:
+        return uiText("CalcSetup", "NeedPlane", "%1: with 0 steps, start and stop must be equal")
+            .arg(axis);
+    case OkBlock::UnderGround:
+        return uiText("CalcSetup", "NeedAbove", "%1: over ground, start and stop must be above 0")
+            .arg(axis);
+    case OkBlock::Power:
+        return uiText("CalcSetup", "NeedPower", "Power: a number above 0 W");
+    case OkBlock::Computed:
+        return uiText("CalcSetup", "Computed",
+                      "The field chosen is computed on this grid already: change the grid or the "
+                      "field");
+    }
+    return {};
+}
+
 } // namespace
 
 TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
@@ -189,6 +226,7 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     CalcBtn = named(new QPushButton(kBuiltIn[1], this), "CalcBtn");
     CalcBtn->setGeometry(88, 138 + kRunArea, 75, 25);
     CalcBtn->setAutoDefault(false);
+    CalcBtn->setDefault(true); // Return, while it is enabled
     CalcBtn->setEnabled(false);
     connect(CalcBtn, &QPushButton::clicked, this, &TSetDataForm::CalcBtnClick);
     CancelBtn = named(new QPushButton(kBuiltIn[2], this), "CancelBtn");
@@ -421,6 +459,7 @@ void TSetDataForm::reevaluateOk() {
     ViewExtents v;
     if (!boxesValid() || !readAll(v)) {
         CalcBtn->setEnabled(false);
+        showOkReason();
         return;
     }
     in.axes = {AxisInput{v.xStart, v.xStop, v.nx}, AxisInput{v.yStart, v.yStop, v.ny},
@@ -436,6 +475,29 @@ void TSetDataForm::reevaluateOk() {
         QSignalBlocker b(FielRG);
         FielRG->setItemIndex(d.field);
     }
+    showOkReason();
+}
+
+void TSetDataForm::showOkReason() {
+    std::array<bool, 9> read{};
+    std::array<AxisInput, 3> axes{};
+    for (int axis = 0; axis < 3; ++axis) {
+        AxisInput& a = axes[std::size_t(axis)];
+        double steps = 0;
+        read[std::size_t(axis)] = readBox(axis + 1, a.start);
+        read[std::size_t(axis + 3)] = readBox(axis + 4, a.stop);
+        read[std::size_t(axis + 6)] = readBox(axis + 7, steps);
+        a.count = int(steps) + 1;
+    }
+    const OkReason r =
+        okReason(read, axes, Ground, typedPower() > 0, CalcBtn->isEnabled() || m_busy);
+    const QString text = r.why == OkBlock::None ? GridNote : okReasonText(r);
+    NoteLb->setText(text);
+    NoteLb->setToolTip(text);
+    QPalette p = NoteLb->palette();
+    p.setColor(QPalette::WindowText, r.why == OkBlock::None ? palette().color(QPalette::WindowText)
+                                                            : QColor(Qt::darkRed));
+    NoteLb->setPalette(p);
 }
 
 void TSetDataForm::applyGrid() {

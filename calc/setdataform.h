@@ -139,6 +139,8 @@ protected:
 
 private:
     void applyLanguage();
+    // The line under the boxes: why OK is off, or else GridNote.
+    void showOkReason();
     void showMessage(const QString& text);
     // Reads one box; false when it does not read as a number (a steps box: as a steps count in
     // the range and of the parity the up-downs keep).

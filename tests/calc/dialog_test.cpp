@@ -542,3 +542,49 @@ TEST(SetupDialog, ASweepFrequencyIsComputedFromACopyOfTheDeck) {
     // Nothing was written beside the deck.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deckDir), {}), 1);
 }
+
+// While OK is off, the line under the boxes says which box and what it needs; Return does
+// nothing then, and with OK on it runs the calculation as OK does.
+TEST(SetupDialog, ReturnPressesOkAndTheLineSaysWhyItIsOff) {
+    Dialog t(squareGrid(), false, false, true);
+    t.show();
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    EXPECT_TRUE(t.d->CalcBtn->isDefault());
+    EXPECT_EQ(t.d->NoteLb->text(), "");
+    const struct {
+        TEdit* box;
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {t.d->StartXEd, "-", "X start: a number, in metres"},
+        {t.d->StepsYEd, "7", "Y steps: an even count from 10 to 100"},
+        {t.d->StepsZEd, "102", "Z steps: an even count from 0 to 100"},
+        {t.d->StopYEd, "-2", "Y: start and stop must differ for 2 steps or more"},
+        {t.d->StopZEd, "1.5", "Z: with 0 steps, start and stop must be equal"},
+        {t.d->StartZEd, "0", "Z: over ground, start and stop must be above 0"},
+        {t.d->PowerEd, "0", "Power: a number above 0 W"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString before = c.box->text();
+        retype(c.box, c.typed);
+        EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+        EXPECT_EQ(t.d->NoteLb->text(), c.line);
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_TRUE(t.d->isVisible()); // nothing ran, nothing closed
+        retype(c.box, before);
+        EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+        EXPECT_EQ(t.d->NoteLb->text(), "");
+    }
+    t.d->hide();
+
+    RunSetup r("dialog-return");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+    const int rc = r.exec([&] {
+        press(r.t.d->StepsXUD, false);
+        QTest::keyClick(r.t.d->StepsXEd, Qt::Key_Return);
+    });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    EXPECT_TRUE(r.t.d->lastRunSucceeded());
+    EXPECT_TRUE(std::filesystem::exists(r.result));
+}
