@@ -152,8 +152,9 @@ void TVireoForm::BuildLanguageMenu() {
 
 void TVireoForm::showCaption(bool fileNamed) {
     m_fileCaption = fileNamed;
-    setWindowTitle(fileNamed ? ownText("NearField", "Near field") + "  " + RememberedFileName
-                             : LanguageCaption);
+    setWindowTitle(fileNamed
+                       ? uiText("Caption", "NearField", "Near field") + "  " + RememberedFileName
+                       : LanguageCaption);
 }
 
 void TVireoForm::N11Click(QAction* item) {

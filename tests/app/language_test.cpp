@@ -307,7 +307,7 @@ TEST(Language, CaptionKeepsItsFormInEveryLanguage) {
     writeFileBytes(dir / "vrlangu.txt", "English.txt\nGerman.txt\n");
     writeFileBytes(dir / "EnglishVR.txt", "Vireo\nCharset 0\nVireoForm\nCaption Vireo\n//\n");
     writeFileBytes(dir / "GermanVR.txt", "Vireo\nCharset 0\nVireoForm\nCaption Feldanzeige\n//\n"
-                                         "Vireo\nNearField Nahfeld\n//\n"
+                                         "Caption\nNearField Nahfeld\n//\n"
                                          "CalcDrive\nNotSaved nicht gespeichert\n//\n");
     UseLanguageFolder use(dir);
     const std::string file = (dir / "a.vrd").string();

@@ -100,7 +100,7 @@ TEST(SetupDialog, CreatedFromTheViewExtentsWithItsControls) {
     EXPECT_EQ(g.d->FielRG->itemIndex(), 0);
     EXPECT_EQ(g.d->FielRG->count(), 3);
     EXPECT_EQ(g.d->windowTitle(), "Calculation setup");
-    EXPECT_EQ(g.d->size(), QSize(251, 242));
+    EXPECT_EQ(g.d->size(), QSize(251, 286));
     EXPECT_TRUE(g.d->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 

@@ -39,7 +39,7 @@ void ResultFeature::resultShown(const QString& result, bool unsaved) {
 void ResultFeature::showResultCaption() {
     if (ShownResult.isEmpty())
         return;
-    QString caption = uiText("Vireo", "NearField", "Near field") + "  " + ShownResult;
+    QString caption = uiText("Caption", "NearField", "Near field") + "  " + ShownResult;
     if (ResultUnsaved)
         caption += "  (" + uiText("CalcDrive", "NotSaved", "not saved") + ")";
     m_host.window().setWindowTitle(caption);
