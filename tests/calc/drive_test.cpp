@@ -105,6 +105,7 @@ TEST(DeckSweep, FrequenciesAndTheDeckAtOne) {
         {"GE 0\nFR 0 3 0 0 144 1\nEN\n", {144, 145, 146}},
         {"GE 0\nfr 1,3,0,0,10,2\nFR 0 1 0 0 7 0\nEN\n", {10, 20, 40}},
         {"GE 0\nFR 0 1 0 0 145\nEN\n", {145}},
+        {"GE 0\nFR 0 0 0 0 145 0\nEN\n", {145}}, // NFRQ 0: one frequency, as NEC-2 reads it
         {"GE 0\nEN\nFR 0 1 0 0 145 0\n", {}},
         {"GE 0\nFR 0 1 0 0 -5 0\nEN\n", {}},
         {"GE 0\nFR 0 x 0 0 5 0\nEN\n", {}},
@@ -115,6 +116,9 @@ TEST(DeckSweep, FrequenciesAndTheDeckAtOne) {
     EXPECT_EQ(
         deckAtFrequency("CM a\r\nGE 0\r\nFR 0 3 0 0 144 1\r\nFR 0 2 0 0 1 1\r\nEN\r\n", 145.5),
         "CM a\r\nGE 0\r\nFR 0 1 0 0 145.5 0\r\nFR 0 2 0 0 1 1\r\nEN\r\n");
+    // Every digit of the frequency reaches nec2c.
+    EXPECT_NE(deckAtFrequency("GE 0\nFR 0 3 0 0 144 1\nEN\n", 144.1234567).find("144.1234567 "),
+              std::string::npos);
 }
 
 TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtTheTypedPower) {
