@@ -1,8 +1,8 @@
 // Field > "Component", the Phase control with Play / Pause, the readout of the components, and
 // --component, --phase and --export-frames, with real input events and the real program.
-#include "windowfiles.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "windowfiles.h"
 
 #include "componentreadout.h"
 #include "componentsfeature.h"

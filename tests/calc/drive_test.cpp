@@ -1,7 +1,6 @@
 // A calculation driven from the window with real input: the example deck's first grid, the
 // power of the run against --calculate, Cancel leaving the view alone, the kept result (Save
 // as, the question on closing) and a program folder that cannot be written.
-#include "windowfiles.h"
 #include "../app/apptest.h"
 #include "calctest.h"
 #include "decksweep.h"
@@ -12,6 +11,7 @@
 #include "resultfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include <QComboBox>
 #include <QFileDialog>
