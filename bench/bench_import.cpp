@@ -144,7 +144,8 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::vector<double> importTimes[kLayouts], numpyTimes[kLayouts][2]; // [layout], [layout][9 columns, 6]
+std::vector<double> importTimes[kLayouts],
+    numpyTimes[kLayouts][2]; // [layout], [layout][9 columns, 6]
 
 void rangeCounters(benchmark::State& state, const std::vector<double>& t) {
     state.counters["median_ms"] = median(t) * 1e3;

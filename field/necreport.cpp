@@ -459,7 +459,8 @@ bool parseReportRow(std::string_view line, double scale, FieldPoint& out) {
 
 bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out) {
     const FixedLayout layout = layoutOf(line.data(), line.data() + line.size());
-    return layout.length && parseFixedRow(line.data(), layout, scale, nullptr, nullptr, nullptr, out);
+    return layout.length &&
+           parseFixedRow(line.data(), layout, scale, nullptr, nullptr, nullptr, out);
 }
 
 bool looksLikeNecReport(std::string_view text) {

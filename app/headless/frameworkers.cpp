@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr std::size_t kSlots = 2;                   // pictures in flight for each worker
-constexpr std::size_t kInFlightBytes = 384u << 20;  // all workers' slots together
-constexpr std::size_t kMessageBytes = 1024;         // a worker's error text
+constexpr std::size_t kSlots = 2;                  // pictures in flight for each worker
+constexpr std::size_t kInFlightBytes = 384u << 20; // all workers' slots together
+constexpr std::size_t kMessageBytes = 1024;        // a worker's error text
 
 // Status bytes a worker writes after each frame.
 constexpr char kDrawn = 'd', kFailed = 'f';
@@ -70,7 +70,8 @@ struct Worker {
             char token = 0;
             if (!readByte(go, token))
                 ::_exit(0); // the parent stopped
-            unsigned char* slot = area + (std::size_t(index) * kSlots + j % kSlots) * frameBytes(work);
+            unsigned char* slot =
+                area + (std::size_t(index) * kSlots + j % kSlots) * frameBytes(work);
             if (!work.draw(k, slot, error))
                 failed(error);
             if (!writeByte(done, kDrawn))
@@ -105,10 +106,11 @@ unsigned frameWorkersFor(const FrameWork& work) {
 bool drawFramesInWorkers(const FrameWork& work, unsigned n, std::string& error) {
     const std::size_t bytes = frameBytes(work);
     const std::size_t areaBytes = std::size_t(n) * kSlots * bytes + std::size_t(n) * kMessageBytes;
-    void* map = ::mmap(nullptr, areaBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* map =
+        ::mmap(nullptr, areaBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) {
-        error = std::string("cannot share memory with the frame workers (") +
-                std::strerror(errno) + ")";
+        error = std::string("cannot share memory with the frame workers (") + std::strerror(errno) +
+                ")";
         return false;
     }
     auto* area = static_cast<unsigned char*>(map);
@@ -184,8 +186,8 @@ bool drawFramesInWorkers(const FrameWork& work, unsigned n, std::string& error) 
         Worker& w = workers[i];
         char status = 0;
         if (!readByte(w.done, status)) {
-            error = "a frame worker ended before frame " + std::to_string(k) + " was drawn: " +
-                    endOf(w.pid);
+            error = "a frame worker ended before frame " + std::to_string(k) +
+                    " was drawn: " + endOf(w.pid);
             w.pid = -1;
             stopAll(true);
             return false;

@@ -14,7 +14,7 @@
 #include <string>
 
 struct FrameWork {
-    std::size_t count = 0;   // frames 0 .. count - 1
+    std::size_t count = 0; // frames 0 .. count - 1
     int width = 0, height = 0;
     // In a worker, once: make the GL context and get ready to draw.
     std::function<bool(std::string& error)> start;
