@@ -474,8 +474,8 @@ DrawList digitsGeometry(const TVRDRAW& e) {
         else {
             // With one Z level there is no step: the title shows the Z of that level.
             const double z = e.NZ > 1 ? b + (t - b) * e.ZSlice / (e.NZ - 1) : e.ZStart;
-            title = formatC("%s (Slice %.3f m)", axisName(e.sceneAxis(2)),
-                            std::isfinite(z) ? z : 0.0);
+            title =
+                formatC("%s (Slice %.3f m)", axisName(e.sceneAxis(2)), std::isfinite(z) ? z : 0.0);
         }
         add(
             title, e.ZFColor,
@@ -606,8 +606,8 @@ SliceLists sliceBody(const TVRDRAW& e, std::span<const FieldPoint> points, bool 
         wall->xyz.reserve(3 * std::size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         const std::size_t c = std::size_t(along[i]);
-        const FieldPoint& pt = alongX ? points[pl.offset(index, int32_t(c))]
-                                      : points[pl.offset(int32_t(c), index)];
+        const FieldPoint& pt =
+            alongX ? points[pl.offset(index, int32_t(c))] : points[pl.offset(int32_t(c), index)];
         double h;
         if (e.FieldAxis == 1)
             h = e.ViewMode == 1 ? 0.0 : placeMagnitude(s, shownValue(s.valueRule, pt)).height;

@@ -231,10 +231,8 @@ std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
     return pts;
 }
 
-PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate,
-                        const PlotTextMetrics& m, const std::string& uName,
-                        const std::string& vName) {
+PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate, const PlotTextMetrics& m,
+                        const std::string& uName, const std::string& vName) {
     return {formatC("%s = %.4f m", (alongY ? uName : vName).c_str(), coordinate),
-            m.width("H/(max H)dB") + 30,
-            r.top - m.height("H") - 3};
+            m.width("H/(max H)dB") + 30, r.top - m.height("H") - 3};
 }

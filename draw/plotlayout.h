@@ -57,7 +57,7 @@ struct PlotFrameInput {
     bool alongY = false;      // horizontal title "Y(m)" instead of "X(m)"
     // The names of the plane's two axes (a vertical cut's: "X" or "Y", and "Z").
     std::string uName = "X", vName = "Y";
-    bool isH = false;         // H texts instead of E texts
+    bool isH = false; // H texts instead of E texts
     ScaleState scale;
     bool normalized = false;
     std::string unitText;
@@ -118,6 +118,5 @@ std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
 constexpr int32_t kSinglePointMark = 8;
 
 // "X = 0.1234 m" (curve along Y, at X `coordinate`) or "Y = ..." on the title row.
-PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate,
-                        const PlotTextMetrics& m, const std::string& uName = "X",
-                        const std::string& vName = "Y");
+PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate, const PlotTextMetrics& m,
+                        const std::string& uName = "X", const std::string& vName = "Y");

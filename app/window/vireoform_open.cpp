@@ -190,8 +190,7 @@ void TVireoForm::setEngineGrid() {
     const FieldStore& s = fieldStore();
     if (s.cut == CutAxis::Z) {
         const ViewExtents& v = s.view;
-        Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny,
-                        v.nz);
+        Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
         Engine->Plane = PlaneLayout{};
     } else {
         Engine->SetPlane(planeExtents(s.currentGrid, s.cut), s.plane());

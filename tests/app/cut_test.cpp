@@ -155,8 +155,8 @@ TEST(CutWindow, TheSettingsKeepTheCutInASectionOfItsOwn) {
     cut->chooseCut(CutAxis::Y);
     cut->writeSettings(ini);
     EXPECT_EQ(ini.ReadString("Cut", "Axis", ""), "y");
-    for (const auto& [word, want] : {std::pair{"x", CutAxis::X}, std::pair{"z", CutAxis::Z},
-                                     std::pair{"XZ", CutAxis::Z}}) {
+    for (const auto& [word, want] :
+         {std::pair{"x", CutAxis::X}, std::pair{"z", CutAxis::Z}, std::pair{"XZ", CutAxis::Z}}) {
         ini.WriteString("Cut", "Axis", word);
         cut->readSettings(ini);
         EXPECT_EQ(cut->chosenCut(), want) << word;

@@ -44,9 +44,18 @@ TEST(Plane, EachCutReadsItsOwnRecords) {
         std::function<std::array<int, 3>(int, int)> at;
     };
     const Case cases[] = {
-        {CutAxis::Z, 3, 4, 0, 1, [](int r, int c) { return std::array{c, r, 3}; }},
-        {CutAxis::Y, 3, 5, 0, 2, [](int r, int c) { return std::array{c, 1, r}; }},
-        {CutAxis::X, 4, 5, 1, 2, [](int r, int c) { return std::array{2, c, r}; }},
+        {CutAxis::Z, 3, 4, 0, 1,
+         [](int r, int c) {
+             return std::array{c, r, 3};
+         }},
+        {CutAxis::Y, 3, 5, 0, 2,
+         [](int r, int c) {
+             return std::array{c, 1, r};
+         }},
+        {CutAxis::X, 4, 5, 1, 2,
+         [](int r, int c) {
+             return std::array{2, c, r};
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(cutWord(k.cut));

@@ -84,10 +84,10 @@ void CutFeature::showItems() {
         return;
     const FieldStore& s = m_host.store();
     const bool vertical = !s.anyLoaded || verticalCutPossible(s.currentGrid);
-    const QString why = vertical ? QString()
-                                 : m_host.text("CutSingleLevel",
-                                               "The field has a single Z level: there is no "
-                                               "vertical plane to cut");
+    const QString why =
+        vertical ? QString()
+                 : m_host.text("CutSingleLevel", "The field has a single Z level: there is no "
+                                                 "vertical plane to cut");
     for (std::size_t i = 0; i < 3; ++i) {
         QAction* a = CutItems[i];
         a->setChecked(kCuts[i] == (s.anyLoaded ? s.cut : m_chosen));
