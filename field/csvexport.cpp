@@ -40,12 +40,12 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& r) {
         return std::string("no ") + (r.isH ? "H" : "E") + " field is loaded";
     const GridSpec& g = set.grid;
     const bool plane = r.along == CsvAlong::Plane;
-    const bool usesX = r.along == CsvAlong::Y || r.along == CsvAlong::Z ||
-                       (plane && r.cut == CutAxis::X);
-    const bool usesY = r.along == CsvAlong::X || r.along == CsvAlong::Z ||
-                       (plane && r.cut == CutAxis::Y);
-    const bool usesZ = r.along == CsvAlong::X || r.along == CsvAlong::Y ||
-                       (plane && r.cut == CutAxis::Z);
+    const bool usesX =
+        r.along == CsvAlong::Y || r.along == CsvAlong::Z || (plane && r.cut == CutAxis::X);
+    const bool usesY =
+        r.along == CsvAlong::X || r.along == CsvAlong::Z || (plane && r.cut == CutAxis::Y);
+    const bool usesZ =
+        r.along == CsvAlong::X || r.along == CsvAlong::Y || (plane && r.cut == CutAxis::Z);
     auto outside = [](int32_t i, int32_t n) { return i < 0 || i >= n; };
     if ((usesX && outside(r.ix, g.nx)) || (usesY && outside(r.iy, g.ny)) ||
         (usesZ && outside(r.iz, g.nz)))

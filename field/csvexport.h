@@ -37,8 +37,8 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& request);
 //   profile: position (m),x (m),y (m),z (m),|E| (V/m),dB
 //   plane:   x (m),y (m),z (m),|E| (V/m),Ex amplitude,Ex phase,Ey amplitude,... Ez phase
 // The plane's points run row by row (see plane.h: X fastest, then Y of a level; X or Y fastest,
-// then Z of a vertical plane). The position is the grid coordinate along the line; dB is 20 log10(|E| / dataMax), "-inf"
-// for a magnitude of 0 and empty when dataMax is not positive.
+// then Z of a vertical plane). The position is the grid coordinate along the line; dB is 20
+// log10(|E| / dataMax), "-inf" for a magnitude of 0 and empty when dataMax is not positive.
 std::string csvExportText(const FieldStore& store, const CsvExport& request,
                           const CsvValue& value = {});
 

@@ -70,8 +70,9 @@ int runExportCsv(const std::vector<std::string>& args) {
     std::optional<double> phase;
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--field", "--slice", "--along", "--component", "--phase", "--cut"}, {},
-                            parsed, problem))
+    if (!splitModeArguments(args,
+                            {"--field", "--slice", "--along", "--component", "--phase", "--cut"},
+                            {}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     for (const auto& option : parsed.options) {
         const std::string& a = option.first;

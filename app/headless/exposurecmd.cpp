@@ -208,8 +208,7 @@ int runExposure(const std::vector<std::string>& args) {
             top = x;
         anyPlane = true;
         overTotal += x.over;
-        planes += std::string(planes.empty() ? "" : ",\n    ") +
-                  "{\"" + lower[axis] +
+        planes += std::string(planes.empty() ? "" : ",\n    ") + "{\"" + lower[axis] +
                   "\": " + jsonNumber(axisCoord(starts[axis], stops[axis], counts[axis], i)) +
                   ", \"max\": " + pointJson(x.maxQ, x.maxFromH, x.maxX, x.maxY, x.maxZ, both) +
                   ", \"over\": " + std::to_string(x.over) +

@@ -4,8 +4,8 @@
 #include "contour.h"
 #include "csvexport.h"
 #include "cutfeature.h"
-#include "exposure.h"
 #include "exportfeature.h"
+#include "exposure.h"
 #include "exposurefeature.h"
 #include "grid.h"
 #include "loadfile.h"
@@ -40,8 +40,7 @@ FieldStore verticalExposureField() {
         for (int iy = 0; iy < 3; ++iy)
             for (int ix = 0; ix < 3; ++ix) {
                 const double m = 27.7 * (0.5 + 0.5 * iz) * (ix == 0 ? 1 : 0.1);
-                s.e.points[std::size_t(recordIndex(3, 3, ix, iy, iz))] =
-                    FieldPoint{
+                s.e.points[std::size_t(recordIndex(3, 3, ix, iy, iz))] = FieldPoint{
                     .x = ix - 1.0, .y = iy - 1.0, .z = 0.5 * iz, .ampX = m, .magnitude = m};
             }
     const Extremes x = extremesOf(s.e.points.span());
@@ -196,19 +195,19 @@ TEST(CutFeatures, EveryHeadlessModeTakesTheCut) {
               std::string::npos)
         << x.out;
     EXPECT_NE(x.out.find("{\"x\": 0, \"max\": {\"q\": 0.0225"), std::string::npos) << x.out;
-    const ProcessRun z = vireo({"--exposure", d, "--standard", "icnirp2020", "--people", "public",
-                                "--frequency", "145"});
+    const ProcessRun z = vireo(
+        {"--exposure", d, "--standard", "icnirp2020", "--people", "public", "--frequency", "145"});
     EXPECT_EQ(z.out.find("\"cut\""), std::string::npos); // the default output as before
     EXPECT_NE(z.out.find("{\"z\": 1, "), std::string::npos) << z.out;
 
     // --export-csv: the vertical line through IX, IY.
-    const ProcessRun c = vireo({"--export-csv", path("up.csv"), d, "--cut", "y", "--along", "z",
-                                "--slice", "0,2,0"});
+    const ProcessRun c = vireo(
+        {"--export-csv", path("up.csv"), d, "--cut", "y", "--along", "z", "--slice", "0,2,0"});
     ASSERT_EQ(c.code, 0) << c.err;
     CsvExport up{false, CsvAlong::Z, 0, 2, 0, f.e.max};
     EXPECT_EQ(readFile(dir / "up.csv"), csvExportText(f, up));
-    const ProcessRun p = vireo({"--export-csv", path("p.csv"), d, "--cut", "x", "--along",
-                                "plane", "--slice", "2,0,0"});
+    const ProcessRun p = vireo(
+        {"--export-csv", path("p.csv"), d, "--cut", "x", "--along", "plane", "--slice", "2,0,0"});
     ASSERT_EQ(p.code, 0) << p.err;
     CsvExport plane{false, CsvAlong::Plane, 2, 0, 0, f.e.max, CutAxis::X};
     EXPECT_EQ(readFile(dir / "p.csv"), csvExportText(f, plane));
@@ -221,8 +220,8 @@ TEST(CutFeatures, EveryHeadlessModeTakesTheCut) {
     EXPECT_NE(readFile(dir / "z.png"), readFile(dir / "y.png"));
     for (const char* cut : {"x", "z"}) {
         const QString folder = path(cut);
-        const ProcessRun frames = vireo({"--export-frames", folder, d, "--frames", "2",
-                                         "--component", "inst", "--cut", cut});
+        const ProcessRun frames = vireo(
+            {"--export-frames", folder, d, "--frames", "2", "--component", "inst", "--cut", cut});
         ASSERT_EQ(frames.code, 0) << frames.err;
         EXPECT_TRUE(fs::exists(dir / cut / "frame-001.png"));
     }

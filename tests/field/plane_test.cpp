@@ -186,7 +186,7 @@ TEST(Plane, ExposureOfAVerticalPlane) {
     EXPECT_EQ(x.maxX, -1);
     EXPECT_EQ(x.maxY, -1);
     EXPECT_EQ(x.maxZ, 1);
-    EXPECT_EQ(x.over, 3); // the top row; Q = 1 is within
+    EXPECT_EQ(x.over, 3);  // the top row; Q = 1 is within
     EXPECT_EQ(x.xMin, -1); // along Y
     EXPECT_EQ(x.xMax, 1);
     EXPECT_EQ(x.yMin, 1); // along Z
