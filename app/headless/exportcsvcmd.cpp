@@ -49,9 +49,9 @@ std::string exportCsvHelp() {
            "  --field e|h        the set to write (default: the one the window would show)\n"
            "  --slice IX,IY,IZ   grid indices from 0 (default: the middle of X and Y, Z 0)\n"
            "  --along x|y|z|plane\n"
-           "                     x: the row through IY (and IZ); y: the column through IX; z:\n"
-           "                     the vertical line through IX and IY; plane: the whole plane\n"
-           "                     of --cut (default: x, or y with --cut x)\n"
+           "                     x: the row through IY (and IZ); y: the column through IX; z\n"
+           "                     (with --cut y or x): the vertical line through IX and IY;\n"
+           "                     plane: the whole plane of --cut (default: x, or y with --cut x)\n"
            "  --cut z|y|x        the plane: the level IZ (default), the X-Z plane through IY or\n"
            "                     the Y-Z plane through IX; a line must lie in it\n"
            "  --component mag|x|y|z|inst\n"
@@ -65,6 +65,7 @@ int runExportCsv(const std::vector<std::string>& args) {
     std::optional<bool> isH;
     std::optional<CsvExport> slice;
     std::optional<CsvAlong> along;
+    std::optional<std::string> alongWord;
     CutAxis cut = CutAxis::Z;
     std::optional<FieldComponent> component;
     std::optional<double> phase;
@@ -106,18 +107,26 @@ int runExportCsv(const std::vector<std::string>& args) {
                 return failWith(kMode + std::string("--cut must be z, y or x, not \"") + v + "\"");
             cut = *c;
         } else {
-            if (v == "z")
-                along = CsvAlong::Z;
-            else if (v == "x")
-                along = CsvAlong::X;
-            else if (v == "y")
-                along = CsvAlong::Y;
-            else if (v == "plane")
-                along = CsvAlong::Plane;
-            else
-                return failWith(kMode + std::string("--along must be x, y, z or plane, not \"") +
-                                v + "\"");
+            alongWord = v;
         }
+    }
+    if (alongWord) {
+        // A line up Z lies only in a vertical plane.
+        const std::string& v = *alongWord;
+        if (v == "z" && cut != CutAxis::Z)
+            along = CsvAlong::Z;
+        else if (v == "x")
+            along = CsvAlong::X;
+        else if (v == "y")
+            along = CsvAlong::Y;
+        else if (v == "plane")
+            along = CsvAlong::Plane;
+        else
+            return failWith(kMode +
+                            std::string(cut == CutAxis::Z ? "--along must be x, y or plane, not \""
+                                                          : "--along must be x, y, z or plane, "
+                                                            "not \"") +
+                            v + "\"");
     }
     if (!along)
         along = cut == CutAxis::X ? CsvAlong::Y : CsvAlong::X;
