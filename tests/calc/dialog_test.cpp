@@ -588,3 +588,34 @@ TEST(SetupDialog, ReturnPressesOkAndTheLineSaysWhyItIsOff) {
     EXPECT_TRUE(r.t.d->lastRunSucceeded());
     EXPECT_TRUE(std::filesystem::exists(r.result));
 }
+
+// "From antenna" puts back the first grid from the wires over a shown field's grid; the count of
+// points and the time the last run's rate gives stand beside OK.
+TEST(SetupDialog, FromAntennaAndTheEstimate) {
+    Dialog t;
+    EXPECT_FALSE(t.d->FromAntennaBtn->isEnabled() && t.d->isVisible());
+    ViewExtents antenna{-1, 1, -0.5, 0.5, 0.207, 0.207, 21, 11, 1};
+    t.d->AntennaGrid = antenna;
+    t.d->PointsPerSecond = 0;
+    t.show();
+    EXPECT_EQ(t.d->EstimateLb->text(), "10201 points"); // 101 x 101 x 1, no rate known yet
+    ASSERT_TRUE(t.d->FromAntennaBtn->isEnabled());
+    QTest::mouseClick(t.d->FromAntennaBtn, Qt::LeftButton);
+    QStringList boxes;
+    for (int tag = 1; tag <= 9; ++tag)
+        boxes << t.d->box(tag)->text();
+    EXPECT_EQ(boxes, QStringList({"-1", "-0.5", "0.207", "1", "0.5", "0.207", "20", "10", "0"}));
+    EXPECT_EQ(t.d->EstimateLb->text(), "231 points");
+    t.d->PointsPerSecond = 2;
+    retype(t.d->StepsXEd, "100"); // 101 x 11: 1111 points at 2 a second
+    EXPECT_EQ(t.d->EstimateLb->text(), "1111 points, about 10 min");
+    t.d->PointsPerSecond = 100;
+    retype(t.d->StepsXEd, "40");
+    EXPECT_EQ(t.d->EstimateLb->text(), "451 points, about 5 s");
+    retype(t.d->StepsXEd, "7");
+    EXPECT_EQ(t.d->EstimateLb->text(), ""); // no count for a box that does not read
+    t.d->hide();
+    t.d->AntennaGrid.reset();
+    t.show();
+    EXPECT_FALSE(t.d->FromAntennaBtn->isEnabled());
+}
