@@ -601,6 +601,7 @@ void TSetDataForm::CancelBtnClick() {
 
 void TSetDataForm::startProgress() {
     m_progressSeen = false;
+    m_progressDone = m_progressTotal = 0;
     RunPB->setRange(0, 0); // indefinite until the solver reports
     m_runStartMs = QDateTime::currentMSecsSinceEpoch();
     ElapsedLb->setText("0 s");
@@ -614,9 +615,26 @@ void TSetDataForm::showProgress(long long done, long long total) {
         m_progressSeen = true;
         RunPB->setValue(int(done * 1000 / total));
     }
-    const qint64 s = (QDateTime::currentMSecsSinceEpoch() - m_runStartMs) / 1000;
-    ElapsedLb->setText(s < 60 ? QString("%1 s").arg(s)
-                              : QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0')));
+    if (total > 0) {
+        m_progressDone = done;
+        m_progressTotal = total;
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_runStartMs;
+    auto clock = [](qint64 s) {
+        return s < 60 ? QString("%1 s").arg(s)
+                      : QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
+    };
+    // Once some of the grid is done: the time left at the rate so far; before that the time
+    // the run has taken.
+    if (m_progressSeen && m_progressDone > 0 && m_progressDone <= m_progressTotal) {
+        const double left =
+            double(ms) / 1000 * double(m_progressTotal - m_progressDone) / double(m_progressDone);
+        ElapsedLb->setText(
+            uiText("CalcSetup", "Left", "%1 left").arg(clock(qint64(std::ceil(left)))));
+        ElapsedLb->setToolTip(clock(ms / 1000));
+    } else {
+        ElapsedLb->setText(clock(ms / 1000));
+    }
 }
 
 void TSetDataForm::stopProgress() {

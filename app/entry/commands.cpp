@@ -135,8 +135,16 @@ std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::st
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     try {
         if (!args.empty())
-            if (const HeadlessMode* m = findMode(args[0]))
+            if (const HeadlessMode* m = findMode(args[0])) {
+                // A mode named again among its options: say so, not "unknown option".
+                for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+                    if (const HeadlessMode* again = findMode(args[i]))
+                        return failWith(
+                            "vireo " + args[0] + ": " + args[i] +
+                            (again == m ? " is given twice" : " is another mode: one mode a run") +
+                            " (see vireo --help)");
                 return m->run(std::vector<std::string>(args.begin() + 1, args.end()));
+            }
         bool options = true;
         for (const std::string& a : args) {
             if (options && a == "--") {

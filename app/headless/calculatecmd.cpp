@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,19 @@ std::string calculateHelp() {
            "          told otherwise. On a terminal a progress line goes to stderr.\n";
 }
 
+namespace {
+
+bool endsInVrd(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".vrd";
+}
+
+} // namespace
+
 int runCalculate(const std::vector<std::string>& args) {
     std::optional<AxisInput> axes[3];
     int field = 0;
@@ -206,10 +221,18 @@ int runCalculate(const std::vector<std::string>& args) {
     const std::string& result = names[1];
     if (result.empty())
         return failWith(kMode + "RESULT must not be empty");
+    // A result is a field file, as --convert writes (a sweep puts the frequency before ".vrd").
+    if (!endsInVrd(result))
+        return failWith(kMode + "RESULT must end in .vrd, not \"" + result + "\"");
     const char* axisName[3] = {"--x", "--y", "--z"};
     for (int k = 0; k < 3; ++k)
         if (!axes[k])
             return failWith(kMode + std::string(axisName[k]) + " START,STOP,STEPS is required");
+    for (int k = 0; k < 3; ++k)
+        if (axes[k]->start > axes[k]->stop)
+            return failWith(kMode + axisName[k] + ": START " + formatGeneral(axes[k]->start) +
+                            " lies above STOP " + formatGeneral(axes[k]->stop) +
+                            ": an axis runs upwards");
 
     // The model as the open reads it: its ground flag.
     const bool deck = isNecDeck(model);
