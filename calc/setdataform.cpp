@@ -228,16 +228,19 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     m_elapsedTimer = new QTimer(this);
     m_elapsedTimer->setInterval(200);
     connect(m_elapsedTimer, &QTimer::timeout, this, [this] { showProgress(-1, -1); });
+    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136 + kRunArea, 60, 14});
+    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151 + kRunArea, 70, 14});
     onUiTexts(this, [this] {
         PowerLb->setText(uiText("CalcDrive", "Power", "Power, W"));
         FromAntennaBtn->setText(uiText("CalcSetup", "FromAntenna", "From antenna"));
+        // The two fixed labels beside OK, which the dialog's language lines do not give.
+        Label1->setText(uiText("CalcSetup", "Label1", "Slice"));
+        Label2->setText(uiText("CalcSetup", "Label2", "Calculation"));
         FromAntennaBtn->setToolTip(
             uiText("CalcSetup", "FromAntennaTip", "The first grid made from the antenna's wires"));
         RunPB->setToolTip(uiText("CalcDrive", "Progress", "The share of the grid computed"));
     });
 
-    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136 + kRunArea, 60, 14});
-    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151 + kRunArea, 70, 14});
     CalcBtn = named(new QPushButton(kBuiltIn[1], this), "CalcBtn");
     CalcBtn->setGeometry(88, 138 + kRunArea, 75, 25);
     CalcBtn->setAutoDefault(false);
@@ -415,8 +418,10 @@ void TSetDataForm::FormShow() {
     FreqCB->setVisible(Frequencies.size() > 1);
     FreqLb->setVisible(Frequencies.size() == 1);
     for (double f : Frequencies)
-        FreqCB->addItem(number(f) + " MHz");
-    FreqLb->setText(Frequencies.size() == 1 ? number(Frequencies[0]) + " MHz" : QString());
+        FreqCB->addItem(uiText("CalcSetup", "MHz", "%1 MHz").arg(number(f)));
+    FreqLb->setText(Frequencies.size() == 1
+                        ? uiText("CalcSetup", "MHz", "%1 MHz").arg(number(Frequencies[0]))
+                        : QString());
     FreqCB->setCurrentIndex(0);
     NoteLb->setText(GridNote);
     NoteLb->setToolTip(GridNote);
