@@ -88,7 +88,7 @@ std::string exposureRecordsError(std::span<const FieldPoint> points, const std::
     for (std::size_t i = 0; i < points.size(); ++i) {
         const FieldPoint& p = points[i];
         const double m = p.magnitude;
-        const double len = std::sqrt(p.ampX * p.ampX + p.ampY * p.ampY + p.ampZ * p.ampZ);
+        const double len = std::hypot(p.ampX, p.ampY, p.ampZ);
         const bool noComponents = p.ampX == 0 && p.ampY == 0 && p.ampZ == 0;
         std::string why;
         if (!std::isfinite(m))
