@@ -96,12 +96,12 @@ std::string exposureRecordsError(std::span<const FieldPoint> points, const std::
         else if (m < 0)
             why = "is negative";
         else if (!noComponents && !(std::fabs(m - len) <= 1e-3 * std::max(m, len)))
-            why = "disagrees with the length " + g(len) + " of its components " + g(p.ampX) +
-                  ", " + g(p.ampY) + ", " + g(p.ampZ);
+            why = "disagrees with the length " + g(len) + " of its components " + g(p.ampX) + ", " +
+                  g(p.ampY) + ", " + g(p.ampZ);
         if (!why.empty())
             return what + ": point " + std::to_string(i + 1) + " at x = " + g(p.x) +
-                   " m, y = " + g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(m) +
-                   " " + why + "; the field cannot be assessed";
+                   " m, y = " + g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(m) + " " +
+                   why + "; the field cannot be assessed";
     }
     return {};
 }

@@ -36,9 +36,9 @@ CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPo
 enum class CompareScale { Db, Linear };
 
 // The view of A compared with B: for a point of A's E or H set the difference from the point
-// of B's set of the same kind at the same index, both in rms values. A point of neither set shows 0. An undefined
-// dB difference shows +infinity where only B is zero, -infinity where only A is, and 0 (no
-// difference) where both are; the scale ends ignore such points.
+// of B's set of the same kind at the same index, both in rms values. A point of neither set shows
+// 0. An undefined dB difference shows +infinity where only B is zero, -infinity where only A is,
+// and 0 (no difference) where both are; the scale ends ignore such points.
 class CompareRule : public PointValueRule {
 public:
     CompareRule(const FieldStore& a, const FieldStore& b) : m_a(a), m_b(b) {}

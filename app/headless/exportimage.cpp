@@ -364,7 +364,7 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         x.mhz = c.mhz ? *c.mhz : *own;
         x.powerW = c.source.powerW ? *c.source.powerW : 0;
         x.duty = c.source.duty;
-        x.amplitude = !c.source.amplitude                              ? 0
+        x.amplitude = !c.source.amplitude                                ? 0
                       : *c.source.amplitude == AmplitudeConvention::Peak ? 1
                                                                          : 2;
         x.farField = c.farField;

@@ -50,8 +50,7 @@ struct SourceArgs {
     ExposureSourceChoice choice;
 };
 
-bool takeSources(std::vector<std::string>& args, std::vector<SourceArgs>& out,
-                 std::string& error) {
+bool takeSources(std::vector<std::string>& args, std::vector<SourceArgs>& out, std::string& error) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") {
@@ -127,7 +126,9 @@ std::string powerJson(const ExposureSourceInput& s) {
     const ExposureScale& x = firstScale(s);
     return "\"powerW\": " + (x.powerW > 0 ? jsonNumber(x.powerW) : std::string("null")) +
            ", \"powerFrom\": " +
-           jsonString(x.powerGiven ? "option" : x.powerW > 0 ? "field" : "unknown") +
+           jsonString(x.powerGiven   ? "option"
+                      : x.powerW > 0 ? "field"
+                                     : "unknown") +
            ", \"duty\": " + jsonNumber(s.choice.duty) + ", \"amplitude\": " + conventionJson(s);
 }
 
@@ -293,8 +294,8 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
         if (!need)
             continue;
         const std::string bad = exposureRecordsError(
-            set->points.span(), (files.size() > 1 && set == &store.h ? files[1] : files[0]) +
-                                    " (" + what + " field)");
+            set->points.span(),
+            (files.size() > 1 && set == &store.h ? files[1] : files[0]) + " (" + what + " field)");
         if (!bad.empty()) {
             error = bad;
             return false;
@@ -312,8 +313,8 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
         out.frequencySource = "option";
     } else {
         // The frequency the field carries: a NEC report's run, a saved result's header.
-        const double f = gridSet.meta.frequencyMHz > 0 ? gridSet.meta.frequencyMHz
-                                                       : store.h.meta.frequencyMHz;
+        const double f =
+            gridSet.meta.frequencyMHz > 0 ? gridSet.meta.frequencyMHz : store.h.meta.frequencyMHz;
         if (!(f > 0)) {
             error = "no frequency: give --frequency MHZ (" + files[0] + " does not state its own)";
             return false;
@@ -348,8 +349,8 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
                        ExposureInput& out, std::string& error) {
     out.sources.clear();
     out.sources.emplace_back();
-    return loadExposureSource(files, choice, choice.mhz, choice.source, nullptr,
-                              out.sources.back(), error);
+    return loadExposureSource(files, choice, choice.mhz, choice.source, nullptr, out.sources.back(),
+                              error);
 }
 
 ExposureRule exposureRuleOf(const ExposureInput& in, bool local) {
@@ -440,10 +441,10 @@ int runExposure(const std::vector<std::string>& argsIn) {
         bodyOver = b.over > 0;
         bodyText = "{\"z0\": " + jsonNumber(choice.body->first) +
                    ", \"height\": " + jsonNumber(choice.body->second) +
-                   ", \"levels\": " + std::to_string(b.levels) + ", \"max\": {\"q\": " +
-                   jsonNumber(b.maxQ) + ", \"percent\": " + jsonNumber(100 * b.maxQ) +
-                   ", \"x\": " + jsonNumber(b.maxX) + ", \"y\": " + jsonNumber(b.maxY) +
-                   "}, \"over\": " + std::to_string(b.over) +
+                   ", \"levels\": " + std::to_string(b.levels) +
+                   ", \"max\": {\"q\": " + jsonNumber(b.maxQ) +
+                   ", \"percent\": " + jsonNumber(100 * b.maxQ) + ", \"x\": " + jsonNumber(b.maxX) +
+                   ", \"y\": " + jsonNumber(b.maxY) + "}, \"over\": " + std::to_string(b.over) +
                    ", \"box\": " + boxJson(b.over, b.xMin, b.xMax, b.yMin, b.yMax) + "}";
     }
     const bool wholeBodyOver = choice.body ? bodyOver : overTotal > 0;

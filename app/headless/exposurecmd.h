@@ -24,10 +24,10 @@ inline constexpr int kExposureReportVersion = 2;
 struct ExposureChoice {
     ExposureStandard standard = ExposureStandard::Icnirp2020;
     ExposurePeople people = ExposurePeople::Public;
-    std::optional<double> mhz;            // none: the frequency the field carries
-    std::optional<ExposureFields> fields; // none: every loaded set
-    ExposureSourceChoice source;          // power, duty, amplitude convention
-    bool farField = false;                // the points lie in the far field
+    std::optional<double> mhz;                     // none: the frequency the field carries
+    std::optional<ExposureFields> fields;          // none: every loaded set
+    ExposureSourceChoice source;                   // power, duty, amplitude convention
+    bool farField = false;                         // the points lie in the far field
     std::optional<std::pair<double, double>> body; // z0, height
 };
 

@@ -104,7 +104,7 @@ TEST(ExposureCommand, ReportOfAFieldWorkedOutByHand) {
 
     // Occupational levels at 145 MHz are 61 V/m: nothing over, but E alone in the near field
     // is not enough (exit 3); in the far field it is (exit 0).
-    const QStringList occupational = {eOnly,        "--standard", "icnirp2020", "--people",
+    const QStringList occupational = {eOnly,          "--standard",  "icnirp2020", "--people",
                                       "occupational", "--frequency", "145"};
     r = exposure(occupational);
     EXPECT_EQ(r.code, 3) << r.err;
@@ -257,9 +257,7 @@ TEST(ExposureCommand, RmsValuesAtThePowerAndDutyOfTheAssessment) {
     EXPECT_EQ(r.json["powerW"].toDouble(), 300);
     EXPECT_EQ(r.json["powerFrom"].toString(), "option");
     EXPECT_EQ(r.json["duty"].toDouble(), 0.5);
-    EXPECT_EQ(exposure(QStringList{qs(dir / "rms.vrd")} + far)
-                  .json["powerFrom"]
-                  .toString(),
+    EXPECT_EQ(exposure(QStringList{qs(dir / "rms.vrd")} + far).json["powerFrom"].toString(),
               "field");
 }
 
@@ -267,8 +265,8 @@ TEST(ExposureCommand, RmsValuesAtThePowerAndDutyOfTheAssessment) {
 // V/m (peak) 2 m ahead, 358.83 V/m rms, Q = (358.83 / 27.7)² = 167.8 at ICNIRP's public level.
 // Judged at the 1.2 W the import keeps it at, it would be "within".
 TEST(ExposureCommand, AReportIsJudgedAtItsOwnPower) {
-    const QString report = QString::fromStdString(std::string(VIREO_FIXTURES) +
-                                                  "/report_yagi_3k1.out");
+    const QString report =
+        QString::fromStdString(std::string(VIREO_FIXTURES) + "/report_yagi_3k1.out");
     ExposureRun r = exposure({report, "--standard", "icnirp2020", "--people", "public"});
     ASSERT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(r.json["frequencyMHz"].toDouble(), 145);
@@ -294,8 +292,8 @@ TEST(ExposureCommand, AReportIsJudgedAtItsOwnPower) {
 // The lossy report: the comment card "FREQUENCY = 10 MHz" is not its frequency (145 MHz), and
 // its own power is the input power 5.508 mW, at which its table stands.
 TEST(ExposureCommand, ALossyReportAtItsRunsFrequencyAndInputPower) {
-    const QString report = QString::fromStdString(std::string(VIREO_FIXTURES) +
-                                                  "/report_nec2c_lossy.out");
+    const QString report =
+        QString::fromStdString(std::string(VIREO_FIXTURES) + "/report_nec2c_lossy.out");
     const ExposureRun r =
         exposure({report, "--standard", "icnirp2020", "--people", "occupational"});
     EXPECT_EQ(r.code, 3) << r.err;
@@ -316,11 +314,10 @@ TEST(ExposureCommand, EveryExitStatus) {
         int code;
     };
     const Case cases[] = {
-        {QStringList{f} + icnirpPublic145(), 3},                                // E alone
-        {QStringList{f} + icnirpPublic145() + QStringList{"--far-field"}, 0},   // enough there
+        {QStringList{f} + icnirpPublic145(), 3},                                 // E alone
+        {QStringList{f} + icnirpPublic145() + QStringList{"--far-field"}, 0},    // enough there
         {QStringList{f} + icnirpPublic145() + QStringList{"--power", "300"}, 2}, // 150 %
-        {{f, "--standard", "icnirp2020", "--people", "public", "--frequency", "14",
-          "--far-field"},
+        {{f, "--standard", "icnirp2020", "--people", "public", "--frequency", "14", "--far-field"},
          3}, // below 30 MHz both always
         {{f, "--standard", "fcc", "--people", "public", "--frequency", "900"}, 0},
         {QStringList{f} + icnirpPublic145() + QStringList{"--duty", "0"}, 1},
@@ -341,8 +338,8 @@ TEST(ExposureCommand, SeveralSourcesAddUp) {
     // At 1000 MHz the public level is 1.375 × sqrt(1000) V/m; 50 % at 40 W, given at 20 W.
     const double l1000 = 1.375 * std::sqrt(1000.0);
     writeUniform((dir / "b.vrd").string(), 1, 0, {1.0}, l1000, AmplitudeConvention::Rms, 40);
-    const QStringList base = {qs(dir / "a.vrd"), "--standard", "icnirp2020", "--people", "public",
-                              "--frequency", "145", "--far-field"};
+    const QStringList base = {qs(dir / "a.vrd"), "--standard",  "icnirp2020", "--people",
+                              "public",          "--frequency", "145",        "--far-field"};
     ExposureRun r = exposure(base);
     EXPECT_EQ(r.code, 0) << r.err;
     r = exposure(base + QStringList{"--source", qs(dir / "b.vrd"), "1000", "20"});

@@ -209,7 +209,8 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
     r.feature.clearExposureSources();
     EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 25);
     // E alone at 145 MHz: the zone rule says the assessment is incomplete.
-    EXPECT_TRUE(r.feature.zoneText().startsWith("Incomplete")) << r.feature.zoneText().toStdString();
+    EXPECT_TRUE(r.feature.zoneText().startsWith("Incomplete"))
+        << r.feature.zoneText().toStdString();
 }
 
 TEST(ExposureFeature, SettingsSection) {

@@ -230,7 +230,8 @@ TEST(NecSolver, ALossyDeckIsScaledToItsInputPower) {
               0)
         << err;
     std::string byHand = deck;
-    byHand.replace(byHand.find("EN\n"), 3, "NE 0 2 2 1 1 0 0 1 0.5 0\nNH 0 2 2 1 1 0 0 1 0.5 0\nEN\n");
+    byHand.replace(byHand.find("EN\n"), 3,
+                   "NE 0 2 2 1 1 0 0 1 0.5 0\nNH 0 2 2 1 1 0 0 1 0.5 0\nEN\n");
     const std::string report = runNec2c(dir, "hand", byHand);
     const double pin = budgetPower(report, "INPUT POWER"), prad = budgetPower(report, "RADIATED");
     ASSERT_GT(pin, 1.2 * prad); // the load takes a fifth of the power

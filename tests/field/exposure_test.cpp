@@ -118,9 +118,9 @@ TEST(ExposureLevels, NoLevelOutsideTheTable) {
         ExposurePeople p;
         double low, high;
     };
-    const Edge edges[] = {{I20, PUB, 0.1, 300000},  {I20, OCC, 0.1, 300000},
-                          {I98, PUB, 0.1, 300000},  {I98, OCC, 0.1, 300000},
-                          {FCC, PUB, 0.3, 100000},  {FCC, OCC, 0.3, 100000}};
+    const Edge edges[] = {{I20, PUB, 0.1, 300000}, {I20, OCC, 0.1, 300000},
+                          {I98, PUB, 0.1, 300000}, {I98, OCC, 0.1, 300000},
+                          {FCC, PUB, 0.3, 100000}, {FCC, OCC, 0.3, 100000}};
     for (const Edge& e : edges) {
         EXPECT_TRUE(referenceLevels(e.s, e.p, e.low));
         EXPECT_TRUE(referenceLevels(e.s, e.p, e.high));
@@ -323,17 +323,42 @@ TEST(ExposureScale, PeakPowerAndDuty) {
         double power;
     };
     const Case cases[] = {
-        {"peak", AmplitudeConvention::Peak, {}, 1 / std::sqrt(2.0), AmplitudeConvention::Peak,
-         false, 100},
+        {"peak",
+         AmplitudeConvention::Peak,
+         {},
+         1 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         100},
         {"rms", AmplitudeConvention::Rms, {}, 1, AmplitudeConvention::Rms, false, 100},
-        {"not stated", AmplitudeConvention::NotStated, {}, 1, AmplitudeConvention::NotStated,
-         true, 100},
-        {"peak at 400 W", AmplitudeConvention::Peak, {400.0, 1, {}}, 2 / std::sqrt(2.0),
-         AmplitudeConvention::Peak, false, 400},
-        {"duty 0.25", AmplitudeConvention::Rms, {{}, 0.25, {}}, 0.5, AmplitudeConvention::Rms,
-         false, 100},
-        {"overridden", AmplitudeConvention::NotStated, {{}, 1, AmplitudeConvention::Peak},
-         1 / std::sqrt(2.0), AmplitudeConvention::Peak, false, 100},
+        {"not stated",
+         AmplitudeConvention::NotStated,
+         {},
+         1,
+         AmplitudeConvention::NotStated,
+         true,
+         100},
+        {"peak at 400 W",
+         AmplitudeConvention::Peak,
+         {400.0, 1, {}},
+         2 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         400},
+        {"duty 0.25",
+         AmplitudeConvention::Rms,
+         {{}, 0.25, {}},
+         0.5,
+         AmplitudeConvention::Rms,
+         false,
+         100},
+        {"overridden",
+         AmplitudeConvention::NotStated,
+         {{}, 1, AmplitudeConvention::Peak},
+         1 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,12 +444,12 @@ TEST(ExposureZone, BothFieldsWhereTheStandardAsksForBoth) {
         bool e, h, far, complete;
     };
     const Case cases[] = {
-        {I20, 14, true, false, false, false}, {I20, 14, true, false, true, false},
-        {I20, 14, true, true, false, true},   {I20, 145, true, false, false, false},
-        {I20, 145, true, false, true, true},  {I20, 145, false, true, false, false},
-        {I20, 145, true, true, false, true},  {I98, 145, true, false, false, false},
+        {I20, 14, true, false, false, false},  {I20, 14, true, false, true, false},
+        {I20, 14, true, true, false, true},    {I20, 145, true, false, false, false},
+        {I20, 145, true, false, true, true},   {I20, 145, false, true, false, false},
+        {I20, 145, true, true, false, true},   {I98, 145, true, false, false, false},
         {FCC, 145, true, false, false, false}, {FCC, 145, true, false, true, true},
-        {FCC, 900, true, false, false, true}, {I20, 30, true, false, true, false},
+        {FCC, 900, true, false, false, true},  {I20, 30, true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(exposureStandardName(c.s)) + " " + std::to_string(c.mhz));

@@ -129,8 +129,8 @@ TEST(CompareRule, PeakAndRmsCompareInRms) {
     EXPECT_NEAR(r.valueAt(a.e.points[0]), 0, 1e-12);
     r.scale = CompareScale::Linear;
     EXPECT_NEAR(r.valueAt(a.e.points[0]), 0, 1e-12);
-    const CompareStats s = compareStats(a.e.points.span(), b.e.points.span(),
-                                        rmsFactor(a.e.meta.amplitude), 1);
+    const CompareStats s =
+        compareStats(a.e.points.span(), b.e.points.span(), rmsFactor(a.e.meta.amplitude), 1);
     EXPECT_NEAR(s.largest, 0, 1e-12);
     // Without the conventions the same numbers are 3 dB apart.
     a.e.meta.amplitude = AmplitudeConvention::NotStated;

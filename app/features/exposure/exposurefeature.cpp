@@ -4,11 +4,11 @@
 
 #include "exposure.h"
 #include "exposuresetup.h"
-#include "loadfile.h"
 #include "featurehost.h"
 #include "fieldstore.h"
 #include "grid.h"
 #include "inifile.h"
+#include "loadfile.h"
 #include "numfmt.h"
 #include "uitext.h"
 #include "vrdraw.h"
@@ -145,9 +145,9 @@ void ExposureFeature::Exposure1Click() {
     fields->setCurrentIndex(std::clamp(preset.fields, 0, 2));
     frequency->setText(QString::fromStdString(formatGeneral(preset.mhz)));
     const double ownPower = s.anyLoaded ? ownPowerOf(shown) : 0;
-    power->setText(preset.powerW > 0   ? QString::fromStdString(formatGeneral(preset.powerW))
-                   : ownPower > 0      ? QString::fromStdString(formatGeneral(ownPower))
-                                       : QString());
+    power->setText(preset.powerW > 0 ? QString::fromStdString(formatGeneral(preset.powerW))
+                   : ownPower > 0    ? QString::fromStdString(formatGeneral(ownPower))
+                                     : QString());
     power->setPlaceholderText(exText("PowerUnknown", "as stored"));
     duty->setText(QString::fromStdString(formatGeneral(preset.duty)));
     amplitude->setCurrentIndex(std::clamp(preset.amplitude, 0, 2));
@@ -186,11 +186,11 @@ void ExposureFeature::Exposure1Click() {
                    "\" is not a number above 0 and at most 1";
         const std::string all = error.empty() ? more : error;
         if (error.empty()) {
-            const ExposureZone z = exposureZone(
-                ExposureStandard(standard->currentIndex()),
-                *parseFrequencyMHz(frequency->text().toStdString()),
-                fields->currentIndex() != int(ExposureFields::H),
-                fields->currentIndex() != int(ExposureFields::E), farField->isChecked());
+            const ExposureZone z = exposureZone(ExposureStandard(standard->currentIndex()),
+                                                *parseFrequencyMHz(frequency->text().toStdString()),
+                                                fields->currentIndex() != int(ExposureFields::H),
+                                                fields->currentIndex() != int(ExposureFields::E),
+                                                farField->isChecked());
             zone->setText((z.complete ? QString() : exText("Incomplete", "Incomplete: ")) +
                           QString::fromStdString(z.rule));
         } else {
@@ -286,9 +286,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
                      h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h,
                      es.factor, hs.factor, e, h});
     const GridSpec& shownGrid = (e ? s.e : s.h).grid;
-    bool complete = exposureZone(ExposureStandard(choice.standard), choice.mhz, e, h,
-                                 choice.farField)
-                        .complete;
+    bool complete =
+        exposureZone(ExposureStandard(choice.standard), choice.mhz, e, h, choice.farField).complete;
     std::string rules =
         exposureZone(ExposureStandard(choice.standard), choice.mhz, e, h, choice.farField).rule;
     // The other transmitters at their own frequencies, powers and duties.
@@ -338,8 +337,7 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
                   .arg(shownScale.convention == AmplitudeConvention::Peak ? exText("Peak", "peak")
                                                                           : exText("Rms", "rms"));
     if (shownScale.powerW > 0)
-        m_conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) +
-                            " W" +
+        m_conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) + " W" +
                             (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
@@ -563,10 +561,10 @@ void ExposureFeature::AddSource1Click() {
     const std::optional<double> w = parsePowerW(power->text().toStdString());
     const std::optional<double> d = parseDuty(duty->text().toStdString());
     if (!mhz || !d) {
-        m_host.showMessage(QString::fromStdString(
-            !mhz ? exposureFrequencyError(frequency->text().toStdString())
-                 : "the duty factor \"" + duty->text().toStdString() +
-                       "\" is not a number above 0 and at most 1"));
+        m_host.showMessage(
+            QString::fromStdString(!mhz ? exposureFrequencyError(frequency->text().toStdString())
+                                        : "the duty factor \"" + duty->text().toStdString() +
+                                              "\" is not a number above 0 and at most 1"));
         return;
     }
     const double own = ownPowerOf(set);

@@ -21,9 +21,9 @@ class QAction;
 struct ExposureSetup {
     int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
     double mhz = 145;
-    double powerW = 0;  // PEP at the feed; 0: the field's own
-    double duty = 1;    // 0 < duty <= 1
-    int amplitude = 0;  // 0 the field's own, 1 peak, 2 rms
+    double powerW = 0; // PEP at the feed; 0: the field's own
+    double duty = 1;   // 0 < duty <= 1
+    int amplitude = 0; // 0 the field's own, 1 peak, 2 rms
     bool farField = false;
 };
 
@@ -43,7 +43,7 @@ public:
 
     QAction* Exposure1 = nullptr;
     QAction* AddSource1 = nullptr; // File > "Add exposure source..."
-    ExposureSetup ExposureChoice; // the last choice (the dialog's preset)
+    ExposureSetup ExposureChoice;  // the last choice (the dialog's preset)
     void Exposure1Click();
     // Switches the exposure scale on; false with a message when the choice does not fit.
     bool setExposure(const ExposureSetup& choice);
