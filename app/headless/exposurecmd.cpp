@@ -1,5 +1,6 @@
 #include "exposurecmd.h"
 
+#include "cutexposure.h"
 #include "fieldcompare.h"
 #include "grid.h"
 #include "infocmd.h"
@@ -14,6 +15,14 @@
 namespace {
 
 constexpr const char* kMode = "vireo --exposure: ";
+
+// The box of the points over 100 % in the plane's two axes (x and y of a level).
+std::string boxJson(const PlaneExposure& x, const char* u = "x", const char* v = "y") {
+    if (x.over == 0)
+        return "null";
+    return std::string("{\"") + u + "\": [" + jsonNumber(x.xMin) + ", " + jsonNumber(x.xMax) +
+           "], \"" + v + "\": [" + jsonNumber(x.yMin) + ", " + jsonNumber(x.yMax) + "]}";
+}
 
 std::string boxJson(int64_t over, double xMin, double xMax, double yMin, double yMax) {
     if (over == 0)
@@ -164,7 +173,9 @@ std::string exposureHelp() {
            "  --body Z0,HEIGHT   the whole-body average over a person standing at Z0, HEIGHT\n"
            "                     tall (a 3-D grid of at least three levels in the span)\n"
            "  --source FILE[,FILE_H] MHZ [W [DUTY]]  another transmitter on the same grid;\n"
-           "                     the quotients of all sources add up\n";
+           "                     the quotients of all sources add up\n"
+           "  --cut z|y|x        the planes listed: every Z level (default), or the vertical\n"
+           "                     X-Z planes through each Y, or Y-Z planes through each X\n";
 }
 
 bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>& options,
@@ -384,9 +395,19 @@ int runExposure(const std::vector<std::string>& argsIn) {
     ModeArguments parsed;
     if (!splitModeArguments(args,
                             {"--standard", "--people", "--frequency", "--field", "--power",
-                             "--duty", "--amplitude", "--body"},
+                             "--duty", "--amplitude", "--body", "--cut"},
                             {"--far-field"}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
+    // --cut y or x: the planes are the vertical ones through each Y or X index.
+    CutAxis cut = CutAxis::Z;
+    for (const auto& [name, value] : parsed.options)
+        if (name == "--cut") {
+            const std::optional<CutAxis> c = cutFromWord(value);
+            if (!c)
+                return failWith(kMode + std::string("--cut must be z, y or x, not \"") + value +
+                                "\"");
+            cut = *c;
+        }
     if ((parsed.names.empty() && extra.empty()) || parsed.names.size() > 2)
         return failWith(std::string(kMode) + "expected FILE [FILE_H] (see vireo --help)");
     ExposureChoice choice;
@@ -414,25 +435,34 @@ int runExposure(const std::vector<std::string>& argsIn) {
     std::string planes;
     PlaneExposure top;
     bool anyPlane = false;
-    int32_t topPlane = 0;
     int64_t overTotal = 0;
-    const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
-    for (int32_t iz = 0; iz < g.nz; ++iz) {
+    if (cut != CutAxis::Z && !verticalCutPossible(g))
+        return failWith(kMode + first.files.front() + ": --cut " + cutWord(cut) +
+                        " needs more than one Z level");
+    const PlaneLayout layout = planeLayout(g, cut);
+    const int axis = cutAxisNumber(cut);
+    const char* lower[3] = {"x", "y", "z"};
+    const double starts[3] = {g.xStart, g.yStart, g.zStart}, stops[3] = {g.xStop, g.yStop, g.zStop};
+    const int32_t counts[3] = {g.nx, g.ny, g.nz};
+    for (int32_t i = 0; i < planeCount(g, cut); ++i) {
         const PlaneExposure x =
-            planeExposure(rule, grid.points.span(), plane * std::size_t(iz), g.nx, g.ny);
+            cutExposure(rule, grid.points.span(), planeOrigin(g, cut, i), layout);
         if (!anyPlane || x.maxQ > top.maxQ) {
             top = x;
-            topPlane = iz;
         }
         anyPlane = true;
         overTotal += x.over;
-        planes += std::string(planes.empty() ? "" : ",\n    ") +
-                  "{\"z\": " + jsonNumber(axisCoord(g.zStart, g.zStop, g.nz, iz)) +
+        planes += std::string(planes.empty() ? "" : ",\n    ") + "{\"" + lower[axis] +
+                  "\": " + jsonNumber(axisCoord(starts[axis], stops[axis], counts[axis], i)) +
                   ", \"max\": " + pointJson(x.maxQ, x.maxFromH, x.maxX, x.maxY, x.maxZ, both) +
                   ", \"over\": " + std::to_string(x.over) +
-                  ", \"box\": " + boxJson(x.over, x.xMin, x.xMax, x.yMin, x.yMax) + "}";
+                  ", \"box\": " + boxJson(x, lower[layout.uAxis], lower[layout.vAxis]) + "}";
     }
-    const std::size_t topIndex = plane * std::size_t(topPlane) + top.maxIndex;
+    // The record of the largest total, for each source's share there.
+    std::size_t topIndex = 0;
+    for (std::size_t k = 1; k < rule.size(); ++k)
+        if (rule.quotientAt(k) > rule.quotientAt(topIndex))
+            topIndex = k;
 
     // The whole-body average, or the point-by-point comparison (the conservative form).
     std::string bodyText = "null";
@@ -460,6 +490,7 @@ int runExposure(const std::vector<std::string>& argsIn) {
         const ExposureRule localRule = exposureRuleOf(in, true);
         PlaneExposure lt;
         int64_t lover = 0;
+        const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
         for (int32_t iz = 0; iz < g.nz; ++iz) {
             const PlaneExposure x =
                 planeExposure(localRule, grid.points.span(), plane * std::size_t(iz), g.nx, g.ny);
@@ -531,7 +562,8 @@ int runExposure(const std::vector<std::string>& argsIn) {
               << ",\n  \"body\": " << bodyText << ",\n  \"sources\": [\n    " << sources
               << "\n  ],\n  \"verdict\": " << jsonString(exposureVerdictName(verdict))
               << ", \"within\": " << (verdict == ExposureVerdict::Within ? "true" : "false")
-              << ", \"exit\": " << int(verdict) << ",\n  \"planes\": [\n    " << planes
-              << "\n  ]}\n";
+              << ", \"exit\": " << int(verdict)
+              << (cut == CutAxis::Z ? "" : std::string(",\n  \"cut\": ") + jsonString(cutWord(cut)))
+              << ",\n  \"planes\": [\n    " << planes << "\n  ]}\n";
     return int(verdict);
 }

@@ -79,6 +79,7 @@ private:
     QString m_zoneText, m_conventionText;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
+    int m_exposureCacheCut = 0; // the cut of the plane (its CutAxis)
     double m_exposureCacheMax = 0;
     QString m_exposureCache;
 };
