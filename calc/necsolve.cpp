@@ -623,22 +623,10 @@ void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store) {
         std::copy(f.h.begin(), f.h.end(), store.h.points.data() + s.firstPoint);
 }
 
-bool finishNecStore(FieldStore& s, const std::string& result, std::string& error) {
-    for (FieldSet* set : {&s.e, &s.h}) {
-        if (set->points.empty())
-            continue;
-        const Extremes x = extremesOf(set->points.span());
-        set->max = x.max;
-        set->min = x.min;
-        set->loaded = true;
-    }
-    s.anyLoaded = true;
-    const std::string part = result + ".part.vrd";
-    const SaveResult saved = saveVrdFile(s, part);
-    if (saved.status != SaveStatus::Saved) {
-        error = saved.error;
-        return false;
-    }
+namespace {
+
+// The result written as `part` put in place as `result`, unless a signal came meanwhile.
+bool placeNecResult(const std::string& part, const std::string& result, std::string& error) {
     // A signal that came while the result was written wins: no result.
     const sigset_t set = runSignals();
     sigset_t pending;
@@ -658,6 +646,27 @@ bool finishNecStore(FieldStore& s, const std::string& result, std::string& error
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool finishNecStore(FieldStore& s, const std::string& result, std::string& error) {
+    for (FieldSet* set : {&s.e, &s.h}) {
+        if (set->points.empty())
+            continue;
+        const Extremes x = extremesOf(set->points.span());
+        set->max = x.max;
+        set->min = x.min;
+        set->loaded = true;
+    }
+    s.anyLoaded = true;
+    const std::string part = result + ".part.vrd";
+    const SaveResult saved = saveVrdFile(s, part);
+    if (saved.status != SaveStatus::Saved) {
+        error = saved.error;
+        return false;
+    }
+    return placeNecResult(part, result, error);
 }
 
 std::string necProgressLine(std::size_t done, std::size_t total) {
@@ -694,11 +703,13 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
         return false;
     const long minPoints = options.minPoints > 0 ? options.minPoints : necMinStripPoints();
     const std::vector<NecStrip> plan = planNecStrips(req, jobs, minPoints);
-    FieldStore store;
-    if (!prepareNecStore(req, store, error)) {
-        error = deck + ": " + error;
+    // The strips go straight into the result file as they arrive, so that when the last nec2c
+    // ends only the header and the sync are left to do.
+    const std::string part = result + ".part.vrd";
+    VrdWriter writer;
+    if (!writer.open(part, req.fieldKind + 1, std::size_t(req.pointTotal()), error))
         return false;
-    }
+    double frequencyMHz = 0;
 
     // Signals wait until the run has ended its nec2c processes and removed its files.
     const sigset_t set = runSignals();
@@ -722,8 +733,14 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
             const std::size_t total = std::size_t(req.pointTotal());
             const NecRunEnd end = runNecStrips(
                 text, req, plan, all, scratch.path, run, [&](int i, NecStripFields&& f) {
-                    placeNecStrip(plan[std::size_t(i)], std::move(f), store);
-                    doneSoFar += plan[std::size_t(i)].points;
+                    const NecStrip& s = plan[std::size_t(i)];
+                    if (f.frequencyMHz > 0)
+                        frequencyMHz = f.frequencyMHz;
+                    if (!f.e.empty())
+                        writer.write(false, s.firstPoint, f.e.data(), f.e.size());
+                    if (!f.h.empty())
+                        writer.write(true, s.firstPoint, f.h.data(), f.h.size());
+                    doneSoFar += s.points;
                     if (options.progress)
                         reportNecProgress(doneSoFar, total);
                 });
@@ -735,7 +752,13 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
             } else if (!end.ok) {
                 error = end.error;
             } else {
-                ok = finishNecStore(store, result, error);
+                // nec2c's amplitudes are peak values, scaled to the request's power at the feed.
+                FieldMeta meta;
+                meta.amplitude = AmplitudeConvention::Peak;
+                meta.valuesPower = meta.sourcePower = req.power;
+                meta.frequencyMHz = frequencyMHz;
+                ok = writer.commit(req, req.power, meta, error) &&
+                     placeNecResult(part, result, error);
             }
         }
     }
