@@ -151,6 +151,7 @@ bool parseStripReport(const std::string& report, int kind, const std::string& na
     if (kind != 0) {
         // The magnetic table alone; the power comes from the budget before the tables.
         double power = kind == 2 ? e.grid.power : 0;
+        FieldMeta meta = e.meta;
         const auto at = report.find("NEAR MAGNETIC FIELDS");
         if (at == std::string::npos) {
             error = name + ": nec2c printed no magnetic near field";
@@ -161,16 +162,21 @@ bool parseStripReport(const std::string& report, int kind, const std::string& na
             if (!parseNecReport(report, name, 0, probe, error))
                 return false;
             power = probe.grid.power;
+            meta = probe.meta;
         }
         const std::string_view tail = std::string_view(report).substr(report.rfind('\n', at) + 1);
         if (!parseNecReport(tail, name, power, h, error))
             return false;
+        // The tail has no power budget or frequency: they are the report's.
+        h.meta = meta;
     }
     return true;
 }
 
-// Moves an imported set onto the strip's exact coordinates, amplitudes and magnitudes scaled
-// from the import's 1.2 W to the request's power.
+// Moves an imported set onto the strip's exact coordinates, amplitudes and magnitudes scaled to
+// the request's power at the feed: the import keeps them at 1.2 W radiated, which is
+// 1.2 × P_in / P_rad at the feed (a transmitter delivers its power to the feed; with losses less
+// of it is radiated).
 bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vector<FieldPoint>& out,
               std::string& error) {
     if (set.points.size() != s.points) {
@@ -178,7 +184,8 @@ bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vecto
                 std::to_string(s.points);
         return false;
     }
-    const double scale = std::sqrt(g.power / 1.2);
+    const double values = set.meta.valuesPower > 0 ? set.meta.valuesPower : 1.2;
+    const double scale = std::sqrt(g.power / values);
     auto at = [](double a, double b, int n, int i) {
         return n <= 1 ? a : a + (b - a) * double(i) / double(n - 1);
     };
