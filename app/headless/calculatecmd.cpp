@@ -228,11 +228,6 @@ int runCalculate(const std::vector<std::string>& args) {
     for (int k = 0; k < 3; ++k)
         if (!axes[k])
             return failWith(kMode + std::string(axisName[k]) + " START,STOP,STEPS is required");
-    for (int k = 0; k < 3; ++k)
-        if (axes[k]->start > axes[k]->stop)
-            return failWith(kMode + axisName[k] + ": START " + formatGeneral(axes[k]->start) +
-                            " lies above STOP " + formatGeneral(axes[k]->stop) +
-                            ": an axis runs upwards");
 
     // The model as the open reads it: its ground flag.
     const bool deck = isNecDeck(model);
@@ -280,6 +275,11 @@ int runCalculate(const std::vector<std::string>& args) {
                             (a.count == 1 ? ": 0 steps need START equal to STOP"
                                           : ": START equals STOP, so STEPS must be 0"));
     }
+    for (int k = 0; k < 3; ++k)
+        if (axes[k]->start > axes[k]->stop)
+            return failWith(kMode + axisName[k] + ": START " + formatGeneral(axes[k]->start) +
+                            " lies above STOP " + formatGeneral(axes[k]->stop) +
+                            ": an axis runs upwards");
 
     GridSpec req;
     req.fieldKind = field;

@@ -120,6 +120,8 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
              ": neither a NEC-2 deck (no GW ... GE geometry cards) nor a .wzk model"},
     };
     writeFileBytes(dir / "notes.txt", "Some notes\nGE is not here alone\n");
+    writeFileBytes(dir / "m.nec", "CM dipole\nCE\nGW 1 5 0 -0.5 1 0 0.5 1 0.001\nGE 0\n"
+                                  "EX 0 1 3 0 1 0\nFR 0 1 0 0 145 0\nEN\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const VireoRun r = vireo(c.args);
@@ -130,7 +132,7 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
     EXPECT_EQ(bytesOf(in), data);
     EXPECT_EQ(bytesOf(dir / "pic.png"), data);
     EXPECT_EQ(QDir(q(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"folder.vrd", "in.vrd", "notes.txt", "pic.png"}));
+              QStringList({"folder.vrd", "in.vrd", "m.nec", "notes.txt", "pic.png"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder.vrd"));
 }
 
