@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -107,6 +108,16 @@ DumpFileStatus readDataset(hid_t file, const std::string& path, hid_t memType, u
     return DumpFileStatus::Read;
 }
 
+// The file keeps coordinates as float32: 0.105 is 0.10499999672174454 there. Each becomes the
+// double of its shortest decimal form, which is what the simulation's script gave.
+double shortestDouble(float f) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
 herr_t collectName(hid_t, const char* name, const H5L_info_t*, void* data) {
     static_cast<std::vector<std::string>*>(data)->emplace_back(name);
     return 0;
@@ -153,10 +164,13 @@ DumpFileStatus readOpenEmsDumpFile(const std::string& path, OpenEmsDump& out, st
             const std::string name = std::string("/Mesh/") + "xyz"[a];
             if (!linkExists(file.get(), name.c_str()))
                 continue;
-            DumpFileStatus s = readDataset(file.get(), name, H5T_NATIVE_DOUBLE, fileFloats,
-                                           d.lines[std::size_t(a)], nullptr, error);
+            std::vector<float> lines;
+            DumpFileStatus s =
+                readDataset(file.get(), name, H5T_NATIVE_FLOAT, fileFloats, lines, nullptr, error);
             if (s != DumpFileStatus::Read)
                 return s;
+            for (float f : lines)
+                d.lines[std::size_t(a)].push_back(shortestDouble(f));
         }
     }
     d.timeDomain = linkExists(file.get(), "/FieldData") && linkExists(file.get(), "/FieldData/TD");

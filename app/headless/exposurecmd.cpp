@@ -95,9 +95,19 @@ bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>&
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
                        ExposureInput& out, std::string& error) {
     FieldStore& store = out.store;
-    if (!loadFieldFile(store, files[0], error))
+    FieldFileInfo info;
+    const bool dumpPair = files.size() > 1 && formatForName(files[0]) == FileFormat::OpenEms &&
+                          formatForName(files[1]) == FileFormat::OpenEms;
+    if (!loadFieldFile(store, files[0], dumpPair ? files[1] : std::string(), error, &info))
         return false;
-    if (files.size() > 1) {
+    if (info.amplitudes == "as dumped") {
+        // Spectral densities of the simulation's excitation, not fields at a power: a verdict on
+        // them would mean nothing.
+        error = files[0] + ": the values are as dumped, not fields at an input power (the port's "
+                           "probe files port_ut_N and port_it_N must lie beside the dump)";
+        return false;
+    }
+    if (files.size() > 1 && !dumpPair) {
         FieldStore second;
         if (!loadFieldFile(second, files[1], error))
             return false;
@@ -136,12 +146,18 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
         for (const std::string& name : files)
             if (!f)
                 f = reportFrequency(name);
+        if (!f && info.mhz) {
+            f = info.mhz;
+            out.frequencySource = "dump";
+        } else {
+            out.frequencySource = "report";
+        }
         if (!f) {
-            error = "no frequency: give --frequency MHZ (only a NEC report carries its own)";
+            error = "no frequency: give --frequency MHZ (only a NEC report or an openEMS dump "
+                    "carries its own)";
             return false;
         }
         out.mhz = *f;
-        out.frequencySource = "report";
     }
     const std::optional<ReferenceLevels> L =
         referenceLevels(choice.standard, choice.people, out.mhz);

@@ -33,7 +33,7 @@ struct ExposureInput {
     FieldStore store;
     ExposureFields fields = ExposureFields::E;
     double mhz = 0;
-    std::string frequencySource; // "option" or "report"
+    std::string frequencySource; // "option", "report" or "dump"
     ReferenceLevels levels;
 };
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,

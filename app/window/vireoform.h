@@ -59,7 +59,7 @@ public:
     // --- opening files and calculating ---
     void StartTimerTimer();
     void OpenStartupFile(const QString& name);
-    bool OpenDataFile(const QString& name);
+    bool OpenDataFile(const QString& name, const QString& second = {}); // second: an H dump
     void FileOpen1BeforeExecute(QFileDialog& dialog);
     void FileOpen1Accept(const QString& fileName);
     void FileOpen1Execute(); // the interactive open: dialog, then accept
@@ -138,6 +138,7 @@ public:
     void showMessage(const QString& text); // a message box, or only LastMessage when quiet
     TTrackBar2* sliceBar(int axis) const;  // 0 X, 1 Y, 2 Z
     void refreshReadout();                 // the readout follows the state now
+    QString fieldCaption() const;          // "Near field  NAME" and what the load says of it
 
     // --- state ---
     QString RememberedFileName;
@@ -158,6 +159,7 @@ public:
     QString HelpPageRus, HelpPageEng;
     // The frequency of the shown field, when it has one, and of the field being loaded.
     std::optional<double> ShownFieldMHz, NextLoadMHz;
+    QString ShownFieldNote, NextLoadNote; // for the caption: "resampled to 10 mm", or empty
     // Tests: help pages opened and prepared dialogs run (true: accepted) in place of the desktop.
     std::function<bool(const QUrl& url)> OpenUrl;
     std::function<bool(QDialog& dialog)> ExecDialog;

@@ -62,8 +62,8 @@ TEST(OpenEmsDump, TheExampleDumpsOpenScaledToTheInputPowerAsNumpyComputesThem) {
     EXPECT_EQ(g.ny, 63);
     EXPECT_EQ(g.nz, 1);
     EXPECT_EQ(g.xStart, 0);
-    EXPECT_EQ(g.xStop, double(0.610665977f));
-    EXPECT_EQ(g.zStart, double(0.105f));
+    EXPECT_EQ(g.xStop, 0.610666) << "the shortest decimal of the float32 line";
+    EXPECT_EQ(g.zStart, 0.105);
     EXPECT_TRUE(g.sameSampling(store.h.grid));
 
     const struct {

@@ -154,6 +154,8 @@ void ReadoutFeature::refreshReadout() {
                m_host.readoutParts(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
+    if (const QString note = m_host.fieldNote(); !note.isEmpty() && !text.isEmpty())
+        text += "  (" + note + ")";
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
 }
