@@ -6,6 +6,7 @@
 #include "exportcsvcmd.h"
 #include "exportframescmd.h"
 #include "exportimage.h"
+#include "exportvtkcmd.h"
 #include "exposurecmd.h"
 #include "infocmd.h"
 #include "modeargs.h"
@@ -102,6 +103,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
+        {"--export-vtk", "OUT.vti FILE [FILE_H] [--cut z:IZ] [exposure options]", exportVtkHelp,
+         runExportVtk},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };
