@@ -8,6 +8,7 @@
 #include "dbrangefeature.h"
 #include "exportfeature.h"
 #include "exposurefeature.h"
+#include "openemsfeature.h"
 #include "helpfeature.h"
 #include "plotimagefeature.h"
 #include "readoutfeature.h"
@@ -22,6 +23,7 @@ void TVireoForm::makeFeatures() {
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
     m_features.push_back(std::make_unique<ExportFeature>(h));
+    m_features.push_back(std::make_unique<OpenEmsFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<DbRangeFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
