@@ -1,6 +1,23 @@
 #include "fieldstore.h"
 
 #include <algorithm>
+#include <cmath>
+
+double rmsFactor(AmplitudeConvention c) {
+    return c == AmplitudeConvention::Peak ? 1 / std::sqrt(2.0) : 1.0;
+}
+
+const char* amplitudeConventionName(AmplitudeConvention c) {
+    switch (c) {
+    case AmplitudeConvention::Peak:
+        return "peak";
+    case AmplitudeConvention::Rms:
+        return "rms";
+    case AmplitudeConvention::NotStated:
+        break;
+    }
+    return "not stated";
+}
 
 Extremes extremesOf(std::span<const FieldPoint> points) {
     Extremes x;
@@ -29,17 +46,33 @@ void FieldStore::selectPlane(int32_t iz) {
     hasCurrent = currentSet().loaded;
 }
 
+void FieldStore::selectCutPlane() {
+    if (cut == CutAxis::Z) {
+        selectPlane(slice.z);
+        return;
+    }
+    const FieldSet& set = currentSet();
+    const int axis = cutAxisNumber(cut);
+    currentOffset = planeOrigin(set.grid, cut, sliceIndexOf(slice, axis));
+    hasCurrent = set.loaded;
+}
+
+PlaneLayout FieldStore::plane() const {
+    return planeLayout(currentSet().grid, cut);
+}
+
 void FieldStore::copyViewFromCurrentGrid() {
     const GridSpec& g = currentGrid;
     view = ViewExtents{g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop, g.nx, g.ny, g.nz};
 }
 
 void installSet(FieldStore& store, bool isH, PointArray&& points, const GridSpec& grid,
-                const Extremes& extremes) {
+                const Extremes& extremes, const FieldMeta& meta) {
     FieldSet& set = isH ? store.h : store.e;
     store.pointCount = int32_t(points.size());
     set.points = std::move(points);
     set.grid = grid;
+    set.meta = meta;
     set.max = extremes.max;
     set.min = extremes.min;
     set.loaded = true;

@@ -242,10 +242,16 @@ bool loadOpenEmsDumps(FieldStore& store, const std::string& first, const std::st
     GridSpec grid = plan.grid;
     grid.power = power;
     grid.fieldKind = sets == 2 ? int32_t(FieldKind::EH) : eName.empty() ? 1 : 0;
+    // Scaled through the port, the values are peak amplitudes at the input power (as NEC-2's).
+    FieldMeta meta;
+    meta.amplitude = n.scaled ? AmplitudeConvention::Peak : AmplitudeConvention::NotStated;
+    meta.frequencyMHz = n.mhz;
+    meta.valuesPower = power;
+    meta.sourcePower = power;
     if (!hName.empty())
-        installSet(store, true, std::move(hp), grid, he);
+        installSet(store, true, std::move(hp), grid, he, meta);
     if (!eName.empty())
-        installSet(store, false, std::move(ep), grid, ee);
+        installSet(store, false, std::move(ep), grid, ee, meta);
     makeSetCurrent(store, eName.empty());
     store.power = power;
     notes = std::move(n);
