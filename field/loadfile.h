@@ -24,9 +24,9 @@ bool loadFieldFile(FieldStore& store, const std::string& name, std::string& erro
 // What a load found out about the field beyond its points, for the caption, the readout and the
 // exposure's default frequency.
 struct FieldFileInfo {
-    std::optional<double> mhz;  // the frequency the field was computed at, when the file says
-    std::string amplitudes;     // "peak", or "as dumped" (openEMS values not scaled to a power)
-    std::string note;           // for the caption and readout ("resampled to 10 mm"), or empty
+    std::optional<double> mhz; // the frequency the field was computed at, when the file says
+    std::string amplitudes;    // "peak", or "as dumped" (openEMS values not scaled to a power)
+    std::string note;          // for the caption and readout ("resampled to 10 mm"), or empty
 };
 
 // loadFieldFile, and what the file says beyond its points. `second` is a second file of the same

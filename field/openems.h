@@ -17,13 +17,13 @@
 
 // What one dump file holds, as its HDF5 layer found it.
 struct OpenEmsDump {
-    double version = 0;                   // the root attribute openEMS_HDF5_version
-    std::vector<std::string> meshNames;   // the datasets of /Mesh
+    double version = 0;                       // the root attribute openEMS_HDF5_version
+    std::vector<std::string> meshNames;       // the datasets of /Mesh
     std::array<std::vector<double>, 3> lines; // /Mesh/x, y, z (metres) when those are the names
-    bool timeDomain = false;              // /FieldData/TD is there
-    bool frequencyDomain = false;         // /FieldData/FD is there
-    std::vector<double> frequencies;      // Hz, the attribute of /FieldData/FD
-    std::size_t frequencyIndex = 0;       // the pair f<n>_real / f<n>_imag read
+    bool timeDomain = false;                  // /FieldData/TD is there
+    bool frequencyDomain = false;             // /FieldData/FD is there
+    std::vector<double> frequencies;          // Hz, the attribute of /FieldData/FD
+    std::size_t frequencyIndex = 0;           // the pair f<n>_real / f<n>_imag read
     // Dims of the pair as C sees them: [component][z][y][x]; empty when not read.
     std::vector<uint64_t> dims;
     std::vector<float> re, im; // components x, y, z one after the other, x fastest
@@ -46,7 +46,7 @@ std::string checkOpenEmsDump(const OpenEmsDump& d);
 
 // The grid a dump is shown on.
 struct DumpGridPlan {
-    GridSpec grid;         // axes only
+    GridSpec grid;          // axes only
     bool resampled = false; // the mesh is not uniform (or a step was asked)
     double step = 0;        // metres, the step asked or chosen (resampled only)
 };

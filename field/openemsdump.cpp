@@ -95,14 +95,15 @@ DumpFileStatus readDataset(hid_t file, const std::string& path, hid_t memType, u
     if (dims)
         *dims = shape;
     if (!memoryFits(uint64_t(n) * sizeof(T))) {
-        error = "not enough memory to read " + path + " (" + byteCountText(uint64_t(n) * sizeof(T)) +
-                ")";
+        error = "not enough memory to read " + path + " (" +
+                byteCountText(uint64_t(n) * sizeof(T)) + ")";
         return DumpFileStatus::Broken;
     }
     out.resize(std::size_t(n));
     if (n > 0 && H5Dread(d.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0) {
         out.clear();
-        error = "broken at " + path + ": its data cannot be read (the file is truncated or damaged)";
+        error =
+            "broken at " + path + ": its data cannot be read (the file is truncated or damaged)";
         return DumpFileStatus::Broken;
     }
     return DumpFileStatus::Read;
@@ -159,7 +160,7 @@ DumpFileStatus readOpenEmsDumpFile(const std::string& path, OpenEmsDump& out, st
         Handle mesh(H5Gopen2(file.get(), "/Mesh", H5P_DEFAULT), H5Gclose);
         if (mesh)
             H5Literate(mesh.get(), H5_INDEX_NAME, H5_ITER_NATIVE, nullptr, collectName,
-                        &d.meshNames);
+                       &d.meshNames);
         for (int a = 0; a < 3; ++a) {
             const std::string name = std::string("/Mesh/") + "xyz"[a];
             if (!linkExists(file.get(), name.c_str()))
@@ -187,8 +188,7 @@ DumpFileStatus readOpenEmsDumpFile(const std::string& path, OpenEmsDump& out, st
             DumpFileStatus s =
                 readDataset(file.get(), re, H5T_NATIVE_FLOAT, fileFloats, d.re, &d.dims, error);
             if (s == DumpFileStatus::Read)
-                s = readDataset(file.get(), im, H5T_NATIVE_FLOAT, fileFloats, d.im, &imDims,
-                                error);
+                s = readDataset(file.get(), im, H5T_NATIVE_FLOAT, fileFloats, d.im, &imDims, error);
             if (s != DumpFileStatus::Read)
                 return s;
             if (imDims != d.dims) {

@@ -42,7 +42,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 std::string unknownQuantity(const std::string& name) {
     std::string stem(fileNameOf(name));
     stem = lowerAscii(stem.substr(0, stem.size() - extensionOf(stem).size()));
-    if (stem.rfind("sar", 0) == 0 || stem.rfind("j", 0) == 0 || stem.find("curr") != std::string::npos)
+    if (stem.rfind("sar", 0) == 0 || stem.rfind("j", 0) == 0 ||
+        stem.find("curr") != std::string::npos)
         return name + ": a dump of another quantity (current density or SAR, by its name): only E "
                       "and H dumps are read";
     return name + ": the file does not say whether it holds E or H, and its name does not either "
@@ -143,16 +144,18 @@ bool loadOpenEmsDumps(FieldStore& store, const std::string& first, const std::st
         switch (quantityOfDumpName(name)) {
         case DumpQuantity::E:
             if (!eName.empty()) {
-                error = eName + " and " + name + ": both are E dumps by their names (give one E "
-                                                 "and one H dump)";
+                error = eName + " and " + name +
+                        ": both are E dumps by their names (give one E "
+                        "and one H dump)";
                 return false;
             }
             eName = name;
             break;
         case DumpQuantity::H:
             if (!hName.empty()) {
-                error = hName + " and " + name + ": both are H dumps by their names (give one E "
-                                                 "and one H dump)";
+                error = hName + " and " + name +
+                        ": both are H dumps by their names (give one E "
+                        "and one H dump)";
                 return false;
             }
             hName = name;

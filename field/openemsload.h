@@ -24,14 +24,14 @@ inline constexpr double kDefaultDumpPower = 100;
 
 // What an open found out about the field beyond its points.
 struct OpenEmsNotes {
-    double mhz = 0;               // the dump's frequency
-    std::size_t frequencies = 1;  // in the dump; the first is read
-    bool scaled = false;          // to `power` through the port's probes (peak amplitudes)
-    double acceptedPower = 0;     // W, of the simulation's excitation (scaled only)
+    double mhz = 0;              // the dump's frequency
+    std::size_t frequencies = 1; // in the dump; the first is read
+    bool scaled = false;         // to `power` through the port's probes (peak amplitudes)
+    double acceptedPower = 0;    // W, of the simulation's excitation (scaled only)
     bool resampled = false;
-    double step = 0;              // metres (resampled only)
-    std::string eFile, hFile;     // the dumps read (empty: that field was not)
-    std::string portFiles;        // the probe files used (scaled only)
+    double step = 0;          // metres (resampled only)
+    std::string eFile, hFile; // the dumps read (empty: that field was not)
+    std::string portFiles;    // the probe files used (scaled only)
 };
 
 // True for a name that opens as an openEMS dump: ".h5" or ".hdf5".

@@ -3,8 +3,8 @@
 #include "safefile.h"
 
 #include <charconv>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -72,26 +72,24 @@ bool writeVtkImageData(const FieldStore& store, const std::string& path, const V
         if (!s)
             continue;
         const std::string n = names[k];
-        arrays.push_back({n + "_magnitude", 1,
-                          [s](std::size_t i, int) { return s->points[i].magnitude; }});
-        arrays.push_back({n + "_real", 3, [s](std::size_t i, int c) {
-                              return component(s->points[i], c, false);
-                          }});
-        arrays.push_back({n + "_imag", 3, [s](std::size_t i, int c) {
-                              return component(s->points[i], c, true);
-                          }});
+        arrays.push_back(
+            {n + "_magnitude", 1, [s](std::size_t i, int) { return s->points[i].magnitude; }});
+        arrays.push_back({n + "_real", 3,
+                          [s](std::size_t i, int c) { return component(s->points[i], c, false); }});
+        arrays.push_back({n + "_imag", 3,
+                          [s](std::size_t i, int c) { return component(s->points[i], c, true); }});
     }
     if (what.quotient) {
         const ExposureRule* q = what.quotient;
-        arrays.push_back({kVtkQuotientName, 1, [q](std::size_t i, int) { return q->quotientAt(i); }});
+        arrays.push_back(
+            {kVtkQuotientName, 1, [q](std::size_t i, int) { return q->quotientAt(i); }});
     }
 
     const double dx = axisSpacing(g.xStart, g.xStop, g.nx),
                  dy = axisSpacing(g.yStart, g.yStop, g.ny),
                  dz = axisSpacing(g.zStart, g.zStop, g.nz);
-    const std::string extent = "0 " + std::to_string(g.nx - 1) + " 0 " +
-                               std::to_string(g.ny - 1) + " " + std::to_string(z0) + " " +
-                               std::to_string(z1);
+    const std::string extent = "0 " + std::to_string(g.nx - 1) + " 0 " + std::to_string(g.ny - 1) +
+                               " " + std::to_string(z0) + " " + std::to_string(z1);
     std::string xml = "<?xml version=\"1.0\"?>\n"
                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
                       "header_type=\"UInt64\">\n"
@@ -102,9 +100,9 @@ bool writeVtkImageData(const FieldStore& store, const std::string& path, const V
                       "\">\n      <PointData Scalars=\"" + arrays.front().name + "\">\n";
     uint64_t offset = 0;
     for (const Array& a : arrays) {
-        xml += "        <DataArray type=\"Float64\" Name=\"" + a.name +
-               "\" NumberOfComponents=\"" + std::to_string(a.components) +
-               "\" format=\"appended\" offset=\"" + std::to_string(offset) + "\"/>\n";
+        xml += "        <DataArray type=\"Float64\" Name=\"" + a.name + "\" NumberOfComponents=\"" +
+               std::to_string(a.components) + "\" format=\"appended\" offset=\"" +
+               std::to_string(offset) + "\"/>\n";
         offset += 8 + 8 * uint64_t(a.components) * count;
     }
     xml += "      </PointData>\n      <CellData/>\n    </Piece>\n  </ImageData>\n"

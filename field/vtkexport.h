@@ -2,8 +2,8 @@
 // The loaded field as a VTK XML ImageData file (.vti), which ParaView and VisIt open: the grid,
 // the magnitudes and complex components of E and H, and an exposure quotient when one is given.
 
-#include "fieldstore.h"
 #include "exposure.h"
+#include "fieldstore.h"
 
 #include <optional>
 #include <string>

@@ -71,7 +71,8 @@ int runHelp(const std::vector<std::string>& args) {
         text += std::string("       vireo ") + m.option +
                 (*m.synopsis ? std::string(" ") + m.synopsis : std::string()) + "\n";
     text += "\n"
-            "FILE      a field file to show (.vrd, .csv, an openEMS dump .h5) or an antenna model (.wzk)\n"
+            "FILE      a field file to show (.vrd, .csv, an openEMS dump .h5) or an antenna model "
+            "(.wzk)\n"
             "RESULT    the file a calculation writes and that is loaded after it; after an\n"
             "          openEMS E dump (.h5), its H dump\n"
             "--resample STEP     openEMS dumps on a mesh that is not uniform are resampled onto a\n"
@@ -179,7 +180,8 @@ bool takeDumpOptions(std::vector<std::string>& args, std::string& error) {
             o.resampleStep = v;
         else
             o.power = v;
-        args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i + (inline_ ? 1 : 2)));
+        args.erase(args.begin() + std::ptrdiff_t(i),
+                   args.begin() + std::ptrdiff_t(i + (inline_ ? 1 : 2)));
     }
     return true;
 }

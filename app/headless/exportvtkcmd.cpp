@@ -36,8 +36,8 @@ std::string exportVtkHelp() {
 int runExportVtk(const std::vector<std::string>& args) {
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--cut", "--standard", "--people", "--frequency", "--field"},
-                            {}, parsed, problem))
+    if (!splitModeArguments(args, {"--cut", "--standard", "--people", "--frequency", "--field"}, {},
+                            parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     if (parsed.names.size() < 2 || parsed.names.size() > 3)
         return failWith(kMode + std::string(parsed.names.size() < 2
@@ -49,7 +49,8 @@ int runExportVtk(const std::vector<std::string>& args) {
         if (name == "--cut") {
             int level = 0;
             if (!parseVtkCut(value, level))
-                return failWith(kMode + std::string("--cut expects z:IZ (a Z level from 0), not \"") +
+                return failWith(kMode +
+                                std::string("--cut expects z:IZ (a Z level from 0), not \"") +
                                 value + "\"");
             what.zLevel = level;
         } else {

@@ -118,7 +118,7 @@ TEST(ExportVtk, TheWholeGridWithEAndHAsTheyWereLoaded) {
     const auto dir = appTempDir("vtk-whole");
     const fs::path out = dir / "dipole.vti";
     VtkRun r = vireo({"--export-vtk", QString::fromStdString(out.string()),
-                   QString::fromStdString(kDumps + "E-plane.h5")});
+                      QString::fromStdString(kDumps + "E-plane.h5")});
     ASSERT_EQ(r.code, 0) << r.err;
     Vti v;
     std::string why;
@@ -169,8 +169,8 @@ TEST(ExportVtk, AHorizontalCutIsOnePlaneAndTheQuotientComesWithExposureOptions) 
     writeVrd(vrd, 4, 3, 5);
     const fs::path out = dir / "cut.vti";
     VtkRun r = vireo({"--export-vtk", QString::fromStdString(out.string()),
-                   QString::fromStdString(vrd), "--cut", "z:3", "--standard", "icnirp2020",
-                   "--people", "public", "--frequency", "500"});
+                      QString::fromStdString(vrd), "--cut", "z:3", "--standard", "icnirp2020",
+                      "--people", "public", "--frequency", "500"});
     ASSERT_EQ(r.code, 0) << r.err;
     Vti v;
     std::string why;

@@ -45,8 +45,8 @@ TEST(OpenEmsWindow, TwoDumpsOnTheCommandLineOpenAsEAndHAndTheCaptionSaysResample
 
     // Export VTK: the shown field to a file ParaView opens.
     const fs::path vti = dir / "out.vti";
-    ASSERT_TRUE(w->feature<OpenEmsFeature>()->exportVtkTo(QString::fromStdString(vti.string()),
-                                                           false));
+    ASSERT_TRUE(
+        w->feature<OpenEmsFeature>()->exportVtkTo(QString::fromStdString(vti.string()), false));
     EXPECT_GT(fs::file_size(vti), 3969u * 8 * 14);
 
     // A new step in the dialog opens the shown dump again on the new grid.

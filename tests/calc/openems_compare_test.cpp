@@ -44,8 +44,8 @@ double largestDb(const FieldSet& a, const FieldSet& b, double rho) {
     double largest = 0;
     for (std::size_t i = 0; i < a.points.size(); ++i)
         if (std::hypot(a.points[i].x, a.points[i].y) >= rho)
-            largest = std::max(largest, std::abs(20 * std::log10(a.points[i].magnitude /
-                                                                 b.points[i].magnitude)));
+            largest = std::max(
+                largest, std::abs(20 * std::log10(a.points[i].magnitude / b.points[i].magnitude)));
     return largest;
 }
 
@@ -88,8 +88,8 @@ TEST(OpenEmsAndNec2c, TheSameDipoleGivesTheSameNearAndFarField) {
     // 0.25 m. Closer in, the wire's radius and the feed gap are modelled differently.
     const double e10 = largestDb(ems.e, n2c.e, 0.1), e25 = largestDb(ems.e, n2c.e, 0.25);
     const double h10 = largestDb(ems.h, n2c.h, 0.1), h25 = largestDb(ems.h, n2c.h, 0.25);
-    std::printf("largest |dB| E: %.3f (>= 0.1 m), %.3f (>= 0.25 m); H: %.3f, %.3f\n", e10, e25,
-                h10, h25);
+    std::printf("largest |dB| E: %.3f (>= 0.1 m), %.3f (>= 0.25 m); H: %.3f, %.3f\n", e10, e25, h10,
+                h25);
     // Measured: E 0.45 and 0.12 dB, H 0.21 and 0.20 dB.
     EXPECT_LT(e10, 0.5);
     EXPECT_LT(e25, 0.15);

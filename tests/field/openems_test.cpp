@@ -71,15 +71,35 @@ TEST(OpenEmsDump, TheExampleDumpsOpenScaledToTheInputPowerAsNumpyComputesThem) {
         int ix, iy;
         double mag, amp[3], phase[3];
     } cases[] = {
-        {false, 2, 0, 5339.933382, {5314.025121, 0.0003882908966, 525.3813246},
+        {false,
+         2,
+         0,
+         5339.933382,
+         {5314.025121, 0.0003882908966, 525.3813246},
          {-67.161309, 154.860090, -113.771240}},
-        {false, 62, 0, 152.3348874, {25.6198329, 9.640613629e-05, 150.1650495},
+        {false,
+         62,
+         0,
+         152.3348874,
+         {25.6198329, 9.640613629e-05, 150.1650495},
          {68.670510, 100.372542, -90.233583}},
-        {false, 10, 16, 391.8843984, {104.935029, 167.7868069, 338.2448948},
+        {false,
+         10,
+         16,
+         391.8843984,
+         {104.935029, 167.7868069, 338.2448948},
          {-93.001681, -92.990548, 150.877969}},
-        {true, 2, 0, 8.89327358, {1.783445417e-07, 8.89327358, 2.618804564e-07},
+        {true,
+         2,
+         0,
+         8.89327358,
+         {1.783445417e-07, 8.89327358, 2.618804564e-07},
          {11.153987, 18.985311, 52.713312}},
-        {true, 10, 16, 1.113998971, {0.9441492293, 0.5912494732, 8.698683436e-09},
+        {true,
+         10,
+         16,
+         1.113998971,
+         {0.9441492293, 0.5912494732, 8.698683436e-09},
          {140.601978, -39.402476, -16.860835}},
     };
     for (const auto& c : cases) {
@@ -283,9 +303,17 @@ TEST(OpenEmsDump, WhatItDoesNotKnowIsRefusedWithOneClearMessage) {
     const Case cases[] = {
         {"E.h5", [](DumpSpec& s) { s.group = "TD"; }, "time-domain dump"},
         {"E.h5", [](DumpSpec& s) { s.version = 0.3; }, "layout (version 0.3)"},
-        {"E.h5", [](DumpSpec& s) { s.axisNames = {"rho", "alpha", "z"}; }, "cylindrical"},
+        {"E.h5",
+         [](DumpSpec& s) {
+             s.axisNames = {"rho", "alpha", "z"};
+         },
+         "cylindrical"},
         {"E.h5", [](DumpSpec& s) { s.vector = false; }, "not three components"},
-        {"E.h5", [](DumpSpec& s) { s.lines[0] = {0.3f, 0.1f, 0.0f}; }, "x lines do not rise"},
+        {"E.h5",
+         [](DumpSpec& s) {
+             s.lines[0] = {0.3f, 0.1f, 0.0f};
+         },
+         "x lines do not rise"},
         {"E.h5", [](DumpSpec& s) { s.frequencies = {}; }, "names no frequency"},
         {"J.h5", [](DumpSpec&) {}, "another quantity"},
         {"SAR-1g.h5", [](DumpSpec& s) { s.vector = false; }, "another quantity"},
@@ -318,7 +346,8 @@ TEST(OpenEmsDump, BrokenFilesAndMismatchedPairsAreRefused) {
     // Not HDF5, HDF5 of another program, truncated.
     writeText(dir / "E.h5", "E field, but text\n");
     EXPECT_FALSE(loadFieldFile(store, (dir / "E.h5").string(), error));
-    EXPECT_NE(error.find("not an openEMS field dump: not an HDF5 file"), std::string::npos) << error;
+    EXPECT_NE(error.find("not an openEMS field dump: not an HDF5 file"), std::string::npos)
+        << error;
     {
         hid_t f = H5Fcreate((dir / "E.h5").c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
         H5Fclose(f);
@@ -346,8 +375,8 @@ TEST(OpenEmsDump, BrokenFilesAndMismatchedPairsAreRefused) {
     ASSERT_TRUE(writeDump((dir / "H.h5").string(), h));
     EXPECT_FALSE(loadFieldFile(store, (dir / "H.h5").string(), error));
     EXPECT_NE(error.find("different frequencies"), std::string::npos) << error;
-    EXPECT_FALSE(loadFieldFile(store, (dir / "E.h5").string(), (dir / "E.h5").string(), error,
-                               nullptr));
+    EXPECT_FALSE(
+        loadFieldFile(store, (dir / "E.h5").string(), (dir / "E.h5").string(), error, nullptr));
     EXPECT_NE(error.find("both are E dumps"), std::string::npos) << error;
     EXPECT_FALSE(store.anyLoaded);
 }

@@ -14,8 +14,8 @@ struct DumpSpec {
     std::vector<float> lines[3];
     const char* group = "FD"; // "TD" for a time-domain dump
     std::vector<double> frequencies{5e8};
-    bool vector = true;          // three components; false: a scalar (as SAR)
-    std::vector<float> re, im;   // [component][z][y][x]; filled with value() when empty
+    bool vector = true;        // three components; false: a scalar (as SAR)
+    std::vector<float> re, im; // [component][z][y][x]; filled with value() when empty
     float (*value)(int c, std::size_t x, std::size_t y, std::size_t z, bool imag) = nullptr;
 };
 
@@ -34,8 +34,8 @@ inline bool writeDump(const std::string& path, const DumpSpec& s) {
     auto dataset = [](hid_t at, const std::string& name, const std::vector<hsize_t>& dims,
                       const float* data) {
         hid_t sp = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
-        hid_t d = H5Dcreate2(at, name.c_str(), H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT,
-                             H5P_DEFAULT);
+        hid_t d =
+            H5Dcreate2(at, name.c_str(), H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, data);
         H5Dclose(d);
         H5Sclose(sp);
@@ -43,8 +43,7 @@ inline bool writeDump(const std::string& path, const DumpSpec& s) {
     attr(f, "openEMS_HDF5_version", {s.version});
     hid_t mesh = H5Gcreate2(f, "/Mesh", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     for (int a = 0; a < 3; ++a)
-        dataset(mesh, s.axisNames[std::size_t(a)], {hsize_t(s.lines[a].size())},
-                s.lines[a].data());
+        dataset(mesh, s.axisNames[std::size_t(a)], {hsize_t(s.lines[a].size())}, s.lines[a].data());
     H5Gclose(mesh);
     hid_t fdata = H5Gcreate2(f, "/FieldData", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     hid_t g = H5Gcreate2(fdata, s.group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);

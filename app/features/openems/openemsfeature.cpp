@@ -96,8 +96,8 @@ void OpenEmsFeature::DumpOptions1Click() {
                                    : QString());
     step->setObjectName("StepEd");
     step->setPlaceholderText(w.text("StepFinest", "the finest step of the mesh"));
-    auto* power = new QLineEdit(o.power ? QString::fromStdString(formatGeneral(*o.power))
-                                        : QString());
+    auto* power =
+        new QLineEdit(o.power ? QString::fromStdString(formatGeneral(*o.power)) : QString());
     power->setObjectName("PowerEd");
     power->setPlaceholderText(w.text("PowerDefault", "100"));
     form->addRow(w.text("StepLb", "Resampling step (mm):"), step);
@@ -112,7 +112,8 @@ void OpenEmsFeature::DumpOptions1Click() {
     connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
         std::optional<double> s, p;
         if (!readOptional(step->text(), s) || !readOptional(power->text(), p)) {
-            w.showMessage(w.text("DumpOptionsBad", "The step and the power must be numbers above 0"));
+            w.showMessage(
+                w.text("DumpOptionsBad", "The step and the power must be numbers above 0"));
             return;
         }
         dlg.accept();
@@ -137,8 +138,7 @@ void OpenEmsFeature::DumpOptions1Click() {
 
 void OpenEmsFeature::fieldLoaded() {
     FeatureHost& w = m_host;
-    if (!w.fieldNote().contains("values as dumped") || openEmsOptions().power ||
-        !w.asksQuestions())
+    if (!w.fieldNote().contains("values as dumped") || openEmsOptions().power || !w.asksQuestions())
         return;
     QInputDialog dlg(&w.window());
     dlg.setObjectName("DumpPowerDialog");
@@ -189,8 +189,7 @@ void OpenEmsFeature::ExportVtk1Click() {
         auto* whole = new QRadioButton(w.text("VtkWhole", "The whole grid"));
         whole->setObjectName("VtkWholeRB");
         whole->setChecked(true);
-        auto* level = new QRadioButton(
-            w.text("VtkLevel", "The current Z slice as one plane"));
+        auto* level = new QRadioButton(w.text("VtkLevel", "The current Z slice as one plane"));
         level->setObjectName("VtkLevelRB");
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
