@@ -98,6 +98,10 @@ std::string checkOpenEmsDump(const OpenEmsDump& d) {
     const uint64_t n = 3 * d.lines[0].size() * d.lines[1].size() * d.lines[2].size();
     if (d.re.size() != n || d.im.size() != n)
         return "its field data are incomplete";
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(d.re[i]) || !std::isfinite(d.im[i]))
+            return "its field data hold a value that is not a finite number (component " +
+                   std::to_string(i / (n / 3)) + ", point " + std::to_string(i % (n / 3)) + ")";
     return {};
 }
 

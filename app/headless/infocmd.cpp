@@ -34,9 +34,11 @@ int runInfo(const std::vector<std::string>& args) {
     std::string error;
     if (!namesOnly("--info", args, names, error))
         return failWith(error);
-    if (names.empty() || names.size() > 2)
-        return failWith("vireo --info: expected one FILE, or an openEMS E and H dump (see vireo "
-                        "--help)");
+    // Two files only as an openEMS E dump and its H dump.
+    const bool dumpPair = names.size() == 2 && formatForName(names[0]) == FileFormat::OpenEms &&
+                          formatForName(names[1]) == FileFormat::OpenEms;
+    if (names.size() != 1 && !dumpPair)
+        return failWith("vireo --info: expected exactly one FILE (see vireo --help)");
     FieldStore store;
     FieldFileInfo info;
     if (!loadFieldFile(store, names[0], names.size() > 1 ? names[1] : std::string(), error, &info))
