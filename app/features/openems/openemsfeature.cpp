@@ -80,6 +80,9 @@ void OpenEmsFeature::readSettings(const TIniFile& ini) {
 
 void OpenEmsFeature::writeSettings(TIniFile& ini) {
     const OpenEmsOptions& o = openEmsOptions();
+    // The section appears once a choice was made (a first run writes only the window's keys).
+    if (o.resampleStep == 0 && !o.power && !ini.SectionExists(kSection))
+        return;
     ini.WriteFloat(kSection, "ResampleStep", o.resampleStep);
     ini.WriteFloat(kSection, "InputPower", o.power.value_or(0));
 }
