@@ -47,19 +47,19 @@ bool writeVtkImageData(const FieldStore& store, const std::string& path, const V
                       store.e.points.size() == store.h.points.size();
     const FieldSet* sets[2] = {both || !store.currentIsH ? &store.e : nullptr,
                                both || store.currentIsH ? &store.h : nullptr};
-    const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
-    std::size_t first = 0, count = shown.points.size();
-    int32_t z0 = 0, z1 = g.nz - 1;
-    if (what.zLevel) {
-        if (*what.zLevel < 0 || *what.zLevel >= g.nz) {
-            error = path + ": there is no Z level " + std::to_string(*what.zLevel) + " (0 to " +
-                    std::to_string(g.nz - 1) + ")";
+    // The box of grid indices written: the whole grid, or one index along the cut's axis.
+    int32_t lo[3] = {0, 0, 0}, hi[3] = {g.nx - 1, g.ny - 1, g.nz - 1};
+    if (what.cut) {
+        const int axis = cutAxisNumber(*what.cut);
+        if (what.index < 0 || what.index > hi[axis]) {
+            error = path + ": there is no " + axisName(axis) + " index " +
+                    std::to_string(what.index) + " (0 to " + std::to_string(hi[axis]) + ")";
             return false;
         }
-        z0 = z1 = *what.zLevel;
-        first = plane * std::size_t(z0);
-        count = plane;
+        lo[axis] = hi[axis] = what.index;
     }
+    const std::size_t count = std::size_t(hi[0] - lo[0] + 1) * std::size_t(hi[1] - lo[1] + 1) *
+                              std::size_t(hi[2] - lo[2] + 1);
     if (what.quotient && what.quotient->size() != shown.points.size()) {
         error = path + ": the exposure quotient is not of the shown field's grid";
         return false;
@@ -88,8 +88,9 @@ bool writeVtkImageData(const FieldStore& store, const std::string& path, const V
     const double dx = axisSpacing(g.xStart, g.xStop, g.nx),
                  dy = axisSpacing(g.yStart, g.yStop, g.ny),
                  dz = axisSpacing(g.zStart, g.zStop, g.nz);
-    const std::string extent = "0 " + std::to_string(g.nx - 1) + " 0 " + std::to_string(g.ny - 1) +
-                               " " + std::to_string(z0) + " " + std::to_string(z1);
+    std::string extent;
+    for (int a = 0; a < 3; ++a)
+        extent += (a ? " " : "") + std::to_string(lo[a]) + " " + std::to_string(hi[a]);
     std::string xml = "<?xml version=\"1.0\"?>\n"
                       "<VTKFile type=\"ImageData\" version=\"1.0\" byte_order=\"LittleEndian\" "
                       "header_type=\"UInt64\">\n"
@@ -113,17 +114,20 @@ bool writeVtkImageData(const FieldStore& store, const std::string& path, const V
         return false;
     f.write(xml);
     std::vector<double> buf;
+    const std::size_t nx = std::size_t(g.nx), ny = std::size_t(g.ny);
     for (const Array& a : arrays) {
         const uint64_t bytes = 8 * uint64_t(a.components) * count;
         f.write(&bytes, sizeof bytes);
-        // A plane at a time keeps the buffer small for a big grid.
-        for (std::size_t start = first; start < first + count; start += plane) {
-            buf.clear();
-            for (std::size_t i = start; i < start + plane; ++i)
-                for (int c = 0; c < a.components; ++c)
-                    buf.push_back(a.value(i, c));
-            f.write(buf.data(), buf.size() * sizeof(double));
-        }
+        // VTK's order, X fastest, is the records' own; a row at a time keeps the buffer small.
+        for (int32_t z = lo[2]; z <= hi[2]; ++z)
+            for (int32_t y = lo[1]; y <= hi[1]; ++y) {
+                buf.clear();
+                const std::size_t row = nx * (std::size_t(y) + ny * std::size_t(z));
+                for (int32_t x = lo[0]; x <= hi[0]; ++x)
+                    for (int c = 0; c < a.components; ++c)
+                        buf.push_back(a.value(row + std::size_t(x), c));
+                f.write(buf.data(), buf.size() * sizeof(double));
+            }
     }
     f.write("\n  </AppendedData>\n</VTKFile>\n");
     return f.commit(error);

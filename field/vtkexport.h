@@ -4,13 +4,16 @@
 
 #include "exposure.h"
 #include "fieldstore.h"
+#include "plane.h"
 
 #include <optional>
 #include <string>
 
 struct VtkExport {
-    // A horizontal cut: the Z level written as one plane; none: the whole grid.
-    std::optional<int32_t> zLevel;
+    // A cut written as one plane (a Z level, an X–Z plane through a Y index, a Y–Z plane
+    // through an X index) at `index` along the cut's axis; none: the whole grid.
+    std::optional<CutAxis> cut;
+    int32_t index = 0;
     // The exposure quotient of every point (indexed as the sets' records), or none.
     const ExposureRule* quotient = nullptr;
 };

@@ -104,8 +104,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
-        {"--export-vtk", "OUT.vti FILE [FILE_H] [--cut z:IZ] [exposure options]", exportVtkHelp,
-         runExportVtk},
+        {"--export-vtk", "OUT.vti FILE [FILE_H] [--cut z|y|x] [--slice IX,IY,IZ] [options]",
+         exportVtkHelp, runExportVtk},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

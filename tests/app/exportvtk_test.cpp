@@ -163,14 +163,14 @@ TEST(ExportVtk, TheWholeGridWithEAndHAsTheyWereLoaded) {
 
 // A 3-D grid, one Z level of it, and the quotient: Q = (|E| / E_RL)^2 with ICNIRP 2020's
 // public level at 500 MHz, 1.375 sqrt(f) = 30.75 V/m.
-TEST(ExportVtk, AHorizontalCutIsOnePlaneAndTheQuotientComesWithExposureOptions) {
+TEST(ExportVtk, ACutIsOnePlaneAndTheQuotientComesWithExposureOptions) {
     const auto dir = appTempDir("vtk-cut");
     const std::string vrd = (dir / "field.vrd").string();
     writeVrd(vrd, 4, 3, 5);
     const fs::path out = dir / "cut.vti";
     VtkRun r = vireo({"--export-vtk", QString::fromStdString(out.string()),
-                      QString::fromStdString(vrd), "--cut", "z:3", "--standard", "icnirp2020",
-                      "--people", "public", "--frequency", "500"});
+                      QString::fromStdString(vrd), "--cut", "z", "--slice", "0,0,3", "--standard",
+                      "icnirp2020", "--people", "public", "--frequency", "500"});
     ASSERT_EQ(r.code, 0) << r.err;
     Vti v;
     std::string why;
@@ -191,10 +191,31 @@ TEST(ExportVtk, AHorizontalCutIsOnePlaneAndTheQuotientComesWithExposureOptions) 
         EXPECT_NEAR(q[i], std::pow(p.magnitude / level, 2), 1e-9 * q[i] + 1e-15) << i;
     }
 
-    for (const QString& cut : {QString("z:5"), QString("x:1"), QString("z:-1")}) {
-        r = vireo({"--export-vtk", QString::fromStdString(out.string()),
-                   QString::fromStdString(vrd), "--cut", cut});
-        EXPECT_EQ(r.code, 1) << cut.toStdString();
+    // The X-Z plane through Y index 1: X fastest, then Z, as the records of that plane lie.
+    r = vireo({"--export-vtk", QString::fromStdString(out.string()), QString::fromStdString(vrd),
+               "--cut", "y", "--slice", "0,1,0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(readVti(out, v, why)) << why;
+    EXPECT_EQ(v.extent[0], 0);
+    EXPECT_EQ(v.extent[1], 3);
+    EXPECT_EQ(v.extent[2], 1);
+    EXPECT_EQ(v.extent[3], 1);
+    EXPECT_EQ(v.extent[5], 4);
+    const auto& m = v.arrays["E_magnitude"].second;
+    ASSERT_EQ(m.size(), 20u);
+    for (std::size_t iz = 0; iz < 5; ++iz)
+        for (std::size_t ix = 0; ix < 4; ++ix)
+            EXPECT_EQ(m[ix + 4 * iz], store.e.points[ix + 4 * (1 + 3 * iz)].magnitude);
+
+    const QStringList bad[] = {{"--cut", "z", "--slice", "0,0,5"},
+                               {"--cut", "x", "--slice", "4,0,0"},
+                               {"--cut", "w"},
+                               {"--cut", "z", "--slice", "0,0"}};
+    for (const QStringList& opts : bad) {
+        r = vireo(QStringList{"--export-vtk", QString::fromStdString(out.string()),
+                              QString::fromStdString(vrd)} +
+                  opts);
+        EXPECT_EQ(r.code, 1) << opts.join(' ').toStdString();
         EXPECT_NE(r.err.find("--export-vtk"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(readVti(out, v, why)) << "a refused export leaves the old file whole";

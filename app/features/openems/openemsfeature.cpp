@@ -165,8 +165,12 @@ bool OpenEmsFeature::exportVtkTo(const QString& path, bool currentLevelOnly) {
         return false;
     }
     VtkExport what;
-    if (currentLevelOnly)
-        what.zLevel = std::max(0, s.slice.z);
+    if (currentLevelOnly) {
+        // The plane the views show: the cut through the slice index of its own axis.
+        what.cut = s.cut;
+        const int32_t index[3] = {s.slice.x, s.slice.y, s.slice.z};
+        what.index = std::max(0, index[cutAxisNumber(s.cut)]);
+    }
     const TVRDRAW* Engine = w.engine();
     what.quotient = Engine ? dynamic_cast<const ExposureRule*>(Engine->ValueRule) : nullptr;
     std::string error;

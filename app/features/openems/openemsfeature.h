@@ -19,8 +19,8 @@ public:
     QAction *DumpOptions1 = nullptr, *ExportVtk1 = nullptr;
     void DumpOptions1Click();
     void ExportVtk1Click();
-    // Writes the shown field (a Z level of it, or all) to `path`; false (and a message) when
-    // it cannot. The quotient goes with it while the exposure is shown.
+    // Writes the shown field (the plane the views show, or all) to `path`; false (and a
+    // message) when it cannot. The quotient goes with it while the exposure is shown.
     bool exportVtkTo(const QString& path, bool currentLevelOnly);
 
     void build() override;
