@@ -80,14 +80,7 @@ void TVireoForm::OpenStartupFile(const QString& name) {
         second = std::exchange(ResultFileName, QString());
     if (OpenDataFile(name, second))
         forEachFeature([&name](WindowFeature& g) { g.fileOpened(name); });
-    setWindowTitle(fieldCaption());
-}
-
-QString TVireoForm::fieldCaption() const {
-    QString caption = "Near field  " + RememberedFileName;
-    if (!ShownFieldNote.isEmpty())
-        caption += "  (" + ShownFieldNote + ")";
-    return caption;
+    showCaption(true);
 }
 
 bool TVireoForm::OpenDataFile(const QString& name, const QString& second) {
@@ -285,7 +278,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     } else if (OpenDataFile(RememberedFileName)) {
         forEachFeature([&fileName](WindowFeature& f) { f.fileOpened(fileName); });
         Save1->setEnabled(fieldStore().anyLoaded);
-        setWindowTitle(fieldCaption());
+        showCaption(true);
     }
     QApplication::restoreOverrideCursor();
     DrawTimer->start();
