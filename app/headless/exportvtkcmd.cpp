@@ -78,6 +78,7 @@ int runExportVtk(const std::vector<std::string>& args) {
     const std::vector<std::string> files(parsed.names.begin() + 1, parsed.names.end());
     std::string error;
     ExposureInput in;
+    FieldStore plain;
     std::optional<ExposureRule> rule;
     if (exposure) {
         ExposureChoice choice;
@@ -86,17 +87,19 @@ int runExportVtk(const std::vector<std::string>& args) {
             return failWith(kMode + error);
         rule.emplace(exposureRuleOf(in));
         what.quotient = &*rule;
-    } else if (!loadFieldFile(in.store, files[0], files.size() > 1 ? files[1] : std::string(),
-                              error, nullptr)) {
+    } else if (!loadFieldFile(plain, files[0], files.size() > 1 ? files[1] : std::string(), error,
+                              nullptr)) {
         return failWith(error);
     }
+    // The points come from the first source of an assessment, or from the files as they are.
+    const FieldStore& store = exposure ? in.sources.front().store : plain;
     if (what.cut) {
-        const GridSpec& g = in.store.currentGrid;
+        const GridSpec& g = store.currentGrid;
         const int axis = cutAxisNumber(*what.cut);
         const int32_t middle[3] = {(g.nx - 1) / 2, (g.ny - 1) / 2, 0};
         what.index = slice ? (*slice)[std::size_t(axis)] : middle[axis];
     }
-    if (!writeVtkImageData(in.store, out, what, error))
+    if (!writeVtkImageData(store, out, what, error))
         return failWith(kMode + error);
     return 0;
 }
