@@ -182,7 +182,8 @@ TEST(CutFeatures, ReadoutAndClickInAVerticalPlane) {
     EXPECT_EQ(s.currentPoints().data(), s.e.points.data() + 1);
 }
 
-// The wires in a vertical plane: projected onto it, a wire up Z runs up the plane.
+// The wires in a vertical plane: projected onto it, a wire up Z runs up the plane; where one
+// passes through the plane it is marked.
 TEST(CutFeatures, WiresLieInThePlanesAxes) {
     TVRDRAW e;
     GridSpec g;
@@ -202,6 +203,25 @@ TEST(CutFeatures, WiresLieInThePlanesAxes) {
     EXPECT_FLOAT_EQ(l.xyz[1], -0.5f);
     EXPECT_FLOAT_EQ(l.xyz[3], 0.25f);
     EXPECT_FLOAT_EQ(l.xyz[4], 0.5f);
+    EXPECT_TRUE(d.primsOf(PrimKind::Quads).empty()); // no plane chosen yet: nothing crosses
+
+    // A wire across Y at x 0, z 1 passes through the plane y = 0 (Y index 2): a mark there,
+    // at scene (0, 0); the mast beside the plane (y 0.25) does not.
+    e.ZSlice = 2;
+    const WireLine wires[] = {mast, {0, -1, 1, 0, 1, 1, false}};
+    const DrawList c = wiresGeometry(e, wires);
+    const auto marks = c.primsOf(PrimKind::Quads);
+    ASSERT_EQ(marks.size(), 1u);
+    ASSERT_EQ(marks.front()->vertexCount(), 4u);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[0], -0.012f);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[1], -0.012f);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[6], 0.012f);
+    // The crossings by hand: an end on the plane counts, a wire in the plane does not.
+    const WireLine touching[] = {{1, 2, 1, 3, 4, 3, false}, {0, 0, 1, 5, 5, 1, false}};
+    const std::vector<PlaneCrossing> x = planeCrossings(touching, 1.0);
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_DOUBLE_EQ(x[0].u, 1);
+    EXPECT_DOUBLE_EQ(x[0].v, 2);
 }
 
 // The window's exports follow the cut: the profile up Z and the whole vertical plane.
