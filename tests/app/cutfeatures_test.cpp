@@ -1,6 +1,8 @@
 // What follows the cut beyond the views: the exposure's status answer and 100 % line over a
 // vertical plane, the readout's point, the exports, and --cut of every headless mode.
 #include "apptest.h"
+#include "comparefeature.h"
+#include "componentsfeature.h"
 #include "contour.h"
 #include "csvexport.h"
 #include "cutfeature.h"
@@ -222,6 +224,43 @@ TEST(CutFeatures, WiresLieInThePlanesAxes) {
     ASSERT_EQ(x.size(), 1u);
     EXPECT_DOUBLE_EQ(x[0].u, 1);
     EXPECT_DOUBLE_EQ(x[0].v, 2);
+}
+
+// A comparison and a component in a vertical plane: each point of the plane pairs with its own
+// record. B is A times (1 + ix), so across the Y–Z plane through X index 2 the difference is
+// 20 log10(1 / 3) = -9.54 dB everywhere; |X| is the magnitude of this field (its only part).
+TEST(CutFeatures, ComparisonAndComponentReadThePlanesOwnRecords) {
+    const auto dir = appTempDir("cut-compare");
+    const std::string a = (dir / "a.vrd").string(), b = (dir / "b.vrd").string();
+    FieldStore fa = verticalExposureField();
+    ASSERT_EQ(saveVrdFile(fa, a).status, SaveStatus::Saved);
+    FieldStore fb = verticalExposureField();
+    for (FieldPoint& p : fb.e.points.span())
+        p.magnitude *= 2 + p.x; // x = ix - 1
+    fb.e.max *= 3;
+    ASSERT_EQ(saveVrdFile(fb, b).status, SaveStatus::Saved);
+    auto w = openWindow();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
+    w->feature<CutFeature>()->CutItems[2]->trigger();
+    w->XSliceTB->setValue(2);
+    ASSERT_TRUE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)))
+        << w->LastMessage.toStdString();
+    const FieldStore& s = fieldStore();
+    const PointValueRule* rule = w->Engine->ValueRule;
+    ASSERT_NE(rule, nullptr);
+    int seen = 0;
+    forEachPlanePoint(s.currentPoints(), s.plane(), [&](int32_t, int32_t, const FieldPoint& p) {
+        EXPECT_NEAR(rule->valueAt(p), 20 * std::log10(1.0 / 3), 1e-9);
+        ++seen;
+    });
+    EXPECT_EQ(seen, 9);
+    w->feature<CompareFeature>()->CompareOff1Click();
+    w->feature<ComponentsFeature>()->CompX1->trigger();
+    rule = w->Engine->ValueRule;
+    ASSERT_NE(rule, nullptr);
+    forEachPlanePoint(s.currentPoints(), s.plane(), [&](int32_t r, int32_t, const FieldPoint& p) {
+        EXPECT_DOUBLE_EQ(rule->valueAt(p), 0.1 * 27.7 * (0.5 + 0.5 * r));
+    });
 }
 
 // The window's exports follow the cut: the profile up Z and the whole vertical plane.
