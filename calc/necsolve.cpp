@@ -574,7 +574,15 @@ bool readNecJob(const std::string& deck, GridSpec& req, std::string& text, std::
         error = requestPathBeside(deck) + ": the request has no points, field or power";
         return false;
     }
-    return readNecDeck(deck, text, error);
+    if (!readNecDeck(deck, text, error))
+        return false;
+    DeckSweep sweep;
+    std::string why;
+    if (!readDeckSweep(text, sweep, why, 1)) {
+        error = deck + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 bool prepareNecStore(const GridSpec& req, FieldStore& s, std::string& error) {

@@ -86,6 +86,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     std::string error;
     m_model.note.clear();
     m_model.frequencies.clear();
+    m_model.frequencyCards.clear();
     m_model.gridNote.clear();
     // The first grid comes from the antenna when nothing is loaded; a loaded field keeps the
     // boxes on the view extents.
@@ -122,14 +123,15 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
-        m_model.deckMHz = info.firstMHz;
-        if (info.frequencies > 1)
-            m_model.note = QString("the first of %1 frequencies, %2 MHz")
-                               .arg(info.frequencies)
-                               .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
-        std::string text;
-        if (readNecDeck(name.toStdString(), text, error))
-            m_model.frequencies = deckFrequencies(text);
+        m_model.deckMHz = info.sweep.hasFr ? std::optional<double>(info.sweep.mhz.front())
+                                           : std::nullopt;
+        if (info.sweep.total > 1)
+            m_model.note =
+                QString("the first of %1 frequencies, %2 MHz")
+                    .arg(info.sweep.total)
+                    .arg(QString::fromStdString(formatGeneral(info.sweep.mhz.front())));
+        m_model.frequencies = info.sweep.mhz;
+        m_model.frequencyCards = info.sweep.cardOf;
         AntennaGeometry g;
         std::string why;
         const bool wires = fromAntenna && deckGeometry(name.toStdString(), g, why);
@@ -182,8 +184,9 @@ void TVireoForm::Set1Click() {
     if (parseDouble(PowerCB->currentText().toStdString(), power) && power > 0)
         d.Power = power;
     d.SetsOfThisModel = m_model.fieldOfModel;
-    d.Frequencies =
-        isNecDeck(StartupFileName.toStdString()) ? m_model.frequencies : std::vector<double>{};
+    const bool deck = isNecDeck(StartupFileName.toStdString());
+    d.Frequencies = deck ? m_model.frequencies : std::vector<double>{};
+    d.FrequencyCards = deck ? m_model.frequencyCards : std::vector<int>{};
     d.GridNote = m_model.gridNote;
     d.Ground = modelGlobals().groundFlag != 0;
     d.ModelFile = StartupFileName;
@@ -207,10 +210,11 @@ void TVireoForm::Set1Click() {
         return;
     }
     if (isNecDeck(StartupFileName.toStdString())) {
-        // The frequency the run computed: the one chosen of a sweep, else the deck's first.
-        const int chosen = SetDataForm ? SetDataForm->frequencyIndex() : 0;
-        NextLoadMHz = chosen >= 0 && std::size_t(chosen) < m_model.frequencies.size()
-                          ? std::optional<double>(m_model.frequencies[std::size_t(chosen)])
+        // The frequency the run computed: the one chosen or typed, else the deck's first.
+        double mhz = 0;
+        int card = 0;
+        NextLoadMHz = SetDataForm && SetDataForm->chosenFrequency(mhz, card)
+                          ? std::optional<double>(mhz)
                           : m_model.deckMHz;
     }
     if (!LoadDataFile(result))
