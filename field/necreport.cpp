@@ -1,5 +1,6 @@
 #include "necreport.h"
 
+#include "necfrequency.h"
 #include "numfmt.h"
 #include "parallel.h"
 #include "rowgrid.h"
@@ -562,19 +563,28 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
     };
     // Find the two table headers and the radiated power line of the first power budget.
     TextLines::Mark electric, magnetic;
-    int64_t budgetLine = 0, radiatedLine = 0;
-    std::string radiated;
+    int64_t budgetLine = 0, radiatedLine = 0, inputLine = 0;
+    std::string radiated, input;
+    // The run's frequency as it stood when each table began.
+    NecFrequencyScan frequency;
+    std::optional<double> electricMHz, magneticMHz;
     {
         std::string_view line;
         while (lines.next(line)) {
+            if (!electric.line)
+                frequency.feed(line);
             switch (classify(line)) {
             case ReportLine::Electric:
-                if (!electric.line)
+                if (!electric.line) {
                     electric = lines.mark();
+                    electricMHz = frequency.value();
+                }
                 break;
             case ReportLine::Magnetic:
-                if (!magnetic.line)
+                if (!magnetic.line) {
                     magnetic = lines.mark();
+                    magneticMHz = frequency.value();
+                }
                 break;
             case ReportLine::PowerBudget:
                 if (!budgetLine)
@@ -586,6 +596,11 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
             if (budgetLine && !radiatedLine && containsIgnoreCase(line, "RADIATED")) {
                 radiatedLine = lines.lineNumber();
                 radiated = line;
+            }
+            if (budgetLine && !radiatedLine && !inputLine &&
+                containsIgnoreCase(line, "INPUT POWER")) {
+                inputLine = lines.lineNumber();
+                input = line;
             }
             if (electric.line && radiatedLine)
                 break;
@@ -634,6 +649,20 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
         return false;
     }
     const double scale = std::sqrt(1.2 / power);
+    // The power at the feed, where the budget gives it: with losses in the antenna or the
+    // ground it is more than the radiated power, and it is what a transmitter is rated by.
+    double inputPower = 0;
+    if (inputLine) {
+        std::string_view value = input;
+        const std::size_t eq = value.find('=');
+        value = trimSpaces(eq == std::string_view::npos ? value : value.substr(eq + 1));
+        const std::size_t watts = findIgnoreCase(value, " WATTS");
+        if (watts != std::string_view::npos)
+            value = trimSpaces(value.substr(0, watts));
+        double v = 0;
+        if (parseNumber(value, v) && v >= power)
+            inputPower = v;
+    }
 
     // The units line among the ten lines after the header decides the field.
     if (!lines.seek(table))
@@ -683,6 +712,12 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
     out.extremes = extremes;
     out.isH = isH;
     out.setsPower = true;
+    // NEC-2's amplitudes are peak values; the table is kept at 1.2 W radiated.
+    out.meta.amplitude = AmplitudeConvention::Peak;
+    const std::optional<double> mhz = &table == &electric ? electricMHz : magneticMHz;
+    out.meta.frequencyMHz = mhz ? *mhz : 0;
+    out.meta.valuesPower = inputPower > 0 ? 1.2 * inputPower / power : 1.2;
+    out.meta.sourcePower = inputPower > 0 ? inputPower : power;
     return true;
 }
 

@@ -179,6 +179,28 @@ TEST(ClassicReport, LoadsTheElectricTableScaledToTheRadiatedPower) {
     EXPECT_EQ(store.view.nx, 3);
 }
 
+// nec2c's report of a deck with a 20 ohm load and the comment card "FREQUENCY = 10 MHz": the
+// set is marked peak, its frequency is the run's 145 MHz (not the comment's), and its powers
+// are the budget's input power 5.5080E-03 W against the radiated 4.2913E-03 W.
+TEST(Nec2cReportMeta, PeakTheRunsFrequencyAndTheInputPower) {
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, fixture("report_nec2c_lossy.out"), error)) << error;
+    const FieldMeta& m = store.e.meta;
+    EXPECT_EQ(m.amplitude, AmplitudeConvention::Peak);
+    EXPECT_EQ(m.frequencyMHz, 145.0);
+    EXPECT_EQ(store.e.grid.power, 4.2913e-3);
+    EXPECT_DOUBLE_EQ(m.sourcePower, 5.5080e-3);
+    // The magnitudes are kept at 1.2 W radiated, which is 1.2 x 5.5080 / 4.2913 W at the feed.
+    EXPECT_DOUBLE_EQ(m.valuesPower, 1.2 * 5.5080e-3 / 4.2913e-3);
+    EXPECT_DOUBLE_EQ(store.e.points[0].magnitude,
+                     std::hypot(1.0170e-9, 5.7702e-1) * std::sqrt(1.2 / 4.2913e-3));
+    // The classic report's frequency section; without an input power line the radiated power.
+    FieldStore classic;
+    ASSERT_TRUE(loadFieldFile(classic, fixture("report_classic.out"), error)) << error;
+    EXPECT_EQ(classic.e.meta.amplitude, AmplitudeConvention::Peak);
+}
+
 TEST(ClassicReport, MagneticTableWithoutPowerBudgetUsesTheKnownPower) {
     // The electric set of an earlier report stays; the magnetic table has no power budget, so
     // the power of the current grid (0.012 W) scales it. Its rows run to the end of the file.
