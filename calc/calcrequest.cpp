@@ -206,8 +206,8 @@ std::string resultMismatch(const GridSpec& request, const VrdHeader& result) {
         const double size = a.r1 - a.r0;
         if (!sameEnd(a.a0, a.r0, size) || !sameEnd(a.a1, a.r1, size)) {
             const int d = std::max(digitsApart(a.a0, a.r0), digitsApart(a.a1, a.r1));
-            add(std::string(a.axis) + " runs " + number(a.a0, d) + " to " + number(a.a1, d) +
-                ", " + number(a.r0, d) + " to " + number(a.r1, d) + " was asked");
+            add(std::string(a.axis) + " runs " + number(a.a0, d) + " to " + number(a.a1, d) + ", " +
+                number(a.r0, d) + " to " + number(a.r1, d) + " was asked");
         }
     }
     // Another run's result at the same name (1 W where 100 W was asked) is no result of ours.

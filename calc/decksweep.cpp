@@ -76,10 +76,10 @@ bool readDeckSweep(std::string_view deck, DeckSweep& out, std::string& error, in
         // a sweep that turns back through zero has its least at one end.
         const double last = kind == 0 ? first + double(count - 1) * step
                                       : first * std::pow(step, double(count - 1));
-        const bool positive = first > 0 && std::isfinite(first) &&
-                              (count == 1 || (kind == 0 ? last > 0 && std::isfinite(last)
-                                                        : step > 0 && last > 0 &&
-                                                              std::isfinite(last)));
+        const bool positive =
+            first > 0 && std::isfinite(first) &&
+            (count == 1 || (kind == 0 ? last > 0 && std::isfinite(last)
+                                      : step > 0 && last > 0 && std::isfinite(last)));
         if (!positive) {
             error = "line " + std::to_string(line) + ": the FR card asks for a frequency of " +
                     formatGeneral(!(first > 0) || !std::isfinite(first) ? first : last) +

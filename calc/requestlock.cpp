@@ -71,7 +71,8 @@ RequestLock::Attempt RequestLock::tryLock(std::string& error) {
             std::filesystem::remove(m_request, ec);
         }
         const std::string pid = std::to_string(::getpid());
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {
+        if (::ftruncate(fd, 0) != 0 ||
+            ::pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size())) {
             ::close(fd);
             error = m_lock + ": cannot write the lock file: " + std::strerror(errno);
             return Attempt::Failed;

@@ -27,8 +27,8 @@
 #include <fstream>
 
 #include <charconv>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 
 void TEdit::keyPressEvent(QKeyEvent* e) {
     const QString t = e->text();

@@ -1,7 +1,7 @@
 #include "solverrunner.h"
 
-#include "uitext.h"
 #include "solverprogress.h"
+#include "uitext.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

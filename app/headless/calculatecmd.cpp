@@ -143,9 +143,8 @@ int calculateFrequencies(const std::string& model, const std::vector<std::string
             if (!f.flush())
                 return failWith(kMode + copy + ": cannot write the deck");
         }
-        const int rc =
-            calculateOnce(copy, model + " at " + formatGeneral(runs[i].mhz) + " MHz", results[i],
-                          req, cancel, end, timeout);
+        const int rc = calculateOnce(copy, model + " at " + formatGeneral(runs[i].mhz) + " MHz",
+                                     results[i], req, cancel, end, timeout);
         if (rc != 0)
             return rc;
     }
@@ -259,9 +258,8 @@ int runCalculate(const std::vector<std::string>& args) {
             return failWith(error);
         globals.groundFlag = info.ground ? 1 : 0;
         if (info.sweep.total > 1 && !frequency && !allFrequencies)
-            std::cerr << model << ": a sweep of " << info.sweep.total
-                      << " frequencies: the first, " << formatGeneral(info.sweep.mhz.front())
-                      << " MHz, is computed\n";
+            std::cerr << model << ": a sweep of " << info.sweep.total << " frequencies: the first, "
+                      << formatGeneral(info.sweep.mhz.front()) << " MHz, is computed\n";
     } else {
         const ModelOpen opened = openModel(model, antdef(), globals, error);
         if (opened == ModelOpen::Missing)

@@ -123,13 +123,12 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
-        m_model.deckMHz = info.sweep.hasFr ? std::optional<double>(info.sweep.mhz.front())
-                                           : std::nullopt;
+        m_model.deckMHz =
+            info.sweep.hasFr ? std::optional<double>(info.sweep.mhz.front()) : std::nullopt;
         if (info.sweep.total > 1)
-            m_model.note =
-                QString("the first of %1 frequencies, %2 MHz")
-                    .arg(info.sweep.total)
-                    .arg(QString::fromStdString(formatGeneral(info.sweep.mhz.front())));
+            m_model.note = QString("the first of %1 frequencies, %2 MHz")
+                               .arg(info.sweep.total)
+                               .arg(QString::fromStdString(formatGeneral(info.sweep.mhz.front())));
         m_model.frequencies = info.sweep.mhz;
         m_model.frequencyCards = info.sweep.cardOf;
         AntennaGeometry g;

@@ -86,7 +86,8 @@ TEST(CalcSweep, TheRunsToComputeAndTheirNames) {
         std::vector<std::string> names; // empty: refused
     } sweeps[] = {
         {{144, 146}, {"r-144.000MHz.vrd", "r-146.000MHz.vrd"}},
-        {{144, 144.0001, 144.0002}, {"r-144.0000MHz.vrd", "r-144.0001MHz.vrd", "r-144.0002MHz.vrd"}},
+        {{144, 144.0001, 144.0002},
+         {"r-144.0000MHz.vrd", "r-144.0001MHz.vrd", "r-144.0002MHz.vrd"}},
         {{144.1234567, 144.1234568}, {"r-144.1234567MHz.vrd", "r-144.1234568MHz.vrd"}},
         {{144, 430, 144}, {}},
     };
@@ -98,8 +99,7 @@ TEST(CalcSweep, TheRunsToComputeAndTheirNames) {
         error.clear();
         EXPECT_EQ(sweepResultNames("r.vrd", runs, got, error), !n.names.empty());
         if (n.names.empty())
-            EXPECT_NE(error.find("would both be written to r-144.0000000000000"),
-                      std::string::npos)
+            EXPECT_NE(error.find("would both be written to r-144.0000000000000"), std::string::npos)
                 << error;
         else
             EXPECT_EQ(got, n.names);

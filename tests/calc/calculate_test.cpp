@@ -318,10 +318,9 @@ TEST(CalculateCommand, RunsSharingARequestFileTakeTurns) {
     const QStringList grid{"--x", "-1,1,4", "--y", "-1,1,2", "--z", "1,1,0"};
     // The test solver reads the request only after its delay: the moment another run's
     // request would have replaced it.
-    std::unique_ptr<QProcess> a(
-        startVireo(QStringList{"--calculate", q(dir / "a.wzk"), q(dir / "a.vrd"), "--power", "100"} +
-                       grid,
-                   {"VIREO_TESTSOLVER_DELAY_MS=1500"}));
+    std::unique_ptr<QProcess> a(startVireo(
+        QStringList{"--calculate", q(dir / "a.wzk"), q(dir / "a.vrd"), "--power", "100"} + grid,
+        {"VIREO_TESTSOLVER_DELAY_MS=1500"}));
     ASSERT_TRUE(a->waitForStarted());
     QThread::msleep(400);
     std::unique_ptr<QProcess> b(startVireo(
@@ -344,9 +343,8 @@ TEST(CalculateCommand, RunsSharingARequestFileTakeTurns) {
                        {"VIREO_TESTSOLVER_DELAY_MS=3000"}));
     ASSERT_TRUE(a->waitForStarted());
     QThread::msleep(400);
-    const CliRun late =
-        vireo(QStringList{"--calculate", q(dir / "b.wzk"), q(dir / "b2.vrd"), "--timeout", "0.5"} +
-              grid);
+    const CliRun late = vireo(
+        QStringList{"--calculate", q(dir / "b.wzk"), q(dir / "b2.vrd"), "--timeout", "0.5"} + grid);
     EXPECT_EQ(late.code, 1);
     EXPECT_NE(late.err.find("another calculation held " + (dir / "temp.vrdt").string()),
               std::string::npos)

@@ -460,9 +460,12 @@ TEST(SetupDialog, TheFrequencyBoxOffersTheDecksAndTakesAnyOther) {
         double mhz;
         int card;
     } typed[] = {
-        {"150", true, 150, 0},         {"144.1234567 MHz", true, 144.1234567, 0},
-        {"430.0001", true, 430.0001, 1}, {"0", false, 0, 0},
-        {"-5", false, 0, 0},           {"abc", false, 0, 0},
+        {"150", true, 150, 0},
+        {"144.1234567 MHz", true, 144.1234567, 0},
+        {"430.0001", true, 430.0001, 1},
+        {"0", false, 0, 0},
+        {"-5", false, 0, 0},
+        {"abc", false, 0, 0},
     };
     for (const Typed& c : typed) {
         t.d->FreqCB->setEditText(c.text);

@@ -1,7 +1,6 @@
 // A calculation driven from the window with real input: the example deck's first grid, the
 // power of the run against --calculate, Cancel leaving the view alone, the kept result (Save
 // as, the question on closing) and a program folder that cannot be written.
-#include "windowfiles.h"
 #include "../app/apptest.h"
 #include "calctest.h"
 #include "decksweep.h"
@@ -13,6 +12,7 @@
 #include "resultfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -107,8 +107,10 @@ TEST(DeckSweep, OneReaderOfFrCards) {
     } cases[] = {
         {"GE 0\nFR 0 3 0 0 144 1\nEN\n", {144, 145, 146}, {0, 0, 0}, ""},
         // Each FR card is a run of its own: 430 MHz is the deck's too.
-        {"GE 0\nfr 1,3,0,0,10,2\r\nXQ\nFR 0 1 0 0 430 0\nEN\n", {10, 20, 40, 430},
-         {0, 0, 0, 1}, ""},
+        {"GE 0\nfr 1,3,0,0,10,2\r\nXQ\nFR 0 1 0 0 430 0\nEN\n",
+         {10, 20, 40, 430},
+         {0, 0, 0, 1},
+         ""},
         {"GE 0\nFR 0 1 0 0 145\nEN\n", {145}, {0}, ""},
         {"GE 0\nFR 0 0 0 0 145 0\nEN\n", {145}, {0}, ""}, // NFRQ 0 is one frequency
         {"GE 0\nFR 0,1,0,0,1.44E2,0\nEN\n", {144}, {0}, ""},
@@ -153,8 +155,9 @@ TEST(DeckSweep, OneReaderOfFrCards) {
     } copies[] = {
         {0, 145.5, "CM a\nGE 0\nEX 0 1 1 0 1\nFR 0 1 0 0 145.5 0\nXQ\nLD 5 1 1 1 1e7\nEN\n"},
         {1, 430, "CM a\nGE 0\nEX 0 1 1 0 1\nXQ\nLD 5 1 1 1 1e7\nFR 0 1 0 0 430 0\nRP 0\nEN\n"},
-        {0, 144.1234567, "CM a\nGE 0\nEX 0 1 1 0 1\nFR 0 1 0 0 144.1234567 0\nXQ\n"
-                         "LD 5 1 1 1 1e7\nEN\n"},
+        {0, 144.1234567,
+         "CM a\nGE 0\nEX 0 1 1 0 1\nFR 0 1 0 0 144.1234567 0\nXQ\n"
+         "LD 5 1 1 1 1e7\nEN\n"},
     };
     for (const Copy& c : copies)
         EXPECT_EQ(deckAtFrequency(deck, c.card, c.mhz), c.copy) << c.card;
@@ -387,8 +390,17 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
     w->close();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(w->isVisible());
+    // Every road that replaces the field asks the same: File > Open (a drop and Recent files
+    // open through it) and a new calculation. Cancel keeps the result shown.
+    w->FileOpen1Accept(q(dir / "kept.vrd"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    EXPECT_NE(w->windowTitle().indexOf("(not saved)"), -1) << w->windowTitle().toStdString();
+    w->Set1->trigger();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(d->isVisible());
     click = QMessageBox::Discard;
     w->close();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 4);
     EXPECT_FALSE(w->isVisible());
 }

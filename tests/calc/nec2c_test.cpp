@@ -234,8 +234,9 @@ TEST(NecSolver, RefusesNonPositiveFrequenciesAndARequestThatIsNoRegularFile) {
     };
     for (const Case& c : cases) {
         const auto deck = dir / "neg.nec";
-        writeFileBytes(deck, std::string("CM\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\n") +
-                                 c.fr + "\nEN\n");
+        writeFileBytes(deck,
+                       std::string("CM\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\n") +
+                           c.fr + "\nEN\n");
         ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), planeRequest(), error));
         EXPECT_FALSE(solveNecDeck(deck.string(), (dir / "r.vrd").string(), error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
