@@ -30,6 +30,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& t
 } // namespace
 
 int main(int argc, char** argv) {
+    holdStandardStreams();
     std::vector<std::string> files;
     if (auto code = runHeadlessCommand(argc, argv, files))
         return *code;
