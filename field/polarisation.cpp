@@ -10,7 +10,16 @@ namespace {
 
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
 
+// fmod is exact: the angle in (-360, 360) that the phase stands for.
+double turn(double deg) {
+    return std::fmod(deg, 360.0);
+}
+
 } // namespace
+
+bool phaseAccepted(double deg) {
+    return std::isfinite(deg) && std::fabs(deg) <= kMaxPhaseDeg;
+}
 
 std::optional<FieldComponent> componentFromName(std::string_view name) {
     std::string n(name);
@@ -45,9 +54,10 @@ double componentAmplitude(const FieldPoint& p, FieldComponent c) {
 }
 
 double instantaneousLength(const FieldPoint& p, double phaseDeg) {
-    const double x = p.ampX * std::cos((phaseDeg + p.phaseX) * kRadPerDeg);
-    const double y = p.ampY * std::cos((phaseDeg + p.phaseY) * kRadPerDeg);
-    const double z = p.ampZ * std::cos((phaseDeg + p.phaseZ) * kRadPerDeg);
+    const double wt = turn(phaseDeg);
+    const double x = p.ampX * std::cos((wt + turn(p.phaseX)) * kRadPerDeg);
+    const double y = p.ampY * std::cos((wt + turn(p.phaseY)) * kRadPerDeg);
+    const double z = p.ampZ * std::cos((wt + turn(p.phaseZ)) * kRadPerDeg);
     return std::sqrt(x * x + y * y + z * z);
 }
 
@@ -56,7 +66,7 @@ PolarisationEllipse polarisationEllipse(const FieldPoint& p) {
     // |v|^2 = (PP + QQ) / 2 + (PP - QQ) / 2 cos 2wt - PQ sin 2wt: a mean and a swing of
     // amplitude R about it, the squares of the two semi-axes at its ends.
     const double amp[3] = {p.ampX, p.ampY, p.ampZ};
-    const double phase[3] = {p.phaseX, p.phaseY, p.phaseZ};
+    const double phase[3] = {turn(p.phaseX), turn(p.phaseY), turn(p.phaseZ)};
     double pp = 0, qq = 0, pq = 0;
     for (int k = 0; k < 3; ++k) {
         const double a = amp[k] * std::cos(phase[k] * kRadPerDeg);

@@ -1,8 +1,8 @@
 // Field > "Component", the Phase control with Play / Pause, the readout of the components, and
 // --component, --phase and --export-frames, with real input events and the real program.
-#include "windowfiles.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "windowfiles.h"
 
 #include "componentreadout.h"
 #include "componentsfeature.h"
@@ -311,7 +311,8 @@ TEST(Components, HeadlessCsvFollowsTheComponent) {
     }
     for (const QStringList& bad :
          {QStringList{"--phase", "30"}, QStringList{"--component", "x", "--phase", "30"},
-          QStringList{"--component", "w"}, QStringList{"--component", "inst", "--phase", "nan"}}) {
+          QStringList{"--component", "w"}, QStringList{"--component", "inst", "--phase", "nan"},
+          QStringList{"--component", "inst", "--phase", "1e20"}}) {
         const CliRun r =
             vireo(QStringList{"--export-csv", QString::fromStdString((dir / "bad.csv").string()),
                               QString::fromStdString(file)} +
