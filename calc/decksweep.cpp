@@ -99,7 +99,7 @@ bool readDeckSweep(std::string_view deck, DeckSweep& out, std::string& error, in
         }
         out.hasFr = true;
         out.total += count;
-        ++card;
+        out.cards = ++card;
     }
     return true;
 }

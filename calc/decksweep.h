@@ -14,6 +14,7 @@ struct DeckSweep {
     std::vector<double> mhz; // the frequencies in deck order, at most the limit asked for
     std::vector<int> cardOf; // the FR card (0 for the first) each frequency comes from
     long long total = 0;     // every frequency of every card, listed or not
+    int cards = 0;           // the FR cards before EN
 };
 
 inline constexpr int kMaxSweepShown = 1000;

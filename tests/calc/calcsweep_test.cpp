@@ -63,7 +63,7 @@ TEST(CalcSweep, TheRunsToComputeAndTheirNames) {
     struct One {
         double asked;
         int card;
-    } ones[] = {{146.0004, 0}, {430, 1}, {147, 0}, {1e-3, 0}};
+    } ones[] = {{146.0004, 0}, {146.1, 0}, {430, 1}, {147, 0}, {1e-3, 0}};
     for (const One& o : ones) {
         // Any frequency is computed as asked, with the run of the card it belongs to.
         ASSERT_TRUE(sweepFrequencies(sweep, o.asked, false, out, error)) << error;

@@ -371,13 +371,18 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
     ASSERT_TRUE(readVrdFile((dir / "kept.vrd").string(), kept, error)) << error;
     EXPECT_EQ(kept.e.size(), 121u);
 
-    // Another run, not saved: closing asks. Cancel stays, "Do not save" closes.
-    fieldStore().e.loaded = false;
-    ASSERT_TRUE(compute());
-    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    // The question is for an unsaved result only: not for a saved one, nor for a field opened
+    // from a file.
     int asked = 0;
     QMessageBox::StandardButton click = QMessageBox::Cancel;
+    QString saveTo; // the Save as dialog's answer; empty: cancelled
     w->ExecDialog = [&](QDialog& dlg) {
+        if (auto* fd = qobject_cast<QFileDialog*>(&dlg)) {
+            if (saveTo.isEmpty())
+                return false;
+            fd->selectFile(saveTo);
+            return true;
+        }
         auto* box = qobject_cast<QMessageBox*>(&dlg);
         EXPECT_NE(box, nullptr);
         if (!box)
@@ -387,20 +392,48 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
         QTest::mouseClick(box->button(click), Qt::LeftButton);
         return true;
     };
-    w->close();
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->feature<ResultFeature>()->mayClose());
+    ASSERT_TRUE(w->OpenDataFile(q(dir / "kept.vrd")));
+    EXPECT_TRUE(w->feature<ResultFeature>()->mayClose());
+    EXPECT_EQ(asked, 0);
+
+    // Another run, not saved: closing asks. Cancel stays; "Save..." stays while the save is
+    // cancelled or fails, with the result kept; "Do not save" closes.
+    fieldStore().e.loaded = false;
+    ASSERT_TRUE(compute());
+    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    const struct {
+        QMessageBox::StandardButton click;
+        QString saveTo;
+    } staying[] = {
+        {QMessageBox::Cancel, {}},
+        {QMessageBox::Save, {}},
+        {QMessageBox::Save, q(dir / "no such folder" / "again.vrd")},
+    };
+    for (const auto& s : staying) {
+        click = s.click;
+        saveTo = s.saveTo;
+        const int before = asked;
+        w->close();
+        EXPECT_EQ(asked, before + 1) << saveTo.toStdString();
+        EXPECT_TRUE(w->isVisible()) << saveTo.toStdString();
+        EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved) << saveTo.toStdString();
+        EXPECT_TRUE(fieldStore().e.loaded) << saveTo.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir / "no such folder"));
     // Every road that replaces the field asks the same: File > Open (a drop and Recent files
     // open through it) and a new calculation. Cancel keeps the result shown.
+    click = QMessageBox::Cancel;
+    saveTo.clear();
     w->FileOpen1Accept(q(dir / "kept.vrd"));
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 4);
     EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
     EXPECT_NE(w->windowTitle().indexOf("(not saved)"), -1) << w->windowTitle().toStdString();
     w->Set1->trigger();
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(asked, 5);
     EXPECT_FALSE(d->isVisible());
     click = QMessageBox::Discard;
     w->close();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 6);
     EXPECT_FALSE(w->isVisible());
 }
