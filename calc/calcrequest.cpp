@@ -175,7 +175,7 @@ std::string number(double v, int digits = 6) {
 // The digits that tell two different values apart, 6 at least.
 int digitsApart(double a, double b) {
     int d = 6;
-    while (d < 17 && number(a, d) == number(b, d))
+    while (d < 17 && !(a == b) && number(a, d) == number(b, d))
         ++d;
     return d;
 }

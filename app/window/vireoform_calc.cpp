@@ -7,6 +7,7 @@
 #include "calcrequest.h"
 #include "decksweep.h"
 #include "firstgrid.h"
+#include "geometrywait.h"
 #include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
@@ -131,9 +132,12 @@ bool TVireoForm::OpenModelFile(const QString& name) {
                                .arg(QString::fromStdString(formatGeneral(info.sweep.mhz.front())));
         m_model.frequencies = info.sweep.mhz;
         m_model.frequencyCards = info.sweep.cardOf;
+        // Off the window's thread, and once: the antenna's drawing below finds the same wires.
         AntennaGeometry g;
         std::string why;
-        const bool wires = fromAntenna && deckGeometry(name.toStdString(), g, why);
+        const bool wires = deckGeometryWaiting(this, nameBytes(name), g, why) && fromAntenna;
+        if (m_closed)
+            return false;
         offerGrid(wires ? &g : nullptr, m_model.frequencies.empty() ? 0.0 : m_model.frequencies[0],
                   why);
         m_model.fieldOfModel = false;
