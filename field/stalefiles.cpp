@@ -25,8 +25,8 @@ pid_t ownerOfName(const std::string& name, const std::string& prefix) {
     const char* e = name.data() + name.size();
     long long pid = 0;
     const auto r = std::from_chars(a, e, pid);
-    if (r.ec != std::errc() || r.ptr == a || r.ptr == e || *r.ptr != '-' || pid <= 0 ||
-        pid > 0x7fffffff)
+    if (r.ec != std::errc() || r.ptr == a || r.ptr == e || (*r.ptr != '-' && *r.ptr != '.') ||
+        pid <= 0 || pid > 0x7fffffff)
         return 0;
     return pid_t(pid);
 }

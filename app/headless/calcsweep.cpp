@@ -2,6 +2,7 @@
 
 #include "memory.h"
 #include "numfmt.h"
+#include "stalefiles.h"
 
 #include <unistd.h>
 
@@ -98,7 +99,9 @@ QString withoutProgressLines(const QString& message) {
 CalcProgressLine::CalcProgressLine(std::string label) : m_label(std::move(label)) {
     if (!::isatty(2))
         return;
-    std::string t = (std::filesystem::temp_directory_path() / "vireo-progress-XXXXXX").string();
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    removeStaleOwned(tmp.string(), "vireo-progress-");
+    std::string t = (tmp / (ownedPrefix("vireo-progress-") + "XXXXXX")).string();
     if (!::mkdtemp(t.data()))
         return;
     m_dir = t;

@@ -44,8 +44,11 @@ bool parseAxis(const std::string& text, AxisInput& a) {
     const std::string steps = text.substr(c2 + 1);
     int n = 0;
     const auto r = std::from_chars(steps.data(), steps.data() + steps.size(), n);
-    if (steps.empty() || r.ec != std::errc() || r.ptr != steps.data() + steps.size())
+    if (steps.empty() || r.ptr != steps.data() + steps.size() ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
         return false;
+    if (r.ec == std::errc::result_out_of_range)
+        n = steps[0] == '-' ? -1 : 1000000; // a count of steps, just too many (or too few)
     // Far beyond any limit: kept there, without an overflow, for the range check to refuse.
     a = {start, stop, n < 1000000 ? n + 1 : 1000001};
     return true;
