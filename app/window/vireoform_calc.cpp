@@ -8,6 +8,7 @@
 #include "decksweep.h"
 #include "firstgrid.h"
 #include "geometrywait.h"
+#include "inifile.h"
 #include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
@@ -60,6 +61,10 @@ QString solverProgramFor(const QString& model) {
 
 void TVireoForm::createCalcSetup() {
     SetDataForm = std::make_unique<TSetDataForm>();
+    // The rate of the last run on this machine, for the setup's estimate (section of its own).
+    if (!SettingsFile.isEmpty())
+        SetDataForm->PointsPerSecond = std::max(
+            0.0, TIniFile(nameBytes(SettingsFile)).ReadFloat("Calculation", "PointsPerSecond", 0));
 }
 
 void TVireoForm::closeCalcSetup() {
@@ -105,8 +110,22 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             SetDataForm->setBoxes(fieldStore().view);
             return;
         }
-        if (fromAntenna && g && !g->segments.empty()) {
-            SetDataForm->setBoxes(firstGrid(e, mhz));
+        SetDataForm->AntennaGrid.reset();
+        if (g && !g->segments.empty() && sane) {
+            SetDataForm->AntennaGrid = firstGrid(e, mhz);
+            if (const double lift = firstGridLift(e, mhz); lift > 0)
+                m_model.gridNote =
+                    mhz > 0 ? uiText("CalcSetup", "FirstGridLift",
+                                     "From antenna: Z lies %1 m (a tenth of the wavelength) "
+                                     "above the wires' plane, off the field at their ends")
+                                  .arg(QString::fromStdString(formatGeneral(lift)))
+                            : uiText("CalcSetup", "FirstGridLiftSize",
+                                     "From antenna: Z lies %1 m (a tenth of the antenna's "
+                                     "size) above the wires' plane, off the field at their ends")
+                                  .arg(QString::fromStdString(formatGeneral(lift)));
+        }
+        if (fromAntenna && SetDataForm->AntennaGrid) {
+            SetDataForm->setBoxes(*SetDataForm->AntennaGrid);
             return;
         }
         if (fromAntenna)
@@ -135,7 +154,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
         // Off the window's thread, and once: the antenna's drawing below finds the same wires.
         AntennaGeometry g;
         std::string why;
-        const bool wires = deckGeometryWaiting(this, nameBytes(name), g, why) && fromAntenna;
+        const bool wires = deckGeometryWaiting(this, nameBytes(name), g, why);
         if (m_closed)
             return false;
         offerGrid(wires ? &g : nullptr, m_model.frequencies.empty() ? 0.0 : m_model.frequencies[0],
