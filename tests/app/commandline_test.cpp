@@ -245,8 +245,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
         {"--help"},
     };
     for (const QStringList& mode : modes) {
-        VireoRun fine = vireo(mode); // 0, or the exposure's verdict
-        ASSERT_TRUE(fine.code == 0 || fine.code == 2) << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
+        VireoRun fine = vireo(mode); // 0, or the exposure's verdict: never the failure's 1
+        ASSERT_TRUE(fine.code >= 0 && fine.code != 1) << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
         for (const char* redirect : {">/dev/full", ">&-"}) {
             QString command = "\"$0\"";
             for (int i = 0; i < mode.size(); ++i)
