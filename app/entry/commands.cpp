@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include "calculatecmd.h"
 #include "comparecmd.h"
 #include "convertcmd.h"
 #include "drawingmodes.h"
@@ -79,8 +78,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
         {"--export-frames", "DIR FILE --frames N [options]", drawingExportFramesHelp,
          runDrawingExportFrames},
-        {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
-         runCalculate},
+        {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]",
+         calculateModeHelp, runCalculateMode},
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
