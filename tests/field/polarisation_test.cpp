@@ -111,6 +111,13 @@ TEST(Polarisation, HugePhasesAreReducedFirst) {
     EXPECT_NEAR(instantaneousLength(point(2, 1e20, 0, 0), 0),
                 2 * std::fabs(std::cos(280 * std::numbers::pi / 180)), 1e-12);
     EXPECT_NEAR(polarisationEllipse(point(2, 0, 1, 90 + 360.0 * 1099511627776.0)).minor, 1, 1e-12);
+    // Amplitudes whose squares would underflow or overflow: the same ellipse, scaled.
+    for (double a : {1e-200, 1e200}) {
+        const PolarisationEllipse big = polarisationEllipse(point(2 * a, 0, a, 90));
+        EXPECT_NEAR(big.major / a, 2, 1e-12) << a;
+        EXPECT_NEAR(big.minor / a, 1, 1e-12) << a;
+        EXPECT_NEAR(instantaneousLength(point(2 * a, 0, a, 90), 0) / a, 2, 1e-12) << a;
+    }
     for (double ok : {0.0, -1e6, 1e6, 359.5})
         EXPECT_TRUE(phaseAccepted(ok)) << ok;
     for (double no : {1e6 + 1, 1e20, -1e300, std::nan(""), HUGE_VAL})
