@@ -192,7 +192,8 @@ std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::st
                             "vireo " + args[0] + ": " + args[i] +
                             (again == m ? " is given twice" : " is another mode: one mode a run") +
                             " (see vireo --help)");
-                return m->run(std::vector<std::string>(args.begin() + 1, args.end()));
+                return withOutputChecked(
+                    args[0], m->run(std::vector<std::string>(args.begin() + 1, args.end())));
             }
         bool options = true;
         for (const std::string& a : args) {
