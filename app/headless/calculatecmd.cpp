@@ -247,8 +247,10 @@ int runCalculate(const std::vector<std::string>& args) {
     const std::string& result = names[1];
     if (result.empty())
         return failWith(kMode + "RESULT must not be empty");
-    // A result is a field file, as --convert writes (a sweep puts the frequency before ".vrd").
-    if (!endsInVrd(result))
+    // A result is a field file, as --convert writes (a sweep puts the frequency before ".vrd");
+    // one that is the model itself is refused below, saying so.
+    std::error_code sameEc;
+    if (!endsInVrd(result) && !std::filesystem::equivalent(result, model, sameEc))
         return failWith(kMode + "RESULT must end in .vrd, not \"" + result + "\"");
     const char* axisName[3] = {"--x", "--y", "--z"};
     for (int k = 0; k < 3; ++k)
