@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -117,9 +118,14 @@ template <std::size_t N> bool lookUp(const Name (&names)[N], std::string_view te
     return false;
 }
 
+// As many digits as read back as the number (300000.0000001 is not 300000), 10 at least.
 std::string numberText(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
+    for (int digits = 10; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
     return buf;
 }
 
@@ -275,7 +281,19 @@ double ExposureRule::termQuotientAt(std::size_t term, std::size_t index, bool* f
     return std::max(qe, qh);
 }
 
+void ExposureRule::showColumnAverage(std::vector<double> q, std::size_t plane) {
+    if (plane == 0 || q.size() != plane)
+        return;
+    m_average = std::move(q);
+    m_averagePlane = plane;
+}
+
 double ExposureRule::quotientAt(std::size_t index, bool* fromH) const {
+    if (!m_average.empty()) {
+        if (fromH && !m_terms.empty())
+            termQuotientAt(0, index, fromH);
+        return index < size() ? m_average[index % m_averagePlane] : 0;
+    }
     double sum = 0, largest = -1;
     for (std::size_t i = 0; i < m_terms.size(); ++i) {
         bool h = false;

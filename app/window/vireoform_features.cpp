@@ -10,6 +10,7 @@
 #include "exportfeature.h"
 #include "exposurefeature.h"
 #include "helpfeature.h"
+#include "openemsfeature.h"
 #include "plotimagefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
@@ -24,6 +25,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
     m_features.push_back(std::make_unique<CutFeature>(h));
     m_features.push_back(std::make_unique<ExportFeature>(h));
+    m_features.push_back(std::make_unique<OpenEmsFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<DbRangeFeature>(h));
     m_features.push_back(std::make_unique<ExposureFeature>(h));
