@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "boundarycmd.h"
 #include "calculatecmd.h"
 #include "comparecmd.h"
 #include "convertcmd.h"
@@ -92,6 +93,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
+        {"--boundary", "FILE [FILE_H] [exposure options | --level V --field e|h] [--out SURFACE]",
+         boundaryHelp, runBoundary},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };
