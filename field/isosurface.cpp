@@ -67,16 +67,14 @@ public:
 
     void run(int32_t k0, int32_t k1, bool lastPlane, SlabResult& out) {
         m_out = &out;
-        std::vector<double> a(m_plane), b(m_plane);
-        m_values.fill(m_plane * std::size_t(k0), m_plane, a.data());
         for (int32_t k = k0; k < k1; ++k) {
-            m_values.fill(m_plane * std::size_t(k + 1), m_plane, b.data());
+            const std::vector<double>& a = plane(k);
+            const std::vector<double>& b = plane(k + 1);
             nodes(a, k);
             cells(a, b, k);
-            std::swap(a, b);
         }
         if (lastPlane)
-            nodes(a, k1);
+            nodes(plane(k1), k1);
     }
 
 private:
@@ -86,6 +84,20 @@ private:
     double m_level;
     std::size_t m_plane;
     SlabResult* m_out = nullptr;
+    // The values of four consecutive planes: the two of the cells at hand and one on either
+    // side for the gradient across them. Each plane is read once a slab.
+    std::array<std::vector<double>, 4> m_planes;
+    std::array<int32_t, 4> m_planeOf{-1, -1, -1, -1};
+
+    const std::vector<double>& plane(int32_t k) {
+        const std::size_t slot = std::size_t(k) & 3;
+        if (m_planeOf[slot] != k) {
+            m_planes[slot].resize(m_plane);
+            m_values.fill(m_plane * std::size_t(k), m_plane, m_planes[slot].data());
+            m_planeOf[slot] = k;
+        }
+        return m_planes[slot];
+    }
 
     struct Corner {
         double p[3];
@@ -120,13 +132,13 @@ private:
             }
     }
 
-    double valueAt(int32_t i, int32_t j, int32_t k) const {
-        return m_values.at(std::size_t(recordIndex(m_g.nx, m_g.ny, i, j, k)));
+    double valueAt(int32_t i, int32_t j, int32_t k) {
+        return plane(k)[std::size_t(j) * std::size_t(m_g.nx) + std::size_t(i)];
     }
 
     // The gradient of the value at a grid point: central differences inside, one-sided at
     // the grid's sides.
-    void gradient(int32_t i, int32_t j, int32_t k, double g[3]) const {
+    void gradient(int32_t i, int32_t j, int32_t k, double g[3]) {
         const int32_t idx[3] = {i, j, k}, n[3] = {m_g.nx, m_g.ny, m_g.nz};
         for (int a = 0; a < 3; ++a) {
             int32_t lo[3] = {i, j, k}, hi[3] = {i, j, k};
@@ -139,7 +151,7 @@ private:
 
     // Where the level lies on the edge from a corner inside to one outside, with the normal
     // there (null when the gradient gives none).
-    SurfaceVertex edgeVertex(const Corner& in, const Corner& out, bool& normal) const {
+    SurfaceVertex edgeVertex(const Corner& in, const Corner& out, bool& normal) {
         double t = (in.v - m_level) / (in.v - out.v);
         // A value that is not a number, or an infinite one, gives no crossing between the two:
         // the boundary is put at the corner outside, never nearer than the data shows.
