@@ -6,6 +6,7 @@
 #include "drawlist.h"
 #include "glcompile.h"
 #include "glyphs.h"
+#include "isosurface.h"
 #include "pointvalue.h"
 #include "records.h"
 #include "scale.h"
@@ -65,6 +66,11 @@ public:
     // BuildLists) makes the list follow a change of either or of the view.
     std::vector<WireLine> Wires;
     bool ShowAntenna = false;
+    // The compliance boundary (boundarydraw.h): its triangles in metres, every three one
+    // triangle, drawn when shown. SetBoundary replaces them (the next frame draws them).
+    std::vector<SurfaceVertex> BoundaryTriangles;
+    bool ShowBoundary = false;
+    void SetBoundary(std::vector<SurfaceVertex> triangles);
     bool ShowColScale = false;
     bool ShowRefGrid = false;
     bool ShowPattern = true;
@@ -251,7 +257,7 @@ private:
         int32_t viewMode = 0;
         uint32_t fontBase = 0;
         bool colScale = false, pattern = false, refGrid = false, cord = false, digits = false,
-             slices = false, moving = false;
+             slices = false, moving = false, boundary = false;
         uint64_t lists = 0;
         bool operator==(const FrameKey&) const = default;
     };

@@ -154,6 +154,7 @@ TVRDRAW::FrameKey TVRDRAW::frameKey() const {
     k.digits = ShowDigits;
     k.slices = ShowSlices;
     k.moving = m_moving;
+    k.boundary = ShowBoundary;
     k.lists = m_listGeneration;
     return k;
 }
@@ -161,4 +162,9 @@ TVRDRAW::FrameKey TVRDRAW::frameKey() const {
 void TVRDRAW::FrameShown() {
     m_shownKey = frameKey();
     m_shownValid = true;
+}
+
+void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles) {
+    BoundaryTriangles = std::move(triangles);
+    ++m_listGeneration;
 }

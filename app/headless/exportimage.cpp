@@ -4,6 +4,7 @@
 #include "application.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
+#include "boundaryfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
 #include "headlessapp.h"
@@ -54,7 +55,9 @@ std::string exportImageUsage() {
            "  --compare B           the difference from the same field of B (same grid), as\n"
            "                        File > Compare with... shows it (dB, or linear with --scale "
            "lin)\n"
-           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n";
+           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n"
+           "  --boundary            with --scale exposure: the surface where the quotient\n"
+           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n";
 }
 
 namespace {
@@ -102,7 +105,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
                             {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
                              "--size", "--standard", "--people", "--frequency", "--component",
                              "--phase", "--frames", "--compare", "--antenna"},
-                            {"--normalized"}, parsed, problem))
+                            {"--normalized", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
     std::vector<std::pair<std::string, std::string>> exposureOptions;
@@ -113,6 +116,10 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         const std::string& value = option.second;
         if (name == "--frames" && !frames)
             return bad("unknown option --frames");
+        if (name == "--boundary") {
+            o.boundary = true;
+            continue;
+        }
         if (name == "--normalized") {
             o.normalized = true;
             continue;
@@ -216,6 +223,8 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         return bad((bothFields ? std::string("--field eh") : exposureOptions.front().first) +
                    " needs --scale exposure");
     }
+    if (o.boundary && !o.exposure)
+        return bad("--boundary needs --scale exposure (it draws where the quotient reaches 100 %)");
     if (o.exposure && (o.component || frames))
         return bad("--scale exposure shows the magnitude: it takes no --component or --frames");
     if (frames) {
@@ -357,6 +366,10 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         }
         x.mhz = c.mhz ? *c.mhz : *form.ShownFieldMHz;
         if (!form.feature<ExposureFeature>()->setExposure(x)) {
+            error = o.file + ": " + form.LastMessage.toStdString();
+            return {};
+        }
+        if (o.boundary && !form.feature<BoundaryFeature>()->showBoundary(BoundarySetup{})) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};
         }

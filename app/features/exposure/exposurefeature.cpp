@@ -152,14 +152,31 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
     return applyExposure(choice, true);
 }
 
+std::shared_ptr<const ExposureRule> exposureRuleFor(const FieldStore& s, const ExposureSetup& choice,
+                                                    std::string& error) {
+    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    error = exposureChoiceError(ExposureStandard(choice.standard), ExposurePeople(choice.people),
+                                formatGeneral(choice.mhz), ExposureFields(choice.fields),
+                                s.e.loaded, s.h.loaded, sameGrid);
+    if (!error.empty())
+        return nullptr;
+    const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
+                                               ExposurePeople(choice.people), choice.mhz);
+    const bool e = choice.fields != int(ExposureFields::H);
+    const bool h = choice.fields != int(ExposureFields::E);
+    // Both sets place their points (either may be shown); the chosen ones are assessed. Sets on
+    // different grids do not share indices: only the assessed one is given.
+    return std::make_shared<ExposureRule>(
+        e || sameGrid ? s.e.points.span() : std::span<const FieldPoint>{},
+        h || sameGrid ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h, e, h);
+}
+
 bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     FieldStore& s = m_host.store();
     TVRDRAW* Engine = m_host.engine();
-    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
-    const std::string error = exposureChoiceError(
-        ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
-        ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid);
-    if (!Engine || !error.empty()) {
+    std::string error;
+    auto rule = exposureRuleFor(s, choice, error);
+    if (!Engine || !rule) {
         if (!error.empty() && report)
             m_host.showMessage(QString::fromStdString(error));
         return false;
@@ -168,12 +185,6 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
     const bool h = choice.fields != int(ExposureFields::E);
-    // Both sets place their points (either may be shown); the chosen ones are assessed. Sets on
-    // different grids do not share indices: only the assessed one is given.
-    const bool shared = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
-    auto rule = std::make_shared<ExposureRule>(
-        e || shared ? s.e.points.span() : std::span<const FieldPoint>{},
-        h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h, e, h);
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         m_host.fieldChoice().setItemIndex(1);

@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
+class ExposureRule;
 class FeatureHost;
 class PointValueRule;
+struct FieldStore;
 class QAction;
 
 // A choice of the exposure dialog.
@@ -18,6 +21,13 @@ struct ExposureSetup {
     int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
     double mhz = 145;
 };
+
+// The quotients of a choice on the store's sets: the one place where the dialog's choice
+// becomes a rule (the view's exposure scale and the boundary both take theirs from here).
+// Null, with the message, when the choice does not fit the sets.
+std::shared_ptr<const ExposureRule> exposureRuleFor(const FieldStore& store,
+                                                    const ExposureSetup& choice,
+                                                    std::string& error);
 
 class ExposureFeature : public WindowFeature, public DerivedQuantity {
 public:
