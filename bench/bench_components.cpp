@@ -17,9 +17,8 @@
 #include "componentsfeature.h"
 #include "fieldstore.h"
 #include "glpanel.h"
-#include "grid.h"
+#include "samplefiles.h"
 #include "vireoform.h"
-#include "vrdfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,47 +39,8 @@ namespace {
 
 constexpr int kSide = 501;
 
-// An E set of n x n points whose polarisation turns from linear to circular across the plane.
 std::string sampleFile() {
-    const auto p = std::filesystem::temp_directory_path() / "vireo-bench-components-501.vrd";
-    if (std::filesystem::exists(p))
-        return p.string();
-    FieldStore s;
-    GridSpec g;
-    g.power = 1;
-    g.xStart = -2;
-    g.xStop = 2;
-    g.yStart = -1.5;
-    g.yStop = 1.5;
-    g.nx = g.ny = kSide;
-    g.nz = 1;
-    s.e.grid = g;
-    s.e.points = PointArray(std::size_t(g.pointTotal()));
-    std::size_t i = 0;
-    for (int iy = 0; iy < kSide; ++iy)
-        for (int ix = 0; ix < kSide; ++ix, ++i) {
-            FieldPoint& q = s.e.points[i];
-            q = FieldPoint{};
-            q.x = axisCoord(g.xStart, g.xStop, kSide, ix);
-            q.y = axisCoord(g.yStart, g.yStop, kSide, iy);
-            const double r = std::hypot(q.x, q.y);
-            const double a = 2.0 / (1 + 4 * r * r);
-            q.ampX = a;
-            q.phaseX = -360 * r;
-            q.ampY = a * (0.5 + 0.5 * std::cos(3 * q.x));
-            q.phaseY = q.phaseX + 90 * q.y;
-            q.ampZ = 0.2 * a;
-            q.phaseZ = 30;
-            q.magnitude = std::sqrt(q.ampX * q.ampX + q.ampY * q.ampY + q.ampZ * q.ampZ);
-        }
-    const Extremes x = extremesOf(s.e.points.span());
-    s.e.max = x.max;
-    s.e.min = x.min;
-    s.e.loaded = true;
-    s.anyLoaded = true;
-    s.power = 1;
-    saveVrdFile(s, p.string());
-    return p.string();
+    return polarisedFile("vireo-bench-components-501.vrd", kSide);
 }
 
 struct Window {

@@ -1,6 +1,7 @@
 // Importing a NEC-2 report whose near-field table has 1,000,000 rows, against numpy.loadtxt
-// reading the same rows of the same file in a child python3, in both layouts of the rows:
-// nec2c's (93 columns, about 94 MB) and the classic solver's (99 columns, about 100 MB). Each
+// reading the same rows of the same file in a child python3, in three layouts of the rows:
+// nec2c's (93 columns, about 94 MB), the classic solver's (99 columns, about 100 MB) and a wider
+// one of the same shape (111 columns: coordinates %12.4f, magnitudes %15.4E, phases %10.2f). Each
 // side times only its own work: the import from the call to its return, numpy.loadtxt from
 // inside the script (the interpreter's start and numpy's import are left out). The whole
 // program runs on one core (its affinity is set to the CPU it starts on, which the child
@@ -45,7 +46,8 @@ struct Sample {
     }
 };
 
-enum Layout { Nec2c = 0, Classic = 1 };
+enum Layout { Nec2c = 0, Classic = 1, Wide = 2 };
+constexpr int kLayouts = 3;
 
 // A report in nec2c's layout (banner, power budget, the electric table) or in the classic one.
 Sample makeSample(Layout layout) {
@@ -98,8 +100,10 @@ Sample makeSample(Layout layout) {
     for (const char* line : head)
         std::fprintf(f, "%s\n", line);
     out.headerLines = int(head.size());
-    const char* row = layout == Nec2c ? "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f\n"
-                                      : "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f\n";
+    const char* rows[kLayouts] = {"%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f\n",
+                                  "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f\n",
+                                  "%12.4f%12.4f%12.4f%15.4E%10.2f%15.4E%10.2f%15.4E%10.2f\n"};
+    const char* row = rows[layout];
     uint64_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -123,12 +127,14 @@ Sample makeSample(Layout layout) {
 }
 
 const Sample& sample(int layout) {
-    static const Sample s[2] = {makeSample(Nec2c), makeSample(Classic)};
+    static const Sample s[kLayouts] = {makeSample(Nec2c), makeSample(Classic), makeSample(Wide)};
     return s[layout];
 }
 
 const char* layoutName(int layout) {
-    return layout == Nec2c ? "nec2c (93 columns)" : "classic (99 columns)";
+    const char* names[kLayouts] = {"nec2c (93 columns)", "classic (99 columns)",
+                                   "wide (111 columns)"};
+    return names[layout];
 }
 
 double median(std::vector<double> v) {
@@ -138,7 +144,8 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::vector<double> importTimes[2], numpyTimes[2][2]; // [layout], [layout][9 columns, 6]
+std::vector<double> importTimes[kLayouts],
+    numpyTimes[kLayouts][2]; // [layout], [layout][9 columns, 6]
 
 void rangeCounters(benchmark::State& state, const std::vector<double>& t) {
     state.counters["median_ms"] = median(t) * 1e3;
@@ -278,6 +285,19 @@ BENCHMARK(BM_NumpyLoadtxt)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(BM_ImportReport)
+    ->ArgName("layout")
+    ->Arg(Wide)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_NumpyLoadtxt)
+    ->ArgNames({"layout", "columns"})
+    ->Args({Wide, 9})
+    ->Args({Wide, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 
@@ -292,7 +312,7 @@ int main(int argc, char** argv) {
     CPU_SET(cpu, &one);
     if (::sched_setaffinity(0, sizeof one, &one) != 0)
         std::fprintf(stderr, "bench_import: cannot keep to one core\n");
-    for (int layout : {Nec2c, Classic}) {
+    for (int layout : {Nec2c, Classic, Wide}) {
         const Sample& s = sample(layout);
         if (s.bytes == 0) {
             std::fprintf(stderr, "bench_import: cannot write the sample report\n");
@@ -304,7 +324,7 @@ int main(int argc, char** argv) {
     std::printf("on one core: CPU %d\n", cpu);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (int layout : {Nec2c, Classic}) {
+    for (int layout : {Nec2c, Classic, Wide}) {
         const double mb = double(sample(layout).bytes) / 1e6;
         const double imp = median(importTimes[layout]);
         if (imp <= 0)
@@ -315,7 +335,7 @@ int main(int argc, char** argv) {
             const double np = median(numpyTimes[layout][c]);
             if (np > 0)
                 std::printf("  median numpy.loadtxt, %d columns: %.1f ms; the import is %.1fx "
-                            "faster (target 3x)\n",
+                            "faster (target 5x)\n",
                             c == 0 ? 9 : 6, np * 1e3, np / imp);
         }
     }

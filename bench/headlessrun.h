@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -63,4 +66,44 @@ inline HeadlessRun runHeadless(const std::string& exe, std::vector<std::string> 
             double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
     r.peakMB = double(ru.ru_maxrss) / 1024.0; // kB -> MB
     return r;
+}
+
+// The baseline build to compare with, from VIREO_BENCH_BASELINE (the path of another build's
+// vireo), or empty. Each case then runs both builds in turn, paired, in the same conditions.
+inline std::string baselineVireo() {
+    const char* b = std::getenv("VIREO_BENCH_BASELINE");
+    return b && *b ? std::string(b) : std::string();
+}
+
+// Median, lowest and highest of a set of figures.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+inline Spread spreadOf(std::vector<double> v) {
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.low = v.front();
+    s.high = v.back();
+    return s;
+}
+
+// The machine's load averages as uptime prints them ("0.87 2.63 3.27").
+inline std::string machineLoad() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f)
+        return "?";
+    char buf[64] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string s(buf, n);
+    std::size_t cut = 0;
+    for (int spaces = 0; cut < s.size() && spaces < 3; ++cut)
+        if (s[cut] == ' ')
+            ++spaces;
+    return s.substr(0, cut ? cut - 1 : 0);
 }

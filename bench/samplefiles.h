@@ -50,6 +50,50 @@ inline std::string humpFile(const std::string& name, int n, int nz) {
     return p.string();
 }
 
+// An E set of n x n points on -2 .. 2 x -1.5 .. 1.5 m whose polarisation turns from linear to
+// circular across the plane, with its components (for the instantaneous field).
+inline std::string polarisedFile(const std::string& name, int n) {
+    const std::filesystem::path p = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::exists(p))
+        return p.string();
+    FieldStore s;
+    GridSpec g;
+    g.power = 1;
+    g.xStart = -2;
+    g.xStop = 2;
+    g.yStart = -1.5;
+    g.yStop = 1.5;
+    g.nx = g.ny = n;
+    g.nz = 1;
+    s.e.grid = g;
+    s.e.points = PointArray(std::size_t(g.pointTotal()));
+    std::size_t i = 0;
+    for (int iy = 0; iy < n; ++iy)
+        for (int ix = 0; ix < n; ++ix, ++i) {
+            FieldPoint& q = s.e.points[i];
+            q = FieldPoint{};
+            q.x = axisCoord(g.xStart, g.xStop, n, ix);
+            q.y = axisCoord(g.yStart, g.yStop, n, iy);
+            const double r = std::hypot(q.x, q.y);
+            const double a = 2.0 / (1 + 4 * r * r);
+            q.ampX = a;
+            q.phaseX = -360 * r;
+            q.ampY = a * (0.5 + 0.5 * std::cos(3 * q.x));
+            q.phaseY = q.phaseX + 90 * q.y;
+            q.ampZ = 0.2 * a;
+            q.phaseZ = 30;
+            q.magnitude = std::sqrt(q.ampX * q.ampX + q.ampY * q.ampY + q.ampZ * q.ampZ);
+        }
+    const Extremes x = extremesOf(s.e.points.span());
+    s.e.max = x.max;
+    s.e.min = x.min;
+    s.e.loaded = true;
+    s.anyLoaded = true;
+    s.power = 1;
+    saveVrdFile(s, p.string());
+    return p.string();
+}
+
 // E and H sets of 101 x 101 x 101 points on -1 .. 1 m, both 1 / (r + 0.05): 165 MB.
 inline std::string cubeFile(const std::string& name) {
     const std::filesystem::path p = std::filesystem::temp_directory_path() / name;

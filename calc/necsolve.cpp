@@ -424,6 +424,8 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 (request.fieldKind == 1 || placeSet(e, request, s, out.fields.e, out.error)))
                 if (request.fieldKind != 0)
                     placeSet(h, request, s, out.fields.h, out.error);
+            out.fields.frequencyMHz =
+                request.fieldKind == 1 ? h.meta.frequencyMHz : e.meta.frequencyMHz;
         } catch (const std::bad_alloc&) {
             out.error = name + ": not enough memory to read nec2c's report" + where;
         }
@@ -597,10 +599,17 @@ bool prepareNecStore(const GridSpec& req, FieldStore& s, std::string& error) {
     s.e.grid = req;
     s.h.grid = req;
     s.power = req.power;
+    // nec2c's amplitudes are peak values, scaled to the request's power at the feed.
+    FieldMeta meta;
+    meta.amplitude = AmplitudeConvention::Peak;
+    meta.valuesPower = meta.sourcePower = req.power;
+    s.e.meta = s.h.meta = meta;
     return true;
 }
 
 void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store) {
+    if (f.frequencyMHz > 0)
+        store.e.meta.frequencyMHz = store.h.meta.frequencyMHz = f.frequencyMHz;
     if (!f.e.empty())
         std::copy(f.e.begin(), f.e.end(), store.e.points.data() + s.firstPoint);
     if (!f.h.empty())

@@ -48,6 +48,7 @@ std::string necStripDeck(std::string_view deckText, const GridSpec& request, con
 // The points of one strip, on the request's exact coordinates and scaled to its power.
 struct NecStripFields {
     std::vector<FieldPoint> e, h; // as the request's kind asks
+    double frequencyMHz = 0;      // of nec2c's run; 0 when its report gave none
 };
 
 // The full path of `program` (as the shell finds it in PATH), or "" when there is none.

@@ -170,6 +170,13 @@ QImage SurfacelessGL::readPixels() const {
     if (!m_fbo || m_width < 1 || m_height < 1)
         return {};
     QImage img(m_width, m_height, QImage::Format_RGBA8888);
+    readRgba(img.bits()); // rows of RGBA8888 at this width need no padding
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+bool SurfacelessGL::readRgba(unsigned char* rgba) const {
+    if (!m_fbo || m_width < 1 || m_height < 1)
+        return false;
     std::vector<uchar> rows(std::size_t(m_width) * std::size_t(m_height) * 4);
     FboApi gl;
     const bool resolve = m_samples > 0 && gl.load();
@@ -186,8 +193,9 @@ QImage SurfacelessGL::readPixels() const {
         gl.bindFramebuffer(GL_FRAMEBUFFER, m_fbo); // drawing goes on where it went
     const std::size_t stride = std::size_t(m_width) * 4;
     for (int y = 0; y < m_height; ++y) // GL's first row is the bottom one
-        std::memcpy(img.scanLine(y), rows.data() + std::size_t(m_height - 1 - y) * stride, stride);
-    return img.convertToFormat(QImage::Format_RGB32);
+        std::memcpy(rgba + std::size_t(y) * stride,
+                    rows.data() + std::size_t(m_height - 1 - y) * stride, stride);
+    return true;
 }
 
 void SurfacelessGL::destroy() {

@@ -25,6 +25,9 @@ public:
     bool create(int width, int height, std::string& error);
     // The framebuffer's pixels (its samples resolved), top row first, opaque.
     QImage readPixels() const;
+    // The same pixels as RGBA bytes, top row first, into `rgba` (width x height x 4 bytes):
+    // the picture before its conversion to a QImage. False without a framebuffer.
+    bool readRgba(unsigned char* rgba) const;
     // The samples of each pixel: 0 when the driver gave none beyond one.
     int samples() const { return m_samples; }
     // Frees the framebuffer and the context; also done by the destructor.

@@ -1,6 +1,23 @@
 #include "fieldstore.h"
 
 #include <algorithm>
+#include <cmath>
+
+double rmsFactor(AmplitudeConvention c) {
+    return c == AmplitudeConvention::Peak ? 1 / std::sqrt(2.0) : 1.0;
+}
+
+const char* amplitudeConventionName(AmplitudeConvention c) {
+    switch (c) {
+    case AmplitudeConvention::Peak:
+        return "peak";
+    case AmplitudeConvention::Rms:
+        return "rms";
+    case AmplitudeConvention::NotStated:
+        break;
+    }
+    return "not stated";
+}
 
 Extremes extremesOf(std::span<const FieldPoint> points) {
     Extremes x;
@@ -35,11 +52,12 @@ void FieldStore::copyViewFromCurrentGrid() {
 }
 
 void installSet(FieldStore& store, bool isH, PointArray&& points, const GridSpec& grid,
-                const Extremes& extremes) {
+                const Extremes& extremes, const FieldMeta& meta) {
     FieldSet& set = isH ? store.h : store.e;
     store.pointCount = int32_t(points.size());
     set.points = std::move(points);
     set.grid = grid;
+    set.meta = meta;
     set.max = extremes.max;
     set.min = extremes.min;
     set.loaded = true;

@@ -9,9 +9,25 @@
 #include <cstdint>
 #include <span>
 
+// What a set's numbers mean beyond their grid: the amplitude convention, the frequency and the
+// feed power the magnitudes stand for. Loaders fill it; anything that compares a field with a
+// level or with another field reads it.
+struct FieldMeta {
+    AmplitudeConvention amplitude = AmplitudeConvention::NotStated;
+    double frequencyMHz = 0; // 0: not stated
+    double valuesPower = 0;  // W at the feed; 0: not known
+    double sourcePower = 0;  // W at the feed of the field as its source gave it; 0: not known
+};
+
+// The factor that turns a set's amplitudes into rms values: 1/sqrt 2 for peak, else 1 (a set
+// that does not state its convention is taken as rms).
+double rmsFactor(AmplitudeConvention c);
+const char* amplitudeConventionName(AmplitudeConvention c); // "peak", "rms", "not stated"
+
 struct FieldSet {
     PointArray points; // exactly grid.pointTotal() records while loaded
     GridSpec grid;
+    FieldMeta meta;
     double max = 0, min = 0;
     bool loaded = false;
 };
@@ -72,7 +88,7 @@ struct FieldStore {
 
 // Replaces the set of one kind with newly read points (the other set stays as it was).
 void installSet(FieldStore& store, bool isH, PointArray&& points, const GridSpec& grid,
-                const Extremes& extremes);
+                const Extremes& extremes, const FieldMeta& meta = {});
 
 // Makes a loaded set current at its first plane: its grid, extremes and view extents.
 void makeSetCurrent(FieldStore& store, bool isH);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,14 +51,45 @@ std::optional<double> lineValue(std::string_view line) {
     return v;
 }
 
+// The section heading: "FREQUENCY" between runs of dashes (nec2c "------ FREQUENCY ------",
+// the classic "- - - - FREQUENCY - - - -"), nothing else on the line.
+bool isFrequencyHeading(std::string_view line) {
+    std::size_t dashes = 0;
+    std::string word;
+    for (char c : line) {
+        if (c == '-')
+            ++dashes;
+        else if (!isBlank(c))
+            word += char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return dashes >= 2 && word == "FREQUENCY";
+}
+
 } // namespace
 
+void NecFrequencyScan::feed(std::string_view line) {
+    if (isFrequencyHeading(line)) {
+        m_after = 1;
+        return;
+    }
+    if (m_after == 0)
+        return;
+    // The value stands on one of the few lines below the heading.
+    if (std::optional<double> v = lineValue(line)) {
+        m_value = v;
+        m_after = 0;
+    } else if (++m_after > 4) {
+        m_after = 0;
+    }
+}
+
 std::optional<double> necReportFrequencyMHz(std::string_view text) {
+    NecFrequencyScan scan;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        if (std::optional<double> v = lineValue(line))
-            return v;
+        scan.feed(text.substr(0, end));
+        if (scan.value())
+            return scan.value();
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);

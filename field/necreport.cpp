@@ -1,5 +1,6 @@
 #include "necreport.h"
 
+#include "necfrequency.h"
 #include "numfmt.h"
 #include "parallel.h"
 #include "rowgrid.h"
@@ -115,19 +116,50 @@ RowStatus parseRow(const char* p, const char* const end, double scale, FieldPoin
     return RowStatus::Ok;
 }
 
-// The rows nec2c and the classic solver print have fixed columns: X, Y and Z as %10.4f, then
-// each component's magnitude as %13.4E (classic: %14.4E) and its phase as %8.2f (%9.2f). A row
-// of that length whose fields all have the printed shape, each after a space, is read column
-// by column, eight bytes at a time and without searching; it gives exactly what parseRow
-// gives. Any other row goes to parseRow.
+// The rows reports print have fixed columns: X, Y and Z as %W.4f, then each component's
+// magnitude as %W.4E and its phase as %W.2f, with widths that differ from one solver to the next
+// (nec2c: 10, 13 and 8; the classic solver: 10, 14 and 9; others print wider). The widths are
+// learned from a row, and the rows after it that have the same widths, whose fields all have the
+// printed shape, each after a space, are read column by column, eight bytes at a time and
+// without searching; that gives exactly what parseRow gives. Any other row goes to parseRow.
 struct FixedLayout {
-    std::size_t length;
-    uint8_t width[9];
+    std::size_t length = 0; // 0: none
+    uint8_t width[9] = {};
 };
-constexpr FixedLayout kFixedLayouts[] = {
-    {93, {10, 10, 10, 13, 8, 13, 8, 13, 8}},
-    {99, {10, 10, 10, 14, 9, 14, 9, 14, 9}},
-};
+
+// The shortest fields the column readers take: a coordinate "ddd.dddd" or a phase " dddd.dd"
+// in eight bytes, a magnitude "-d.ddddE+dd" in eleven.
+constexpr uint8_t kLeastWidth[9] = {8, 8, 8, 11, 8, 11, 8, 11, 8};
+
+// The columns of the row [p, e): nine fields, each a run of spaces and the text up to the next
+// space, wide enough for its reader. None (length 0) for any other row.
+FixedLayout layoutOf(const char* p, const char* e) {
+    FixedLayout layout;
+    const char* s = p;
+    for (int f = 0; f < 9; ++f) {
+        const char* q = s;
+        while (q < e && *q == ' ')
+            ++q;
+        if (q == e)
+            return {};
+        while (q < e && *q != ' ')
+            ++q;
+        const std::ptrdiff_t width = q - s;
+        if (width < kLeastWidth[f] || width > 255)
+            return {};
+        layout.width[f] = uint8_t(width);
+        s = q;
+    }
+    if (s != e)
+        return {};
+    layout.length = std::size_t(e - p);
+    return layout;
+}
+
+bool sameLayout(const FixedLayout& a, const FixedLayout& b) {
+    return a.length == b.length && std::memcmp(a.width, b.width, sizeof a.width) == 0;
+}
+
 constexpr uint64_t kBytes = 0x0101010101010101u;
 constexpr uint64_t kHigh = 0x8080808080808080u;
 
@@ -257,61 +289,62 @@ struct ColumnCache {
     double value[256] = {};
 };
 
-// A row of one of the fixed layouts; `previous` (or null) is the row before it when it has the
-// same layout, whose fields that are the same text need not be read again; `cache` (or null)
-// keeps X values.
-bool parseFixedRow(const char* p, std::size_t length, double scale, const char* previous,
+// A row of the fixed layout `layout`; `previous` (or null) is the row before it when it had
+// the same layout, whose fields that are the same text need not be read again; `cache` (or
+// null) keeps X values. The text compared is the last ten bytes of a field (its value: a
+// coordinate is at most ten bytes long) with blanks before them.
+bool parseFixedRow(const char* p, const FixedLayout& layout, double scale, const char* previous,
                    const FieldPoint* before, ColumnCache* cache, FieldPoint& out) {
-    for (const FixedLayout& layout : kFixedLayouts) {
-        if (length != layout.length)
-            continue;
-        const uint8_t* w = layout.width;
-        double v[9];
-        const char* s = p;
-        for (int f = 0; f < 9; ++f) {
-            const char* end = s + w[f];
-            if (f == 1 || f == 2) {
-                // Y and Z change seldom from row to row.
-                if (previous && w[f] == 10 && load8At(s) == load8At(previous + (s - p)) &&
-                    load8At(s + 2) == load8At(previous + (s - p) + 2)) {
-                    v[f] = f == 1 ? before->y : before->z;
-                    s = end;
-                    continue;
-                }
+    const uint8_t* w = layout.width;
+    double v[9];
+    const char* s = p;
+    for (int f = 0; f < 9; ++f) {
+        const char* end = s + w[f];
+        const bool wide = w[f] >= 10;
+        const char* last10 = end - 10;
+        if ((f == 1 || f == 2) && previous && wide) {
+            // Y and Z change seldom from row to row.
+            const char* was = previous + (end - p);
+            if (load8At(end - 8) == load8At(was - 8) && load8At(last10) == load8At(was - 10) &&
+                (w[f] == 10 || spacesBefore(s, last10))) {
+                v[f] = f == 1 ? before->y : before->z;
+                s = end;
+                continue;
             }
-            std::size_t slot = 0;
-            uint64_t head = 0;
-            uint16_t tail = 0;
-            if (f == 0 && cache) {
-                head = load8At(s);
-                std::memcpy(&tail, s + 8, sizeof tail);
-                slot = std::size_t(((head ^ tail) * 0x9E3779B97F4A7C15u) >> 56);
-                if (cache->head[slot] == head && cache->tail[slot] == tail) {
-                    v[0] = cache->value[slot];
-                    s = end;
-                    continue;
-                }
-            }
-            const bool ok = f < 3                        ? fixed4(s, end, v[f])
-                            : f == 3 || f == 5 || f == 7 ? fixedExp(s, end, v[f])
-                                                         : fixed2(s, end, v[f]);
-            if (!ok || (f > 0 && *s != ' '))
-                return false;
-            if (f == 0 && cache) {
-                cache->head[slot] = head;
-                cache->tail[slot] = tail;
-                cache->value[slot] = v[0];
-            }
-            s = end;
         }
-        const double magnitude = std::sqrt(v[3] * v[3] + v[5] * v[5] + v[7] * v[7]) * scale;
-        if (!std::isfinite(magnitude))
-            return false; // parseRow reports it
-        out = FieldPoint{v[0],         v[1], v[2],         v[3] * scale, v[4],
-                         v[5] * scale, v[6], v[7] * scale, v[8],         magnitude};
-        return true;
+        std::size_t slot = 0;
+        uint64_t head = 0;
+        uint16_t tail = 0;
+        const bool cached = f == 0 && cache && wide;
+        if (cached) {
+            head = load8At(last10);
+            std::memcpy(&tail, end - 2, sizeof tail);
+            slot = std::size_t(((head ^ tail) * 0x9E3779B97F4A7C15u) >> 56);
+            if (cache->head[slot] == head && cache->tail[slot] == tail &&
+                (w[0] == 10 || spacesBefore(s, last10))) {
+                v[0] = cache->value[slot];
+                s = end;
+                continue;
+            }
+        }
+        const bool ok = f < 3                        ? fixed4(s, end, v[f])
+                        : f == 3 || f == 5 || f == 7 ? fixedExp(s, end, v[f])
+                                                     : fixed2(s, end, v[f]);
+        if (!ok || (f > 0 && *s != ' '))
+            return false;
+        if (cached) {
+            cache->head[slot] = head;
+            cache->tail[slot] = tail;
+            cache->value[slot] = v[0];
+        }
+        s = end;
     }
-    return false;
+    const double magnitude = std::sqrt(v[3] * v[3] + v[5] * v[5] + v[7] * v[7]) * scale;
+    if (!std::isfinite(magnitude))
+        return false; // parseRow reports it
+    out = FieldPoint{v[0],         v[1], v[2],         v[3] * scale, v[4],
+                     v[5] * scale, v[6], v[7] * scale, v[8],         magnitude};
+    return true;
 }
 
 int countFields(std::string_view line) {
@@ -353,24 +386,34 @@ const char* afterLineEnd(const char* e, const char* end) {
 // that does not parse.
 RowRun runRows(const char* p, const char* end, double scale, FieldPoint* out, std::size_t most) {
     RowRun run;
-    const char* previous = nullptr; // the last row, when it had a fixed layout
+    const char* previous = nullptr; // the last row, when it had the layout
+    FixedLayout layout;             // the columns of the last row read by them
     ColumnCache cache;
     while (p < end && run.rows < most) {
-        // A row of a fixed layout holds no line end, so the line end is looked for only where
-        // the layout puts it.
         const char* e = nullptr;
         if (out) {
             FieldPoint& point = out[run.rows];
-            for (const FixedLayout& layout : kFixedLayouts) {
+            const FieldPoint* before = run.rows ? &point - 1 : nullptr;
+            // A row of the layout holds no line end, so the line end is looked for only where
+            // the layout puts it.
+            if (layout.length) {
                 const char* at = p + layout.length;
                 if (at <= end && (at == end || *at == '\n' || *at == '\r') &&
-                    parseFixedRow(p, layout.length, scale,
+                    parseFixedRow(p, layout, scale,
                                   previous && p - previous == std::ptrdiff_t(layout.length) + 1
                                       ? previous
                                       : nullptr,
-                                  run.rows ? &point - 1 : nullptr, &cache, point)) {
+                                  before, &cache, point))
                     e = at;
-                    break;
+            }
+            if (!e) {
+                // Another layout from here on, perhaps.
+                const char* lineEnd = findLineEnd(p, end);
+                const FixedLayout here = layoutOf(p, lineEnd);
+                if (here.length && !sameLayout(here, layout)) {
+                    layout = here;
+                    if (parseFixedRow(p, layout, scale, nullptr, before, &cache, point))
+                        e = lineEnd;
                 }
             }
             if (e) {
@@ -415,7 +458,9 @@ bool parseReportRow(std::string_view line, double scale, FieldPoint& out) {
 }
 
 bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out) {
-    return parseFixedRow(line.data(), line.size(), scale, nullptr, nullptr, nullptr, out);
+    const FixedLayout layout = layoutOf(line.data(), line.data() + line.size());
+    return layout.length &&
+           parseFixedRow(line.data(), layout, scale, nullptr, nullptr, nullptr, out);
 }
 
 bool looksLikeNecReport(std::string_view text) {
@@ -562,19 +607,28 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
     };
     // Find the two table headers and the radiated power line of the first power budget.
     TextLines::Mark electric, magnetic;
-    int64_t budgetLine = 0, radiatedLine = 0;
-    std::string radiated;
+    int64_t budgetLine = 0, radiatedLine = 0, inputLine = 0;
+    std::string radiated, input;
+    // The run's frequency as it stood when each table began.
+    NecFrequencyScan frequency;
+    std::optional<double> electricMHz, magneticMHz;
     {
         std::string_view line;
         while (lines.next(line)) {
+            if (!electric.line)
+                frequency.feed(line);
             switch (classify(line)) {
             case ReportLine::Electric:
-                if (!electric.line)
+                if (!electric.line) {
                     electric = lines.mark();
+                    electricMHz = frequency.value();
+                }
                 break;
             case ReportLine::Magnetic:
-                if (!magnetic.line)
+                if (!magnetic.line) {
                     magnetic = lines.mark();
+                    magneticMHz = frequency.value();
+                }
                 break;
             case ReportLine::PowerBudget:
                 if (!budgetLine)
@@ -586,6 +640,11 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
             if (budgetLine && !radiatedLine && containsIgnoreCase(line, "RADIATED")) {
                 radiatedLine = lines.lineNumber();
                 radiated = line;
+            }
+            if (budgetLine && !radiatedLine && !inputLine &&
+                containsIgnoreCase(line, "INPUT POWER")) {
+                inputLine = lines.lineNumber();
+                input = line;
             }
             if (electric.line && radiatedLine)
                 break;
@@ -634,6 +693,20 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
         return false;
     }
     const double scale = std::sqrt(1.2 / power);
+    // The power at the feed, where the budget gives it: with losses in the antenna or the
+    // ground it is more than the radiated power, and it is what a transmitter is rated by.
+    double inputPower = 0;
+    if (inputLine) {
+        std::string_view value = input;
+        const std::size_t eq = value.find('=');
+        value = trimSpaces(eq == std::string_view::npos ? value : value.substr(eq + 1));
+        const std::size_t watts = findIgnoreCase(value, " WATTS");
+        if (watts != std::string_view::npos)
+            value = trimSpaces(value.substr(0, watts));
+        double v = 0;
+        if (parseNumber(value, v) && v >= power)
+            inputPower = v;
+    }
 
     // The units line among the ten lines after the header decides the field.
     if (!lines.seek(table))
@@ -683,6 +756,12 @@ bool parseReport(TextLines& lines, const std::string& name, double knownPower, u
     out.extremes = extremes;
     out.isH = isH;
     out.setsPower = true;
+    // NEC-2's amplitudes are peak values; the table is kept at 1.2 W radiated.
+    out.meta.amplitude = AmplitudeConvention::Peak;
+    const std::optional<double> mhz = &table == &electric ? electricMHz : magneticMHz;
+    out.meta.frequencyMHz = mhz ? *mhz : 0;
+    out.meta.valuesPower = inputPower > 0 ? 1.2 * inputPower / power : 1.2;
+    out.meta.sourcePower = inputPower > 0 ? inputPower : power;
     return true;
 }
 

@@ -21,8 +21,9 @@ bool importNecReport(FieldStore& store, const std::string& name, std::string& er
 // One table row, as the import reads it: fields 1 to 8 (9) split at runs of spaces, the
 // amplitudes scaled by `scale`. False when the row is not one.
 bool parseReportRow(std::string_view line, double scale, FieldPoint& out);
-// The same by the columns of the fixed layouts nec2c and the classic solver print; false for
-// a row that must go to parseReportRow. What it reads is exactly what parseReportRow reads.
+// The same by the row's fixed columns (nec2c's layout, the classic solver's, or any other of the
+// same shape); false for a row that must go to parseReportRow. What it reads is exactly what
+// parseReportRow reads.
 bool parseFixedReportRow(std::string_view line, double scale, FieldPoint& out);
 
 // True when one of the first ten lines carries the banner of a NEC report.

@@ -56,17 +56,32 @@ static_assert(offsetof(GridSpec, power) == 8 && offsetof(GridSpec, nx) == 32 &&
               offsetof(GridSpec, yStart) == 40 && offsetof(GridSpec, ny) == 56 &&
               offsetof(GridSpec, zStart) == 64 && offsetof(GridSpec, nz) == 80);
 
-// The 240-byte header of a .vrd file.
+// Whether the amplitudes of a field are peak or rms values. NEC-2 gives peak amplitudes; every
+// exposure level is rms (rms = peak / sqrt 2). A field that does not say is taken as rms: the
+// reading that can only overstate an exposure quotient.
+enum class AmplitudeConvention : uint8_t { NotStated = 0, Peak = 1, Rms = 2 };
+
+// The 240-byte header of a .vrd file. Files written before the amplitude convention, the
+// frequency and the values' power were recorded hold zeros there: "not stated".
 struct VrdHeader {
     int32_t kind = 0; // 1 E only, 2 H only, 3 E and H on the same grid
     int32_t reserved0 = 0;
     GridSpec grid;
     double power = 0;
-    uint8_t flag = 0;
+    uint8_t amplitude = 0; // AmplitudeConvention; any other value reads as not stated
     uint8_t reserved1[3] = {};
     int32_t pointCount = 0;
-    uint8_t reserved2[128] = {};
+    double frequencyMHz = 0; // of the field; 0 not stated
+    // The power at the antenna's feed (W) that the stored magnitudes stand for, where it is
+    // not `power` (a NEC report's table is kept at 1.2 W radiated); 0: `power`.
+    double valuesPower = 0;
+    // The feed power (W) of the field as its source gave it (a NEC report's input power), where
+    // it is not `power`; 0: `power`. The power an assessment takes by default.
+    double sourcePower = 0;
+    uint8_t reserved2[104] = {};
 };
 static_assert(sizeof(VrdHeader) == 240);
 static_assert(offsetof(VrdHeader, grid) == 8 && offsetof(VrdHeader, power) == 96 &&
-              offsetof(VrdHeader, flag) == 104 && offsetof(VrdHeader, pointCount) == 108);
+              offsetof(VrdHeader, amplitude) == 104 && offsetof(VrdHeader, pointCount) == 108 &&
+              offsetof(VrdHeader, frequencyMHz) == 112 && offsetof(VrdHeader, valuesPower) == 120 &&
+              offsetof(VrdHeader, sourcePower) == 128);

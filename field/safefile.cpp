@@ -102,8 +102,8 @@ std::string safeFileTemporaryPrefix(const std::string& fileName) {
     return "." + fileName + ".vireo-";
 }
 
-SafeFile::SafeFile(std::string path, Temporary temporary)
-    : m_path(std::move(path)), m_temporary(temporary) {}
+SafeFile::SafeFile(std::string path, Temporary temporary, Sync sync)
+    : m_path(std::move(path)), m_temporary(temporary), m_sync(sync) {}
 
 SafeFile::~SafeFile() {
     discard();
@@ -239,7 +239,7 @@ bool SafeFile::commit(std::string& error) {
         return failWith("cannot write the file", m_error);
     if (m_specialMode && ::fchmod(m_fd, m_specialMode) != 0)
         return failWith("cannot keep the file's permissions", errno);
-    if (::fsync(m_fd) != 0)
+    if (m_sync == Sync::Each && ::fsync(m_fd) != 0)
         return failWith("cannot write the file", errno);
     if (m_unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
@@ -258,7 +258,7 @@ bool SafeFile::commit(std::string& error) {
     m_tempName.clear(); // it is the target now
     // The rename is durable only once the folder is synced. Some file systems cannot sync a
     // folder at all (EINVAL); a real I/O error is reported.
-    const int synced = ::fsync(m_dirFd) == 0 ? 0 : errno;
+    const int synced = m_sync == Sync::Later || ::fsync(m_dirFd) == 0 ? 0 : errno;
     discard();
     if (synced == EIO) {
         error = message("the file was replaced but its folder could not be synced", synced);
@@ -281,10 +281,27 @@ void SafeFile::discard() {
     m_buffer.clear();
 }
 
-bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error) {
-    SafeFile f(path);
+bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error,
+                     SafeFile::Sync sync) {
+    SafeFile f(path, SafeFile::Temporary::Auto, sync);
     if (!f.open(error))
         return false;
     f.write(bytes);
     return f.commit(error);
+}
+
+bool syncFolder(const std::string& dir, std::string& error) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = dir + ": cannot open the folder (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // One journal commit for the whole batch. Not syncfs: that would wait for every other
+    // process's writeback on the same disk too, which is the wait the batch avoids.
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (err == 0 || err == EINVAL)
+        return true;
+    error = dir + ": cannot sync the folder (" + std::strerror(err) + ")";
+    return false;
 }

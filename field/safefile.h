@@ -23,8 +23,18 @@ public:
         Auto,  // unnamed where the file system allows, else named
         Named, // always a named temporary beside the target (tests)
     };
+    // Whether commit waits until the file and its folder are on the disk. A sync can wait
+    // seconds behind other processes' writeback, so a batch of files the user can make again
+    // (the frames of an animation) is written without and its folder synced once at the end
+    // (syncFolder). Unsynced, a crash soon after may leave such a file empty or the old one in
+    // place, never a mix of both.
+    enum class Sync {
+        Each,  // file and folder synced by commit
+        Later, // the caller syncs the folder once the batch is written
+    };
 
-    explicit SafeFile(std::string path, Temporary temporary = Temporary::Auto);
+    explicit SafeFile(std::string path, Temporary temporary = Temporary::Auto,
+                      Sync sync = Sync::Each);
     ~SafeFile(); // discards what was written unless committed
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -62,6 +72,7 @@ private:
 
     std::string m_path, m_target, m_dir, m_tempName;
     Temporary m_temporary;
+    Sync m_sync;
     int m_fd = -1;
     int m_dirFd = -1;
     bool m_unnamed = false;
@@ -73,7 +84,13 @@ private:
 };
 
 // The whole save in one call: writes `bytes` to `path` as SafeFile does.
-bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error);
+bool writeFileSafely(const std::string& path, std::string_view bytes, std::string& error,
+                     SafeFile::Sync sync = SafeFile::Sync::Each);
+
+// Puts what was written into the folder `dir` (and renamed there) on the disk: the end of a
+// batch written with SafeFile::Sync::Later. File systems that cannot sync a folder (EINVAL) are
+// not an error; false with a message naming the folder on a real failure.
+bool syncFolder(const std::string& dir, std::string& error);
 
 // The prefix of the named temporary files of a target: "." + the file's name + ".vireo-".
 std::string safeFileTemporaryPrefix(const std::string& fileName);

@@ -518,7 +518,7 @@ std::size_t findIgnoreCase(std::string_view text, std::string_view what) {
 }
 
 void installImportedSet(FieldStore& s, ImportedSet&& in) {
-    installSet(s, in.isH, std::move(in.points), in.grid, in.extremes);
+    installSet(s, in.isH, std::move(in.points), in.grid, in.extremes, in.meta);
     makeSetCurrent(s, in.isH);
     if (in.setsPower)
         s.power = in.grid.power;

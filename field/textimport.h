@@ -148,6 +148,7 @@ struct ImportedSet {
     Extremes extremes;
     bool isH = false;
     bool setsPower = false; // the file gave a transmitter power (grid.power)
+    FieldMeta meta;
 };
 
 // Replaces the set of the imported kind and makes it current; the other set stays as it was.

@@ -5,6 +5,7 @@
 #include "parallel.h"
 #include "safefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -201,13 +202,25 @@ bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
     return true;
 }
 
+FieldMeta vrdMetaOf(const VrdHeader& h) {
+    FieldMeta m;
+    if (h.amplitude <= uint8_t(AmplitudeConvention::Rms))
+        m.amplitude = AmplitudeConvention(h.amplitude);
+    if (std::isfinite(h.frequencyMHz) && h.frequencyMHz > 0)
+        m.frequencyMHz = h.frequencyMHz;
+    m.valuesPower = std::isfinite(h.valuesPower) && h.valuesPower > 0 ? h.valuesPower : h.power;
+    m.sourcePower = std::isfinite(h.sourcePower) && h.sourcePower > 0 ? h.sourcePower : h.power;
+    return m;
+}
+
 void installVrd(FieldStore& s, VrdData&& d) {
     const VrdHeader& h = d.header;
     s.power = h.power;
+    const FieldMeta meta = vrdMetaOf(h);
     if (h.kind == 1 || h.kind == 3)
-        installSet(s, false, std::move(d.e), h.grid, d.eExt);
+        installSet(s, false, std::move(d.e), h.grid, d.eExt, meta);
     if (h.kind == 2 || h.kind == 3)
-        installSet(s, true, std::move(d.h), h.grid, d.hExt);
+        installSet(s, true, std::move(d.h), h.grid, d.hExt, meta);
     makeSetCurrent(s, h.kind == 2);
 }
 
@@ -255,6 +268,31 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     h.grid = first.grid;
     h.power = s.power == 0 ? 100.0 : s.power;
     h.pointCount = int32_t(n);
+    // One header speaks for both sets: where they differ it says "not stated", which reads as
+    // rms and can only overstate an exposure.
+    FieldMeta meta = first.meta;
+    if (kind == 3) {
+        const FieldMeta& o = s.h.meta;
+        if (o.amplitude != meta.amplitude)
+            meta.amplitude = AmplitudeConvention::NotStated;
+        if (o.frequencyMHz != meta.frequencyMHz)
+            meta.frequencyMHz = 0;
+        // The smaller power overstates the field of the other set, never understates it.
+        meta.valuesPower = meta.valuesPower > 0 && o.valuesPower > 0
+                               ? std::min(meta.valuesPower, o.valuesPower)
+                               : 0;
+        meta.sourcePower = meta.sourcePower > 0 && o.sourcePower > 0
+                               ? std::max(meta.sourcePower, o.sourcePower)
+                               : 0;
+    }
+    h.amplitude = uint8_t(meta.amplitude);
+    h.frequencyMHz =
+        std::isfinite(meta.frequencyMHz) && meta.frequencyMHz > 0 ? meta.frequencyMHz : 0;
+    // Only where the magnitudes stand for another power than the header's.
+    if (std::isfinite(meta.valuesPower) && meta.valuesPower > 0 && meta.valuesPower != h.power)
+        h.valuesPower = meta.valuesPower;
+    if (std::isfinite(meta.sourcePower) && meta.sourcePower > 0 && meta.sourcePower != h.power)
+        h.sourcePower = meta.sourcePower;
     // Byte-exact header: zero the padding inside the grid record too.
     unsigned char bytes[sizeof(VrdHeader)] = {};
     std::memcpy(bytes + offsetof(VrdHeader, kind), &h.kind, 4);
@@ -272,7 +310,11 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     std::memcpy(gb + offsetof(GridSpec, zStop), &g.zStop, 8);
     std::memcpy(gb + offsetof(GridSpec, nz), &g.nz, 4);
     std::memcpy(bytes + offsetof(VrdHeader, power), &h.power, 8);
+    std::memcpy(bytes + offsetof(VrdHeader, amplitude), &h.amplitude, 1);
     std::memcpy(bytes + offsetof(VrdHeader, pointCount), &h.pointCount, 4);
+    std::memcpy(bytes + offsetof(VrdHeader, frequencyMHz), &h.frequencyMHz, 8);
+    std::memcpy(bytes + offsetof(VrdHeader, valuesPower), &h.valuesPower, 8);
+    std::memcpy(bytes + offsetof(VrdHeader, sourcePower), &h.sourcePower, 8);
 
     SafeFile f(r.path);
     std::string error;

@@ -18,6 +18,10 @@ struct VrdData {
 // not match the file.
 bool readVrdFile(const std::string& path, VrdData& out, std::string& error);
 
+// What the header says of its set(s): values outside their range read as not stated (the
+// bytes were "reserved, ignored" before, so a file of another writer is still read).
+FieldMeta vrdMetaOf(const VrdHeader& header);
+
 // Replaces the set(s) of the file's kind and makes the loaded set current (the other set
 // stays as it was). The caller runs the post-load steps.
 void installVrd(FieldStore& store, VrdData&& data);

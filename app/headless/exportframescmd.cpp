@@ -54,9 +54,12 @@ int runExportFrames(const std::vector<std::string>& args) {
         ok = renderExportImages(
             o, phases,
             [&](std::size_t k, const QImage& picture, std::string& problem) {
-                return writeImageFile(picture, dir.filePath(frameName(k, phases.size())), problem);
+                // Frames can be made again: no sync of their own, one of the folder at the end.
+                return writeImageFile(picture, dir.filePath(frameName(k, phases.size())), problem,
+                                      SafeFile::Sync::Later);
             },
             error);
+        ok = ok && syncFolder(o.out, error);
     } catch (const std::exception& e) {
         error = e.what();
     }

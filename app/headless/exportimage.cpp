@@ -7,6 +7,7 @@
 #include "boundaryfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
+#include "frameworkers.h"
 #include "headlessapp.h"
 #include "imagefile.h"
 #include "loadfile.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -439,15 +441,35 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
 
     form.settleView(); // no pause to wait for: the full lists of the chosen level
     SurfacelessGL gl;
-    if (!gl.create(o.width, o.height, error))
+    FrameWork work;
+    work.count = count;
+    work.width = o.width;
+    work.height = o.height;
+    work.start = [&](std::string& problem) {
+        if (!gl.create(o.width, o.height, problem))
+            return false;
+        form.Engine->SetViewport(o.width, o.height);
+        form.Engine->CompileLists = false; // a few frames: drawn from the arrays, no copy made
+        form.Engine->BufferLists = false;
+        if (!form.Engine->AttachCurrentContext()) {
+            problem = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
+            return false;
+        }
+        return true;
+    };
+    work.draw = [&](std::size_t k, unsigned char* rgba, std::string&) {
+        atPhase(k);
+        form.RedrawView();
+        return gl.readRgba(rgba);
+    };
+    work.sink = sink;
+    // Workers are forks: only where this process holds no connection to a display that a
+    // fork could share.
+    if (count > 1 && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        if (const unsigned workers = frameWorkersFor(work); workers > 1)
+            return drawFramesInWorkers(work, workers, error);
+    if (!work.start(error))
         return false;
-    form.Engine->SetViewport(o.width, o.height);
-    form.Engine->CompileLists = false; // a few frames: drawn from the arrays, no copy made
-    form.Engine->BufferLists = false;
-    if (!form.Engine->AttachCurrentContext()) {
-        error = "offscreen OpenGL: " + form.Engine->GLFailure.toStdString();
-        return false;
-    }
     bool ok = true;
     for (std::size_t k = 0; k < count && ok; ++k) {
         atPhase(k);

@@ -4,25 +4,13 @@
 #include "infocmd.h"
 #include "loadfile.h"
 #include "modeargs.h"
-#include "necfrequency.h"
+#include "numfmt.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 namespace {
 
 constexpr const char* kMode = "vireo --exposure: ";
-
-std::optional<double> reportFrequency(const std::string& name) {
-    if (formatForName(name) != FileFormat::NecReport)
-        return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return necReportFrequencyMHz(text);
-}
 
 std::string boxJson(const PlaneExposure& x) {
     if (x.over == 0)
@@ -128,20 +116,27 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
                 (needE && !store.e.loaded ? "E" : "H") + " field loaded";
         return false;
     }
+    if (needE && needH && store.e.meta.frequencyMHz > 0 && store.h.meta.frequencyMHz > 0 &&
+        store.e.meta.frequencyMHz != store.h.meta.frequencyMHz) {
+        error = "the E field is at " + formatGeneral(store.e.meta.frequencyMHz) +
+                " MHz and the H field at " + formatGeneral(store.h.meta.frequencyMHz) +
+                " MHz: one assessment is at one frequency";
+        return false;
+    }
     if (choice.mhz) {
         out.mhz = *choice.mhz;
         out.frequencySource = "option";
     } else {
-        std::optional<double> f;
-        for (const std::string& name : files)
-            if (!f)
-                f = reportFrequency(name);
-        if (!f) {
-            error = "no frequency: give --frequency MHZ (only a NEC report carries its own)";
+        // The frequency the field carries: a NEC report's run, a saved result's header.
+        const FieldSet& first = needE ? store.e : store.h;
+        const double f =
+            first.meta.frequencyMHz > 0 ? first.meta.frequencyMHz : store.h.meta.frequencyMHz;
+        if (!(f > 0)) {
+            error = "no frequency: give --frequency MHZ (the files do not state theirs)";
             return false;
         }
-        out.mhz = *f;
-        out.frequencySource = "report";
+        out.mhz = f;
+        out.frequencySource = formatForName(files[0]) == FileFormat::NecReport ? "report" : "file";
     }
     const std::optional<ReferenceLevels> L =
         referenceLevels(choice.standard, choice.people, out.mhz);

@@ -2,8 +2,6 @@
 
 #include "localname.h"
 
-#include "safefile.h"
-
 #include <QBuffer>
 #include <QImageWriter>
 
@@ -82,7 +80,8 @@ QByteArray encodeBmp24(const QImage& image) {
     });
 }
 
-bool writeImageFile(const QImage& image, const QString& path, std::string& error) {
+bool writeImageFile(const QImage& image, const QString& path, std::string& error,
+                    SafeFile::Sync sync) {
     QByteArray bytes;
     if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
         QBuffer buffer(&bytes);
@@ -97,5 +96,6 @@ bool writeImageFile(const QImage& image, const QString& path, std::string& error
         bytes = encodeBmp16(image);
     }
     return writeFileSafely(nameBytes(path),
-                           std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+                           std::string_view(bytes.constData(), std::size_t(bytes.size())), error,
+                           sync);
 }

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include "safefile.h"
+
 #include <string>
 
 // A BMP file of 16 bits per pixel: BITMAPFILEHEADER, BITMAPINFOHEADER with BI_BITFIELDS and the
@@ -18,5 +20,7 @@ QByteArray encodeBmp24(const QImage& image);
 
 // Writes `image` to `path`: PNG when the name ends in ".png" (any case), the 16-bit BMP
 // otherwise. Written with SafeFile, so a failed write leaves an existing file alone. False with
-// a one-line message naming the file and the system's reason.
-bool writeImageFile(const QImage& image, const QString& path, std::string& error);
+// a one-line message naming the file and the system's reason. With SafeFile::Sync::Later the
+// caller syncs the folder once a batch of pictures is written (syncFolder).
+bool writeImageFile(const QImage& image, const QString& path, std::string& error,
+                    SafeFile::Sync sync = SafeFile::Sync::Each);

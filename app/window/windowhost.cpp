@@ -41,6 +41,10 @@ bool WindowHost::closed() const {
 }
 
 std::optional<double> WindowHost::fieldMHz() const {
+    // The frequency the shown set carries (a report's run, a saved result's header) first.
+    const FieldStore& s = fieldStore();
+    if (s.anyLoaded && s.currentSet().loaded && s.currentSet().meta.frequencyMHz > 0)
+        return s.currentSet().meta.frequencyMHz;
     return m_w.ShownFieldMHz;
 }
 

@@ -29,6 +29,7 @@ struct StripHeader {
     int32_t strip = 0;
     int32_t pad = 0;
     uint64_t eCount = 0, hCount = 0;
+    double frequencyMHz = 0;
 };
 
 constexpr std::size_t kChunk = std::size_t(1) << 30;
@@ -95,6 +96,7 @@ void sendStrip(int index, const NecStripFields& f) {
     h.strip = index;
     h.eCount = f.e.size();
     h.hCount = f.h.size();
+    h.frequencyMHz = f.frequencyMHz;
     if (!sendBytes(&h, sizeof h, 0, kStrip))
         return;
     if (!f.e.empty() && !sendBytes(f.e.data(), f.e.size() * sizeof(FieldPoint), 0, kStripData))
@@ -115,6 +117,7 @@ bool recvStrip(int from, int& index, NecStripFields& f) {
     if (h.hCount && !recvBytes(f.h.data(), h.hCount * sizeof(FieldPoint), from, kStripData))
         return false;
     index = h.strip;
+    f.frequencyMHz = h.frequencyMHz;
     return true;
 }
 

@@ -169,6 +169,10 @@ TEST(NecSolver, MatchesNec2cRunByHand) {
     ASSERT_TRUE(readVrdFile(result.string(), data, error)) << error;
     EXPECT_EQ(data.header.kind, 3);
     EXPECT_EQ(data.header.power, 50);
+    // nec2c's amplitudes are peak values, and the run's frequency goes with them.
+    EXPECT_EQ(data.header.amplitude, uint8_t(AmplitudeConvention::Peak));
+    EXPECT_EQ(data.header.frequencyMHz, 145.0);
+    EXPECT_EQ(vrdMetaOf(data.header).valuesPower, 50.0);
     EXPECT_EQ(data.header.grid.nx, 5);
     EXPECT_EQ(data.header.grid.ny, 3);
     for (const auto& [set, title] :

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -74,6 +75,10 @@ TEST(NecMpi, OneAndThreeRanksGiveOneRunBitForBit) {
     ASSERT_EQ(one.exitCode, 0) << one.err;
     const std::string reference = fileBytes(dir / "one.vrd");
     ASSERT_GT(reference.size(), 240u);
+    double mhz = 0;
+    std::memcpy(&mhz, reference.data() + 112, 8);
+    EXPECT_EQ(reference[104], char(AmplitudeConvention::Peak));
+    EXPECT_EQ(mhz, 145.0);
 
     const QString cluster = VIREO_BINARY_DIR "/vireo-nec2c-cluster";
     // The ranks from the environment, and from the settings' own section.

@@ -252,8 +252,18 @@ TEST(NecReportFrequency, BothLayoutsAndNoLine) {
     EXPECT_FALSE(necReportFrequencyMHz("   FREQUENCY : -1.0E+02 MHz\n"));
     EXPECT_FALSE(necReportFrequencyMHz("   FREQUENCY : 1.0E+02 Mtr\n"));
     EXPECT_FALSE(necReportFrequencyMHz(""));
-    // The first line counts.
-    EXPECT_EQ(necReportFrequencyMHz(" FREQUENCY : 14 MHZ\n FREQUENCY : 21 MHZ"), 14.0);
+    // Only under the run's FREQUENCY heading: nec2c echoes comment cards, and a comment
+    // "FREQUENCY = 10 MHz" above a 145 MHz run is not its frequency.
+    EXPECT_FALSE(necReportFrequencyMHz(" FREQUENCY : 14 MHZ\n FREQUENCY : 21 MHZ"));
+    EXPECT_EQ(necReportFrequencyMHz("   ------ COMMENTS ------\n   FREQUENCY = 10 MHz\n\n"
+                                    "   --------- FREQUENCY --------\n"
+                                    "    FREQUENCY : 1.4500E+02 MHz\n"),
+              145.0);
+    // The first section counts; a heading with no value near it gives none.
+    EXPECT_EQ(necReportFrequencyMHz(" -- FREQUENCY --\n FREQUENCY : 14 MHZ\n -- FREQUENCY --\n"
+                                    " FREQUENCY : 21 MHZ"),
+              14.0);
+    EXPECT_FALSE(necReportFrequencyMHz(" -- FREQUENCY --\n\n\n\n\n\n FREQUENCY : 14 MHZ\n"));
 }
 
 } // namespace

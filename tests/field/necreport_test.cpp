@@ -179,6 +179,28 @@ TEST(ClassicReport, LoadsTheElectricTableScaledToTheRadiatedPower) {
     EXPECT_EQ(store.view.nx, 3);
 }
 
+// nec2c's report of a deck with a 20 ohm load and the comment card "FREQUENCY = 10 MHz": the
+// set is marked peak, its frequency is the run's 145 MHz (not the comment's), and its powers
+// are the budget's input power 5.5080E-03 W against the radiated 4.2913E-03 W.
+TEST(Nec2cReportMeta, PeakTheRunsFrequencyAndTheInputPower) {
+    FieldStore store;
+    std::string error;
+    ASSERT_TRUE(loadFieldFile(store, fixture("report_nec2c_lossy.out"), error)) << error;
+    const FieldMeta& m = store.e.meta;
+    EXPECT_EQ(m.amplitude, AmplitudeConvention::Peak);
+    EXPECT_EQ(m.frequencyMHz, 145.0);
+    EXPECT_EQ(store.e.grid.power, 4.2913e-3);
+    EXPECT_DOUBLE_EQ(m.sourcePower, 5.5080e-3);
+    // The magnitudes are kept at 1.2 W radiated, which is 1.2 x 5.5080 / 4.2913 W at the feed.
+    EXPECT_DOUBLE_EQ(m.valuesPower, 1.2 * 5.5080e-3 / 4.2913e-3);
+    EXPECT_DOUBLE_EQ(store.e.points[0].magnitude,
+                     std::hypot(1.0170e-9, 5.7702e-1) * std::sqrt(1.2 / 4.2913e-3));
+    // The classic report's frequency section; without an input power line the radiated power.
+    FieldStore classic;
+    ASSERT_TRUE(loadFieldFile(classic, fixture("report_classic.out"), error)) << error;
+    EXPECT_EQ(classic.e.meta.amplitude, AmplitudeConvention::Peak);
+}
+
 TEST(ClassicReport, MagneticTableWithoutPowerBudgetUsesTheKnownPower) {
     // The electric set of an earlier report stays; the magnetic table has no power budget, so
     // the power of the current grid (0.012 W) scales it. Its rows run to the end of the file.
@@ -537,6 +559,10 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
     std::uniform_real_distribution<double> unit(0, 1);
     const char* nec2c = "%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f";
     const char* classic = "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f";
+    // Wider columns of the same shape, and a layout of its own in each field.
+    const char* wide = "%12.4f%12.4f%12.4f%15.4E%10.2f%15.4E%10.2f%15.4E%10.2f";
+    const char* mixed = "%9.4f%11.4f%10.4f%12.4E%8.2f%16.4E%11.2f%13.4E%9.2f";
+    const char* layouts[] = {classic, nec2c, wide, mixed};
     std::vector<std::string> rows;
     char buf[160];
     for (int i = 0; i < 4000; ++i) {
@@ -547,8 +573,8 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
             v[f] = i % 50 == 0 ? 0 : std::pow(10.0, 35 * unit(rng) - 17); // E-18 to E+18
             v[f + 1] = 360 * unit(rng) - 180;
         }
-        std::snprintf(buf, sizeof buf, i % 2 ? nec2c : classic, v[0], v[1], v[2], v[3], v[4], v[5],
-                      v[6], v[7], v[8]);
+        std::snprintf(buf, sizeof buf, layouts[i % 4], v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                      v[7], v[8]);
         rows.emplace_back(buf);
     }
     // Every printed row is read by its columns, to the same bits as by its fields.
@@ -603,14 +629,16 @@ TEST(ReportRows, TheFixedColumnsReadWhatTheFieldsRead) {
 // and classic rows whose phases have four digits before the point, in both layouts.
 TEST(ReportRows, ATableReadByItsColumnsIsReadAsByItsFields) {
     const char* layouts[] = {"%10.4f%10.4f%10.4f%13.4E%8.2f%13.4E%8.2f%13.4E%8.2f",
-                             "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f"};
+                             "%10.4f%10.4f%10.4f%14.4E%9.2f%14.4E%9.2f%14.4E%9.2f",
+                             "%12.4f%12.4f%12.4f%15.4E%10.2f%15.4E%10.2f%15.4E%10.2f"};
     const struct {
         int ny, nz;
         double phase; // of the X component; classic rows only when beyond +-999.99
     } grids[] = {{5, 1, 12.5}, {1, 5, -170}, {3, 3, 45}, {4, 2, -1234.56}, {2, 4, 9876.54}};
-    for (int l = 0; l < 2; ++l)
+    // Layout 3: the rows change between the wide layout and nec2c's every row or two.
+    for (int l = 0; l < 4; ++l)
         for (const auto& g : grids) {
-            if (std::abs(g.phase) > 999.99 && l == 0)
+            if (std::abs(g.phase) > 999.99 && (l == 0 || l == 3))
                 continue; // nec2c's %8.2f joins such a phase to the field before it
             std::string t = std::string(40, ' ') + "- - - POWER BUDGET - - -\n" +
                             std::string(40, ' ') + "RADIATED POWER= 1.2000E+00 WATTS\n" +
@@ -620,7 +648,9 @@ TEST(ReportRows, ATableReadByItsColumnsIsReadAsByItsFields) {
             char buf[160];
             for (int k = 0; k < g.nz; ++k)
                 for (int j = 0; j < g.ny; ++j) {
-                    std::snprintf(buf, sizeof buf, layouts[l], 0.25, 0.1234 + 0.0001 * j,
+                    const int row = k * g.ny + j;
+                    const char* layout = l < 3 ? layouts[l] : layouts[row % 3 == 1 ? 2 : 0];
+                    std::snprintf(buf, sizeof buf, layout, 0.25, 0.1234 + 0.0001 * j,
                                   -2.5 + 0.0001 * k, 1.5 + j + 10 * k, g.phase, 0.25, -g.phase / 2,
                                   1e-3, 0.0);
                     rows.emplace_back(buf);

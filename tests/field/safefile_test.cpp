@@ -66,6 +66,23 @@ TEST(SafeFile, ReplacesContentAndLeavesNothingBeside) {
     std::string error;
     ASSERT_TRUE(writeFileSafely((dir / "a.bin").string(), "short", error)) << error;
     EXPECT_EQ(fileBytes(dir / "a.bin"), "short");
+    // A batch synced once at the end replaces files just the same.
+    for (auto kind : kBothKinds) {
+        SafeFile f((dir / "a.bin").string(), kind, SafeFile::Sync::Later);
+        ASSERT_TRUE(f.open(error)) << error;
+        f.write("later");
+        ASSERT_TRUE(f.commit(error)) << error;
+        EXPECT_EQ(fileBytes(dir / "a.bin"), "later");
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"a.bin"});
+    }
+    EXPECT_TRUE(syncFolder(dir.string(), error)) << error;
+}
+
+TEST(SafeFile, SyncOfAMissingFolderNamesIt) {
+    const auto dir = tempDir("safe-syncfolder") / "gone";
+    std::string error;
+    EXPECT_FALSE(syncFolder(dir.string(), error));
+    EXPECT_EQ(error, dir.string() + ": cannot open the folder (No such file or directory)");
 }
 
 TEST(SafeFile, DiscardOrDestructionKeepsTheOldFile) {

@@ -389,3 +389,87 @@ TEST(VrdFile, BigFilesReadInPiecesGiveTheExtremesAndTheFirstFault) {
     EXPECT_FALSE(loadFieldFile(t, r.path, error));
     EXPECT_EQ(error, r.path + ": point record 250001 has a magnitude that is not a finite number");
 }
+
+// The amplitude convention (byte 104), the frequency (112), the feed power of the magnitudes
+// (120) and of the source (128) go through a save and a load; files without them (zeros, or
+// values out of range in what used to be ignored) read as "not stated".
+TEST(VrdFile, HeaderKeepsConventionFrequencyAndPowers) {
+    const auto dir = tempDir("meta");
+    struct Case {
+        const char* name;
+        AmplitudeConvention e, h;
+        double eMHz, hMHz;
+        AmplitudeConvention written;
+        double writtenMHz;
+    };
+    const Case cases[] = {
+        {"peak", AmplitudeConvention::Peak, AmplitudeConvention::Peak, 145, 145,
+         AmplitudeConvention::Peak, 145},
+        {"rms", AmplitudeConvention::Rms, AmplitudeConvention::Rms, 0.12, 0.12,
+         AmplitudeConvention::Rms, 0.12},
+        {"sets disagree", AmplitudeConvention::Peak, AmplitudeConvention::Rms, 145, 146,
+         AmplitudeConvention::NotStated, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldStore s;
+        fillSet(s.e, makeGrid(2, 2, 1), 1.0);
+        fillSet(s.h, makeGrid(2, 2, 1), 1.0);
+        s.e.meta = {c.e, c.eMHz, 1.5, 3100};
+        s.h.meta = {c.h, c.hMHz, 2.5, 3100};
+        s.anyLoaded = true;
+        s.power = 3000;
+        const auto r = saveVrdFile(s, (dir / "m.vrd").string());
+        ASSERT_EQ(r.status, SaveStatus::Saved);
+        const std::string b = fileBytes(r.path);
+        EXPECT_EQ(uint8_t(b[104]), uint8_t(c.written));
+        EXPECT_EQ(at<double>(b, 112), c.writtenMHz);
+        EXPECT_EQ(at<double>(b, 120), 1.5); // the smaller: it can only overstate
+        EXPECT_EQ(at<double>(b, 128), 3100.0);
+        for (std::size_t i = 136; i < 240; ++i)
+            ASSERT_EQ(b[i], 0);
+        FieldStore back;
+        std::string error;
+        ASSERT_TRUE(loadFieldFile(back, r.path, error)) << error;
+        for (const FieldSet* set : {&back.e, &back.h}) {
+            EXPECT_EQ(set->meta.amplitude, c.written);
+            EXPECT_EQ(set->meta.frequencyMHz, c.writtenMHz);
+            EXPECT_EQ(set->meta.valuesPower, 1.5);
+            EXPECT_EQ(set->meta.sourcePower, 3100.0);
+        }
+    }
+    // An older file: zeros there; the powers are the header's.
+    std::string old = validFile(dir);
+    EXPECT_EQ(old[104], 0);
+    struct Damage {
+        const char* name;
+        std::size_t at;
+        double value;
+        uint8_t byte;
+    };
+    const Damage damages[] = {
+        {"zeros", 0, 0, 0},
+        {"convention 7", 0, 0, 7},
+        {"frequency not finite", 112, std::numeric_limits<double>::quiet_NaN(), 0},
+        {"negative frequency", 112, -145, 0},
+        {"negative values power", 120, -1, 0},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string b = old;
+        b[104] = char(d.byte);
+        if (d.at)
+            std::memcpy(b.data() + d.at, &d.value, 8);
+        writeBytes(dir / "old.vrd", b);
+        FieldStore s;
+        std::string error;
+        ASSERT_TRUE(loadFieldFile(s, (dir / "old.vrd").string(), error)) << error;
+        EXPECT_EQ(s.e.meta.amplitude, AmplitudeConvention::NotStated);
+        EXPECT_EQ(s.e.meta.frequencyMHz, 0);
+        EXPECT_EQ(s.e.meta.valuesPower, 250);
+        EXPECT_EQ(s.e.meta.sourcePower, 250);
+    }
+    EXPECT_EQ(rmsFactor(AmplitudeConvention::Peak), 1 / std::sqrt(2.0));
+    EXPECT_EQ(rmsFactor(AmplitudeConvention::Rms), 1.0);
+    EXPECT_EQ(rmsFactor(AmplitudeConvention::NotStated), 1.0);
+}
