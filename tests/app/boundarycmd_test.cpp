@@ -5,6 +5,7 @@
 
 #include "vrdfile.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -175,4 +176,45 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
     EXPECT_EQ(f.err, "vireo --boundary: " + flat.toStdString() +
                          ": the field has 31 x 31 x 1 points: a boundary needs a 3-D grid of at "
                          "least 2 points on every axis");
+}
+
+TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
+    const auto dir = appTempDir("boundary-image");
+    const QString f = pointSourceFile(dir, "p.vrd", 27.7 * 0.5, -1, 1);
+    auto picture = [&](const char* name, const QStringList& extra, std::string* err = nullptr) {
+        const QString out = QString::fromStdString((dir / name).string());
+        QProcess p;
+        p.start(QString(VIREO_BINARY_DIR) + "/vireo",
+                QStringList{"--export-image", out, f, "--mode", "flat", "--scale", "exposure"} +
+                    kPublic145 + extra);
+        p.waitForFinished(60000);
+        if (err)
+            *err = p.readAllStandardError().trimmed().toStdString();
+        return p.exitCode() == 0 ? QImage(out) : QImage();
+    };
+    const QImage plain = picture("plain.png", {});
+    const QImage with = picture("with.png", {"--boundary"});
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(with.size(), plain.size());
+    // The surface's orange: red well above blue where it lies over the white background.
+    int orange = 0, orangeBefore = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            auto isOrange = [](QRgb c) {
+                return qRed(c) > 200 && qBlue(c) < 170 && qRed(c) - qBlue(c) > 60 &&
+                       qGreen(c) < qRed(c) - 30;
+            };
+            orange += isOrange(with.pixel(x, y));
+            orangeBefore += isOrange(plain.pixel(x, y));
+        }
+    EXPECT_GT(orange, orangeBefore + 1000);
+    std::string err;
+    QProcess p;
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo",
+            {"--export-image", QString::fromStdString((dir / "x.png").string()), f, "--boundary"});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardError().trimmed().toStdString(),
+              "vireo --export-image: --boundary needs --scale exposure (it draws where the "
+              "quotient reaches 100 %) (see vireo --help)");
 }
