@@ -83,7 +83,8 @@ const Field& field(int n) {
 void BM_ExtractExposureBoundary(benchmark::State& state) {
     const int n = int(state.range(0));
     const FieldStore& s = field(n).store;
-    const ReferenceLevels L = *referenceLevels(ExposureStandard::Icnirp2020, ExposurePeople::Public, 145);
+    const ReferenceLevels L =
+        *referenceLevels(ExposureStandard::Icnirp2020, ExposurePeople::Public, 145);
     const ExposureRule rule(s.e.points.span(), s.h.points.span(), L.e, L.h);
     const QuotientValues values(rule);
     std::size_t triangles = 0;
@@ -137,8 +138,8 @@ void BM_BoundaryProcessAgainstInfo(benchmark::State& state) {
     }
     const std::string exe = thisBuildsVireo();
     const std::vector<std::string> info = {"--info", path};
-    const std::vector<std::string> boundary = {"--boundary", path, "--standard", "icnirp2020",
-                                               "--people", "public", "--frequency", "145"};
+    const std::vector<std::string> boundary = {"--boundary", path,     "--standard",  "icnirp2020",
+                                               "--people",   "public", "--frequency", "145"};
     int si = 0, sb = 0;
     (void)timedRun(exe, info, si); // the file and the program in the page cache
     std::vector<double> a, b;
@@ -172,11 +173,15 @@ BENCHMARK(BM_ExtractExposureBoundary)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    })
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
     ->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());
     });
-BENCHMARK(BM_BoundaryProcessAgainstInfo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_BoundaryProcessAgainstInfo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(31);
 BENCHMARK_MAIN();

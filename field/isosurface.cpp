@@ -188,8 +188,8 @@ private:
         const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (!(len > 0))
             return;
-        const double d = n[0] * (outC[0] - inC[0]) + n[1] * (outC[1] - inC[1]) +
-                         n[2] * (outC[2] - inC[2]);
+        const double d =
+            n[0] * (outC[0] - inC[0]) + n[1] * (outC[1] - inC[1]) + n[2] * (outC[2] - inC[2]);
         if (d < 0) {
             std::swap(b, c);
             std::swap(nb, nc);

@@ -53,13 +53,14 @@ std::string stlBytes(const Isosurface& s) {
 }
 
 std::string plyBytes(const IndexedSurface& m) {
-    std::string out = "ply\nformat binary_little_endian 1.0\ncomment a field's boundary, written by "
-                      "Vireo\nelement vertex " +
-                      std::to_string(m.points.size()) +
-                      "\nproperty float x\nproperty float y\nproperty float z\nproperty float "
-                      "nx\nproperty float ny\nproperty float nz\nelement face " +
-                      std::to_string(m.corners.size() / 3) +
-                      "\nproperty list uchar int vertex_indices\nend_header\n";
+    std::string out =
+        "ply\nformat binary_little_endian 1.0\ncomment a field's boundary, written by "
+        "Vireo\nelement vertex " +
+        std::to_string(m.points.size()) +
+        "\nproperty float x\nproperty float y\nproperty float z\nproperty float "
+        "nx\nproperty float ny\nproperty float nz\nelement face " +
+        std::to_string(m.corners.size() / 3) +
+        "\nproperty list uchar int vertex_indices\nend_header\n";
     out.reserve(out.size() + 24 * m.points.size() + 13 * (m.corners.size() / 3));
     for (const SurfaceVertex& v : m.points)
         for (float c : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
@@ -131,9 +132,7 @@ std::string vtpBytes(const IndexedSurface& m) {
 
 struct PositionKey {
     float x, y, z;
-    bool operator==(const PositionKey& o) const {
-        return std::memcmp(this, &o, sizeof *this) == 0;
-    }
+    bool operator==(const PositionKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 struct PositionHash {
     std::size_t operator()(const PositionKey& k) const {
@@ -169,7 +168,8 @@ IndexedSurface indexSurface(const Isosurface& s) {
     seen.reserve(s.vertices.size() / 4 + 16);
     m.corners.reserve(s.vertices.size());
     for (const SurfaceVertex& v : s.vertices) {
-        const auto [it, added] = seen.try_emplace(PositionKey{v.x, v.y, v.z}, uint32_t(m.points.size()));
+        const auto [it, added] =
+            seen.try_emplace(PositionKey{v.x, v.y, v.z}, uint32_t(m.points.size()));
         if (added)
             m.points.push_back(v);
         m.corners.push_back(it->second);

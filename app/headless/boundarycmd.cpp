@@ -58,8 +58,8 @@ std::string boundaryExtentJson(const Isosurface& s, const BoundaryExtent& x,
                                const std::string& level, const std::string& centreFrom) {
     std::string j = "{\"centre\": {\"x\": " + jsonNumber(x.centre[0]) +
                     ", \"y\": " + jsonNumber(x.centre[1]) + ", \"z\": " + jsonNumber(x.centre[2]) +
-                    ", \"from\": " + jsonString(centreFrom) + "},\n  \"over\": " +
-                    (s.anyOver ? "true" : "false") +
+                    ", \"from\": " + jsonString(centreFrom) +
+                    "},\n  \"over\": " + (s.anyOver ? "true" : "false") +
                     ", \"closed\": " + (s.closed() ? "true" : "false") + ", \"open\": [";
     bool first = true;
     for (std::size_t q = 0; q < 6; ++q)
@@ -80,9 +80,9 @@ std::string boundaryExtentJson(const Isosurface& s, const BoundaryExtent& x,
              "\": " + distanceJson(x.reach[q], x.atLeast[q]);
     j += "},\n  \"box\": {\"x\": [" + jsonNumber(x.boxMin[0]) + ", " + jsonNumber(x.boxMax[0]) +
          "], \"y\": [" + jsonNumber(x.boxMin[1]) + ", " + jsonNumber(x.boxMax[1]) + "], \"z\": [" +
-         jsonNumber(x.boxMin[2]) + ", " + jsonNumber(x.boxMax[2]) + "]},\n  \"cylinder\": " +
-         "{\"x\": " + jsonNumber(x.centre[0]) + ", \"y\": " + jsonNumber(x.centre[1]) +
-         ", \"radius\": " + jsonNumber(x.radius) +
+         jsonNumber(x.boxMin[2]) + ", " + jsonNumber(x.boxMax[2]) +
+         "]},\n  \"cylinder\": " + "{\"x\": " + jsonNumber(x.centre[0]) +
+         ", \"y\": " + jsonNumber(x.centre[1]) + ", \"radius\": " + jsonNumber(x.radius) +
          ", \"radiusAtLeast\": " + (x.radiusAtLeast ? "true" : "false") + ", \"z\": [" +
          jsonNumber(x.zMin) + ", " + jsonNumber(x.zMax) + "]}}";
     return j;
@@ -106,8 +106,7 @@ int runBoundary(const std::vector<std::string>& args) {
         double v = 0;
         if (name == "--level" || name == "--percent") {
             if (!parseDouble(value, v) || !std::isfinite(v) || !(v > 0))
-                return failWith(kMode + name + " expects a positive number, not \"" + value +
-                                "\"");
+                return failWith(kMode + name + " expects a positive number, not \"" + value + "\"");
             (name == "--level" ? fieldLevel : percent) = v;
         } else if (name == "--feed") {
             std::array<double, 3> p{};
@@ -190,18 +189,17 @@ int runBoundary(const std::vector<std::string>& args) {
         files += std::string(files.empty() ? "" : ", ") + jsonString(n);
     std::string head = "{\"files\": [" + files + "],\n  \"quantity\": ";
     if (exposure) {
-        head += "\"exposure\", \"standard\": " +
-                jsonString(exposureStandardName(choice.standard)) +
+        head += "\"exposure\", \"standard\": " + jsonString(exposureStandardName(choice.standard)) +
                 ", \"people\": " + jsonString(exposurePeopleName(choice.people)) +
                 ", \"assessed\": " + jsonString(exposureFieldsName(exposure->fields)) +
-               ", \"frequencyMHz\": " + jsonNumber(exposure->mhz) +
-               ", \"levels\": {\"E\": " + jsonNumber(exposure->levels.e) +
-               ", \"H\": " + jsonNumber(exposure->levels.h) + "}, \"percent\": " +
-               jsonNumber(100 * level);
+                ", \"frequencyMHz\": " + jsonNumber(exposure->mhz) +
+                ", \"levels\": {\"E\": " + jsonNumber(exposure->levels.e) +
+                ", \"H\": " + jsonNumber(exposure->levels.h) +
+                "}, \"percent\": " + jsonNumber(100 * level);
     } else {
         head += std::string("\"") + (grid == &store.h ? "H" : "E") +
-                "\", \"level\": " + jsonNumber(level) + ", \"unit\": " +
-                jsonString(grid == &store.h ? "A/m" : "V/m");
+                "\", \"level\": " + jsonNumber(level) +
+                ", \"unit\": " + jsonString(grid == &store.h ? "A/m" : "V/m");
     }
     const std::string ext = boundaryExtentJson(s, x, levelText, feed ? "feed" : "grid centre");
     std::cout << head << ",\n  \"out\": " << (out.empty() ? "null" : jsonString(out)) << ",\n  "

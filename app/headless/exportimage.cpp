@@ -2,9 +2,9 @@
 
 #include "antennafeature.h"
 #include "application.h"
+#include "boundaryfeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
-#include "boundaryfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
 #include "frameworkers.h"

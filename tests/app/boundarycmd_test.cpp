@@ -65,8 +65,8 @@ std::string readBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-const QStringList kPublic145 = {"--standard", "icnirp2020", "--people", "public",
-                                "--frequency", "145"};
+const QStringList kPublic145 = {"--standard", "icnirp2020",  "--people",
+                                "public",     "--frequency", "145"};
 
 } // namespace
 
@@ -76,8 +76,9 @@ TEST(BoundaryCommand, PointSourceExtentAtTheReferenceLevel) {
     const QString f = pointSourceFile(dir, "p.vrd", 27.7 * 0.5, -1, 1);
     const double step = 2.0 / 30;
     const QString stl = QString::fromStdString((dir / "p.stl").string());
-    const BoundaryRun r = boundary(QStringList{f} + kPublic145 +
-                           QStringList{"--field", "e", "--feed", "0.013,-0.021,0.007", "--out", stl});
+    const BoundaryRun r =
+        boundary(QStringList{f} + kPublic145 +
+                 QStringList{"--field", "e", "--feed", "0.013,-0.021,0.007", "--out", stl});
     ASSERT_EQ(r.code, 2) << r.err;
     EXPECT_EQ(r.json["quantity"].toString(), "exposure");
     EXPECT_DOUBLE_EQ(r.json["levels"].toObject()["E"].toDouble(), 27.7);
@@ -119,7 +120,8 @@ TEST(BoundaryCommand, PointSourceExtentAtTheReferenceLevel) {
     EXPECT_EQ(level.code, 2);
     EXPECT_NEAR(level.json["extent"].toObject()["+z"].toObject()["distance"].toDouble(),
                 0.5 + 0.007, step);
-    const BoundaryRun quarter = boundary(QStringList{f, "--field", "e", "--percent", "400"} + kPublic145);
+    const BoundaryRun quarter =
+        boundary(QStringList{f, "--field", "e", "--percent", "400"} + kPublic145);
     EXPECT_NEAR(quarter.json["cylinder"].toObject()["radius"].toDouble(),
                 0.25 + std::hypot(0.013, 0.021), step);
     EXPECT_EQ(quarter.json["message"].toString(), QString());
@@ -129,12 +131,13 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
     const auto dir = appTempDir("boundary-cli-open");
     // The grid reaches 0.3 m beyond the source in +x, +y and +z; the sphere 0.5 m.
     const QString cut = pointSourceFile(dir, "cut.vrd", 27.7 * 0.5, -1, 0.3);
-    const BoundaryRun open = boundary(QStringList{cut} + kPublic145 +
-                              QStringList{"--field", "e", "--feed", "0,0,0"});
+    const BoundaryRun open =
+        boundary(QStringList{cut} + kPublic145 + QStringList{"--field", "e", "--feed", "0,0,0"});
     EXPECT_EQ(open.code, 2);
     EXPECT_FALSE(open.json["closed"].toBool());
-    EXPECT_EQ(open.json["message"].toString(),
-              "the region over 100 % reaches the grid's +x, +y and +z sides: compute a larger grid");
+    EXPECT_EQ(
+        open.json["message"].toString(),
+        "the region over 100 % reaches the grid's +x, +y and +z sides: compute a larger grid");
     const QJsonObject px = open.json["extent"].toObject()["+x"].toObject();
     EXPECT_TRUE(px["atLeast"].toBool());
     EXPECT_DOUBLE_EQ(px["distance"].toDouble(), 0.3);
@@ -154,8 +157,9 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
         QStringList args;
         std::string error;
     } cases[] = {
-        {{weak}, "vireo --boundary: give the exposure options (--standard, --people) or --level "
-                 "VALUE --field e|h"},
+        {{weak},
+         "vireo --boundary: give the exposure options (--standard, --people) or --level "
+         "VALUE --field e|h"},
         {{weak, "--level", "5"}, "vireo --boundary: --level needs --field e or h"},
         {{weak, "--level", "-5", "--field", "e"},
          "vireo --boundary: --level expects a positive number, not \"-5\""},

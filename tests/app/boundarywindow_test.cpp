@@ -65,8 +65,8 @@ TEST(BoundaryWindow, ShowsTheSurfaceAndItsExtentAndFollowsTheExposureChoice) {
     EXPECT_NEAR(b->result()->extent.reach[0], 0.513, step);
     EXPECT_NEAR(b->result()->extent.reach[1], 0.487, step);
     EXPECT_TRUE(b->BoundaryLb->isVisible());
-    EXPECT_TRUE(b->BoundaryLb->text().startsWith("Boundary 100 %: +x 0.5")) <<
-        b->BoundaryLb->text().toStdString();
+    EXPECT_TRUE(b->BoundaryLb->text().startsWith("Boundary 100 %: +x 0.5"))
+        << b->BoundaryLb->text().toStdString();
     // Drawn in the 3D view: the frame changes where the surface lies.
     w->settleView();
     const QImage with = w->VRGLPan->grabFramebuffer();
@@ -96,8 +96,8 @@ TEST(BoundaryWindow, ShowsTheSurfaceAndItsExtentAndFollowsTheExposureChoice) {
     EXPECT_FALSE(b->result()->surface.closed());
     EXPECT_TRUE(b->BoundaryLb->text().contains(
         "the region over 13.85 V/m reaches the grid's +x, -y and +z sides: compute a larger grid"));
-    EXPECT_TRUE(b->BoundaryLb->text().contains("+x > 1.00 m, -x 0.9")) <<
-        b->BoundaryLb->text().toStdString();
+    EXPECT_TRUE(b->BoundaryLb->text().contains("+x > 1.00 m, -x 0.9"))
+        << b->BoundaryLb->text().toStdString();
     // A level that does not read changes nothing.
     w->ExecDialog = [](QDialog& dlg) {
         dlg.findChild<QLineEdit*>("BoundaryLevelEd")->setText("-1");

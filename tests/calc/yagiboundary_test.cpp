@@ -42,13 +42,13 @@ VireoRun vireo(const QStringList& args) {
 TEST(YagiBoundary, LongerAheadOfTheBoomThanBehind) {
     const auto dir = calcTempDir("yagi-boundary");
     const QString field = q(dir / "yagi.vrd");
-    const VireoRun calc = vireo({"--calculate", VIREO_SOURCE_DIR "/examples/yagi2m.nec", field,
-                                 "--x", "-3,3,30", "--y", "-2,2,20", "--z", "-1.5,1.5,15",
-                                 "--field", "eh", "--power", "100"});
+    const VireoRun calc =
+        vireo({"--calculate", VIREO_SOURCE_DIR "/examples/yagi2m.nec", field, "--x", "-3,3,30",
+               "--y", "-2,2,20", "--z", "-1.5,1.5,15", "--field", "eh", "--power", "100"});
     ASSERT_EQ(calc.code, 0) << calc.err;
     const QString vtp = q(dir / "yagi.vtp");
-    const VireoRun b = vireo({"--boundary", field, "--level", "100", "--field", "e", "--feed",
-                              "0,0,0", "--out", vtp});
+    const VireoRun b = vireo(
+        {"--boundary", field, "--level", "100", "--field", "e", "--feed", "0,0,0", "--out", vtp});
     ASSERT_EQ(b.code, 2) << b.err;
     const QJsonObject j = QJsonDocument::fromJson(b.out).object();
     ASSERT_TRUE(j["closed"].toBool()) << b.out.toStdString();

@@ -107,9 +107,9 @@ Triangles readPly(const std::string& b) {
     for (std::size_t i = 0; i < vertices; ++i, at += 24) {
         for (std::size_t a = 0; a < 3; ++a)
             xyz.push_back(get<float>(b, at + 4 * a));
-        EXPECT_NEAR(std::hypot(get<float>(b, at + 12), get<float>(b, at + 16),
-                               get<float>(b, at + 20)),
-                    1.0, 1e-5);
+        EXPECT_NEAR(
+            std::hypot(get<float>(b, at + 12), get<float>(b, at + 16), get<float>(b, at + 20)), 1.0,
+            1e-5);
     }
     std::vector<int64_t> corners;
     for (std::size_t i = 0; i < faces; ++i, at += 13) {

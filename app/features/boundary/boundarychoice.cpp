@@ -90,8 +90,8 @@ std::string boundaryExtentText(const BoundaryResult& r) {
         t += std::string(" ") + axis[a] + " " + formatC("%.2f", x.boxMin[a]) + " .. " +
              formatC("%.2f", x.boxMax[a]) + " m" + (a < 2 ? "," : "\n");
     t += "Vertical cylinder about the " + std::string(r.fromFeed ? "feed" : "centre") +
-         ": radius " + distanceText(x.radius, x.radiusAtLeast) + ", z " +
-         formatC("%.2f", x.zMin) + " .. " + formatC("%.2f", x.zMax) + " m\n";
+         ": radius " + distanceText(x.radius, x.radiusAtLeast) + ", z " + formatC("%.2f", x.zMin) +
+         " .. " + formatC("%.2f", x.zMax) + " m\n";
     t += std::to_string(r.surface.triangles()) + " triangles\n";
     const std::string open = openBoundaryMessage(r.surface, r.level);
     if (!open.empty())

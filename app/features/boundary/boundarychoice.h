@@ -23,7 +23,7 @@ struct BoundarySetup {
 struct BoundaryResult {
     Isosurface surface;
     BoundaryExtent extent;
-    std::string level;   // "100 %", "27.7 V/m"
+    std::string level;     // "100 %", "27.7 V/m"
     bool fromFeed = false; // the distances are from the antenna's feed (else the grid's centre)
 };
 

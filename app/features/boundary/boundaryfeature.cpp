@@ -60,7 +60,8 @@ void BoundaryFeature::languageChanged() {
 
 void BoundaryFeature::readSettings(const TIniFile& ini) {
     BoundarySetup s;
-    s.quantity = BoundarySetup::Quantity(std::clamp(ini.ReadInteger(kSection, "Quantity", 0), 0, 2));
+    s.quantity =
+        BoundarySetup::Quantity(std::clamp(ini.ReadInteger(kSection, "Quantity", 0), 0, 2));
     auto positive = [&](const char* key, double def) {
         const double v = ini.ReadFloat(kSection, key, def);
         return v > 0 && std::isfinite(v) ? v : def;
@@ -167,9 +168,9 @@ void BoundaryFeature::BoundaryExtent1Click() {
     dlg.setWindowTitle(m_host.text("BoundaryTitle", "Boundary"));
     auto* quantity = new QComboBox(&dlg);
     quantity->setObjectName("BoundaryQuantityCB");
-    quantity->addItems({m_host.text("BoundaryExposure",
-                                    "Exposure quotient (the choice of Scale > Exposure...)"),
-                        m_host.text("BoundaryE", "|E|"), m_host.text("BoundaryH", "|H|")});
+    quantity->addItems(
+        {m_host.text("BoundaryExposure", "Exposure quotient (the choice of Scale > Exposure...)"),
+         m_host.text("BoundaryE", "|E|"), m_host.text("BoundaryH", "|H|")});
     quantity->setCurrentIndex(int(Setup.quantity));
     auto* level = new QLineEdit(&dlg);
     level->setObjectName("BoundaryLevelEd");
@@ -208,8 +209,8 @@ void BoundaryFeature::BoundaryExtent1Click() {
         return;
     double v = 0;
     if (!parseDouble(level->text().toStdString(), v) || !(v > 0) || !std::isfinite(v)) {
-        m_host.showMessage(m_host.text("BoundaryBadLevel", "The level must be a positive number: %1",
-                                       {level->text()}));
+        m_host.showMessage(m_host.text("BoundaryBadLevel",
+                                       "The level must be a positive number: %1", {level->text()}));
         return;
     }
     const int q = quantity->currentIndex();

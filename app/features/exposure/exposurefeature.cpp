@@ -152,8 +152,8 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
     return applyExposure(choice, true);
 }
 
-std::shared_ptr<const ExposureRule> exposureRuleFor(const FieldStore& s, const ExposureSetup& choice,
-                                                    std::string& error) {
+std::shared_ptr<const ExposureRule>
+exposureRuleFor(const FieldStore& s, const ExposureSetup& choice, std::string& error) {
     const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
     error = exposureChoiceError(ExposureStandard(choice.standard), ExposurePeople(choice.people),
                                 formatGeneral(choice.mhz), ExposureFields(choice.fields),

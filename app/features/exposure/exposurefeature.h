@@ -25,9 +25,8 @@ struct ExposureSetup {
 // The quotients of a choice on the store's sets: the one place where the dialog's choice
 // becomes a rule (the view's exposure scale and the boundary both take theirs from here).
 // Null, with the message, when the choice does not fit the sets.
-std::shared_ptr<const ExposureRule> exposureRuleFor(const FieldStore& store,
-                                                    const ExposureSetup& choice,
-                                                    std::string& error);
+std::shared_ptr<const ExposureRule>
+exposureRuleFor(const FieldStore& store, const ExposureSetup& choice, std::string& error);
 
 class ExposureFeature : public WindowFeature, public DerivedQuantity {
 public:
