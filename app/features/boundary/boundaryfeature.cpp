@@ -5,6 +5,7 @@
 #include "fieldstore.h"
 #include "inifile.h"
 #include "numfmt.h"
+#include "uitext.h"
 #include "vrdraw.h"
 
 #include <QAction>
@@ -23,6 +24,10 @@
 namespace {
 
 constexpr const char* kSection = "Boundary";
+
+QString bText(const char* key, const char* english) {
+    return uiText(kSection, key, english);
+}
 
 bool sameChoice(const ExposureSetup& a, const ExposureSetup& b) {
     return a.standard == b.standard && a.people == b.people && a.fields == b.fields &&
@@ -50,12 +55,12 @@ void BoundaryFeature::build() {
 }
 
 void BoundaryFeature::languageChanged() {
-    Boundary1->setText(m_host.text("Boundary1", "Boundary"));
-    Boundary1->setStatusTip(m_host.text(
-        "Boundary1Hint", "Shows the surface where the field reaches the level in the 3D view"));
-    BoundaryExtent1->setText(m_host.text("BoundaryExtent1", "Boundary extent..."));
-    BoundaryExtent1->setStatusTip(m_host.text(
-        "BoundaryExtent1Hint", "Chooses the boundary's level and shows how far it reaches"));
+    Boundary1->setText(bText("Menu", "Boundary"));
+    Boundary1->setStatusTip(
+        bText("MenuTip", "Shows the surface where the field reaches the level in the 3D view"));
+    BoundaryExtent1->setText(bText("ExtentMenu", "Boundary extent..."));
+    BoundaryExtent1->setStatusTip(
+        bText("ExtentMenuTip", "Chooses the boundary's level and shows how far it reaches"));
 }
 
 void BoundaryFeature::readSettings(const TIniFile& ini) {
@@ -165,12 +170,11 @@ void BoundaryFeature::refreshReadout() {
 void BoundaryFeature::BoundaryExtent1Click() {
     QDialog dlg(&m_host.window());
     dlg.setObjectName("BoundaryDialog");
-    dlg.setWindowTitle(m_host.text("BoundaryTitle", "Boundary"));
+    dlg.setWindowTitle(bText("Title", "Boundary"));
     auto* quantity = new QComboBox(&dlg);
     quantity->setObjectName("BoundaryQuantityCB");
-    quantity->addItems(
-        {m_host.text("BoundaryExposure", "Exposure quotient (the choice of Scale > Exposure...)"),
-         m_host.text("BoundaryE", "|E|"), m_host.text("BoundaryH", "|H|")});
+    quantity->addItems({bText("Exposure", "Exposure quotient (the choice of Scale > Exposure...)"),
+                        bText("E", "|E|"), bText("H", "|H|")});
     quantity->setCurrentIndex(int(Setup.quantity));
     auto* level = new QLineEdit(&dlg);
     level->setObjectName("BoundaryLevelEd");
@@ -191,16 +195,16 @@ void BoundaryFeature::BoundaryExtent1Click() {
     if (m_result && m_shown)
         extent->setText(QString::fromStdString(boundaryExtentText(*m_result)));
     else
-        extent->setText(m_host.text("BoundaryNone", "The boundary is not shown."));
+        extent->setText(bText("None", "The boundary is not shown."));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     auto* form = new QFormLayout;
-    form->addRow(m_host.text("BoundaryQuantity", "Quantity:"), quantity);
+    form->addRow(bText("Quantity", "Quantity:"), quantity);
     auto* levelRow = new QHBoxLayout;
     levelRow->addWidget(level);
     levelRow->addWidget(unit);
-    form->addRow(m_host.text("BoundaryLevel", "Level:"), levelRow);
+    form->addRow(bText("Level", "Level:"), levelRow);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);
     layout->addWidget(extent);
@@ -209,8 +213,8 @@ void BoundaryFeature::BoundaryExtent1Click() {
         return;
     double v = 0;
     if (!parseDouble(level->text().toStdString(), v) || !(v > 0) || !std::isfinite(v)) {
-        m_host.showMessage(m_host.text("BoundaryBadLevel",
-                                       "The level must be a positive number: %1", {level->text()}));
+        m_host.showMessage(
+            bText("BadLevel", "The level must be a positive number: %1").arg(level->text()));
         return;
     }
     const int q = quantity->currentIndex();
