@@ -9,6 +9,8 @@
 
 BoundaryPlacement boundaryPlacement(const TVRDRAW& e) {
     BoundaryPlacement p;
+    for (int i = 0; i < 3; ++i)
+        p.axis[i] = e.sceneAxis(i);
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
     p.scale[0] = p.scale[1] = 1 / f.divisor();
     p.offset[0] = -f.cx / f.divisor();
@@ -41,8 +43,13 @@ void drawBoundary(const TVRDRAW& e) {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
     glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
     glPopMatrix();
-    glTranslated(p.offset[0], p.offset[1], p.offset[2]);
-    glScaled(p.scale[0], p.scale[1], p.scale[2]);
+    GLdouble m[16] = {}; // column-major
+    for (int i = 0; i < 3; ++i) {
+        m[4 * p.axis[i] + i] = p.scale[i];
+        m[12 + i] = p.offset[i];
+    }
+    m[15] = 1;
+    glMultMatrixd(m);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_NORMALIZE); // the box's scale is not the same on every axis

@@ -6,10 +6,12 @@
 
 class TVRDRAW;
 
-// The scene position of a point (x, y, z) in metres is scale * p + offset on each axis: X and
-// Y as the box's unit frame places the grid, Z with the grid's Z range over the box's height
+// Scene axis i of a point p (x, y, z in metres) is scale[i] * p[axis[i]] + offset[i]: the grid
+// axis the view shows along the scene's X and Y (the plane's own axes in a vertical cut) as the
+// box's unit frame places them, and the remaining axis with its range over the box's height
 // (as the flat plane's levels and the antenna's wires at their true height).
 struct BoundaryPlacement {
+    int axis[3] = {0, 1, 2};
     double scale[3] = {1, 1, 1};
     double offset[3] = {0, 0, 0};
 };

@@ -81,8 +81,8 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
     const int32_t nx = std::max(e.NX, 0);
     if (nx < 2 || e.NY < 2)
         return out;
-    const int32_t rows =
-        int32_t(std::min<std::size_t>(points.size() / std::size_t(nx), std::size_t(e.NY)));
+    const PlaneLayout pl = e.plane();
+    const int32_t rows = pl.rowsWithin(points.size());
     const ScaleState s = e.scaleState();
     const UnitFrame f = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
     const double level = placeMagnitude(s, percent).position;
@@ -92,12 +92,12 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
         row.x.resize(std::size_t(nx));
         row.y.resize(std::size_t(nx));
         for (int32_t c = 0; c < nx; ++c) {
-            const FieldPoint& p = points[std::size_t(r) * std::size_t(nx) + std::size_t(c)];
+            const FieldPoint& p = points[pl.offset(r, c)];
             const double v = shownValue(s.valueRule, p);
             row.over[std::size_t(c)] = v > percent;
             row.value[std::size_t(c)] = v;
-            row.x[std::size_t(c)] = f.sceneX(p.x);
-            row.y[std::size_t(c)] = f.sceneY(p.y);
+            row.x[std::size_t(c)] = f.sceneX(pl.u(p));
+            row.y[std::size_t(c)] = f.sceneY(pl.v(p));
         }
     };
     const std::function<double(double)> place = [&s](double v) {

@@ -74,8 +74,7 @@ void rgb(Primitive& p, const Rgb& c) {
 int32_t rowsAvailable(const TVRDRAW& e, std::span<const FieldPoint> points) {
     if (e.NX <= 0 || e.NY <= 0)
         return 0;
-    const std::size_t rows = points.size() / std::size_t(e.NX);
-    return int32_t(std::min<std::size_t>(rows, std::size_t(e.NY)));
+    return e.plane().rowsWithin(points.size());
 }
 
 // The 3D text helper: glyphs and width of `s`, placed as given.
@@ -201,11 +200,12 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
     grid.rgb.resize(3 * n);
     const double div = f.divisor();
     // Rows are independent: a few threads share them (a Z step waits for this).
+    const PlaneLayout pl = e.plane();
     auto fillRow = [&](std::size_t r) {
-        const std::size_t rowStart = std::size_t(rowsAt[int32_t(r)]) * std::size_t(nx);
+        const std::size_t rowStart = std::size_t(rowsAt[int32_t(r)]) * pl.rowStride;
         std::size_t i = r * std::size_t(cols);
         for (int32_t c = 0; c < cols; ++c, ++i) {
-            const FieldPoint& pt = points[rowStart + std::size_t(colsAt[c])];
+            const FieldPoint& pt = points[rowStart + std::size_t(colsAt[c]) * pl.colStride];
             int32_t index;
             double z;
             if (flat) {
@@ -217,8 +217,8 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
                 z = below ? -1.0 : place.height;
             }
             const Rgb c3 = e.GetColor(index);
-            grid.xyz[3 * i] = vertexCoord((pt.x - f.cx) / div);
-            grid.xyz[3 * i + 1] = vertexCoord((pt.y - f.cy) / div);
+            grid.xyz[3 * i] = vertexCoord((pl.u(pt) - f.cx) / div);
+            grid.xyz[3 * i + 1] = vertexCoord((pl.v(pt) - f.cy) / div);
             grid.xyz[3 * i + 2] = vertexCoord(z);
             grid.rgb[3 * i] = float(c3.r);
             grid.rgb[3 * i + 1] = float(c3.g);
@@ -474,7 +474,8 @@ DrawList digitsGeometry(const TVRDRAW& e) {
         else {
             // With one Z level there is no step: the title shows the Z of that level.
             const double z = e.NZ > 1 ? b + (t - b) * e.ZSlice / (e.NZ - 1) : e.ZStart;
-            title = formatC("Z (Slice %.3f m)", std::isfinite(z) ? z : 0.0);
+            title =
+                formatC("%s (Slice %.3f m)", axisName(e.sceneAxis(2)), std::isfinite(z) ? z : 0.0);
         }
         add(
             title, e.ZFColor,
@@ -488,7 +489,7 @@ DrawList digitsGeometry(const TVRDRAW& e) {
 
     const double xe = f.sceneX(e.XStop), ye = f.sceneY(e.YStop);
     add(
-        "X(m)", e.XFColor,
+        std::string(axisName(e.sceneAxis(0))) + "(m)", e.XFColor,
         [&](TextItem& it) {
             it.x = xe + 0.17;
             it.y = is3D ? -it.width * r * 0.5 : -s * r * 0.5;
@@ -496,7 +497,7 @@ DrawList digitsGeometry(const TVRDRAW& e) {
         },
         is3D ? std::vector<Rotation>{{90, 1, 0, 0}, {90, 0, 1, 0}} : std::vector<Rotation>{});
     add(
-        "Y(m)", e.YFColor,
+        std::string(axisName(e.sceneAxis(1))) + "(m)", e.YFColor,
         [&](TextItem& it) {
             it.x = is3D ? it.width * r * 0.5 : -it.width * r * 0.5;
             it.y = ye + 0.17;
@@ -586,6 +587,7 @@ SliceLists sliceBody(const TVRDRAW& e, std::span<const FieldPoint> points, bool 
     const double o = e.ViewMode == 1 ? -0.01 : 0.0;
     const int32_t nx = std::max(e.NX, 0);
     const int32_t rows = rowsAvailable(e, points);
+    const PlaneLayout pl = e.plane();
 
     out.line.built = true;
     Primitive& line = out.line.prim(PrimKind::LineStrip);
@@ -604,14 +606,14 @@ SliceLists sliceBody(const TVRDRAW& e, std::span<const FieldPoint> points, bool 
         wall->xyz.reserve(3 * std::size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         const std::size_t c = std::size_t(along[i]);
-        const FieldPoint& pt = alongX ? points[std::size_t(index) * std::size_t(nx) + c]
-                                      : points[c * std::size_t(nx) + std::size_t(index)];
+        const FieldPoint& pt =
+            alongX ? points[pl.offset(index, int32_t(c))] : points[pl.offset(int32_t(c), index)];
         double h;
         if (e.FieldAxis == 1)
             h = e.ViewMode == 1 ? 0.0 : placeMagnitude(s, shownValue(s.valueRule, pt)).height;
         else
             h = hz;
-        const double x = f.sceneX(pt.x), y = f.sceneY(pt.y);
+        const double x = f.sceneX(pl.u(pt)), y = f.sceneY(pl.v(pt));
         vertex(line, x, y, h + o);
         if (wall) {
             if (alongX)

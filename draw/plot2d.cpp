@@ -41,6 +41,8 @@ PlotFrameInput frameInput(const TVRDRAW& e, double low, double high, double scal
     in.scale = e.scaleState();
     in.normalized = e.Normalized;
     in.unitText = e.UnitText.toStdString();
+    in.uName = axisName(e.sceneAxis(0));
+    in.vName = axisName(e.sceneAxis(1));
     return in;
 }
 
@@ -107,7 +109,7 @@ void plotAlong(TVRDRAW& e, QImage* target, std::span<const FieldPoint> plane, in
     const QFontMetrics fm = p.fontMetrics();
     const PlotRect r{e.PlotLeft, e.PlotTop, e.PlotWidth, e.PlotHeight};
     const std::vector<PlotPoint> pts =
-        curvePoints(e.scaleState(), r, plane, e.NX, e.NY, index, alongY);
+        curvePoints(e.scaleState(), r, plane, e.plane(), index, alongY);
     if (!pts.empty()) {
         QPolygon line(int(pts.size()));
         for (std::size_t k = 0; k < pts.size(); ++k)
@@ -121,7 +123,9 @@ void plotAlong(TVRDRAW& e, QImage* target, std::span<const FieldPoint> plane, in
     const double at = alongY ? axisCoord(e.XStart, e.XStop, e.NX, index)
                              : axisCoord(e.YStart, e.YStop, e.NY, index);
     p.setPen(Qt::black);
-    drawLabel(p, fm, positionLabel(r, alongY, at, metricsOf(fm)));
+    drawLabel(p, fm,
+              positionLabel(r, alongY, at, metricsOf(fm), axisName(e.sceneAxis(0)),
+                            axisName(e.sceneAxis(1))));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ PlotFrameLayout layoutPlotFrame(int32_t canvasWidth, int32_t canvasHeight, const
             {text, r.left + t * dx - m.width(text) / 2, r.top + r.height + 3});
     }
 
-    const std::string hTitle = in.alongY ? "Y(m)" : "X(m)";
+    const std::string hTitle = (in.alongY ? in.vName : in.uName) + "(m)";
     const int32_t ht = m.height(hTitle);
     L.horizontalTitle = {hTitle, r.left + r.width + 3, r.top + r.height - ht};
 
@@ -196,13 +196,19 @@ int32_t curveY(const ScaleState& s, const PlotRect& r, double v, bool alongY) {
 std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
                                    std::span<const FieldPoint> plane, int32_t nx, int32_t ny,
                                    int32_t index, bool alongY) {
+    return curvePoints(s, r, plane, horizontalLayout(nx, ny), index, alongY);
+}
+
+std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
+                                   std::span<const FieldPoint> plane, const PlaneLayout& layout,
+                                   int32_t index, bool alongY) {
     std::vector<PlotPoint> pts;
-    const int32_t n = alongY ? ny : nx;
-    const int32_t lines = alongY ? nx : ny;
+    const int32_t n = alongY ? layout.rows : layout.cols;
+    const int32_t lines = alongY ? layout.cols : layout.rows;
     if (index < 0 || index >= lines || n <= 0)
         return pts;
     auto element = [&](int32_t k) {
-        return alongY ? int64_t{k} * nx + index : int64_t{index} * nx + k;
+        return int64_t(alongY ? layout.offset(k, index) : layout.offset(index, k));
     };
     if (n == 1) {
         if (element(0) >= int64_t(plane.size()))
@@ -225,8 +231,8 @@ std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
     return pts;
 }
 
-PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate,
-                        const PlotTextMetrics& m) {
-    return {formatC(alongY ? "X = %.4f m" : "Y = %.4f m", coordinate), m.width("H/(max H)dB") + 30,
-            r.top - m.height("H") - 3};
+PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate, const PlotTextMetrics& m,
+                        const std::string& uName, const std::string& vName) {
+    return {formatC("%s = %.4f m", (alongY ? uName : vName).c_str(), coordinate),
+            m.width("H/(max H)dB") + 30, r.top - m.height("H") - 3};
 }

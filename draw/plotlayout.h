@@ -3,6 +3,7 @@
 // pixel positions of the curve. Plain functions over the text metrics of the canvas font; the
 // engine paints what they return.
 
+#include "plane.h"
 #include "records.h"
 #include "scale.h"
 
@@ -54,7 +55,9 @@ struct PlotFrameInput {
     double low = 0, high = 1; // horizontal axis ends, metres
     double scaleTop = 1.0;    // top of the linear scale (LinTop)
     bool alongY = false;      // horizontal title "Y(m)" instead of "X(m)"
-    bool isH = false;         // H texts instead of E texts
+    // The names of the plane's two axes (a vertical cut's: "X" or "Y", and "Z").
+    std::string uName = "X", vName = "Y";
+    bool isH = false; // H texts instead of E texts
     ScaleState scale;
     bool normalized = false;
     std::string unitText;
@@ -106,10 +109,14 @@ int32_t curveY(const ScaleState& s, const PlotRect& r, double v, bool alongY);
 std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
                                    std::span<const FieldPoint> plane, int32_t nx, int32_t ny,
                                    int32_t index, bool alongY);
+// The same over a plane laid out as `layout` says (its cols and rows in place of nx and ny).
+std::vector<PlotPoint> curvePoints(const ScaleState& s, const PlotRect& r,
+                                   std::span<const FieldPoint> plane, const PlaneLayout& layout,
+                                   int32_t index, bool alongY);
 
 // Length in pixels of the mark drawn for a line of one grid point.
 constexpr int32_t kSinglePointMark = 8;
 
 // "X = 0.1234 m" (curve along Y, at X `coordinate`) or "Y = ..." on the title row.
-PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate,
-                        const PlotTextMetrics& m);
+PlotLabel positionLabel(const PlotRect& r, bool alongY, double coordinate, const PlotTextMetrics& m,
+                        const std::string& uName = "X", const std::string& vName = "Y");

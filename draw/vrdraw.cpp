@@ -25,6 +25,16 @@ void TVRDRAW::SetGrid(double xstart, double xstop, double ystart, double ystop, 
     NZ = nz;
 }
 
+void TVRDRAW::SetPlane(const PlaneExtents& x, const PlaneLayout& layout) {
+    SetGrid(x.uStart, x.uStop, x.vStart, x.vStop, x.wStart, x.wStop, x.nu, x.nv, x.nw);
+    Plane = layout;
+}
+
+int TVRDRAW::sceneAxis(int i) const {
+    const PlaneLayout p = plane();
+    return i == 0 ? p.uAxis : i == 1 ? p.vAxis : cutAxisNumber(p.cut);
+}
+
 void TVRDRAW::MakeColorTable() {
     if (ColorCount <= 0)
         return;

@@ -7,6 +7,7 @@
 #include "glcompile.h"
 #include "glyphs.h"
 #include "isosurface.h"
+#include "plane.h"
 #include "pointvalue.h"
 #include "records.h"
 #include "scale.h"
@@ -71,6 +72,16 @@ public:
     std::vector<SurfaceVertex> BoundaryTriangles;
     bool ShowBoundary = false;
     void SetBoundary(std::vector<SurfaceVertex> triangles);
+    // The plane the lists show (plane.h). In a vertical cut the grid fields (NX, XStart, ...)
+    // hold the plane's extents, as SetPlane puts them: its first axis in place of X, its second
+    // in place of Y and the cut's own axis in place of Z; the points handed to the builders
+    // start at the plane's first record and are read with its strides, and the box's titles
+    // name the plane's axes. The horizontal level (the default) reads NX x NY records in turn.
+    PlaneLayout Plane;
+    // The layout the builders read the points with: Plane, or the NX x NY level.
+    PlaneLayout plane() const { return Plane.vertical() ? Plane : horizontalLayout(NX, NY); }
+    // Grid axis names (plane.h: 0 X, 1 Y, 2 Z) of the scene's X, Y and Z.
+    int sceneAxis(int sceneAxisIndex) const;
     bool ShowColScale = false;
     bool ShowRefGrid = false;
     bool ShowPattern = true;
@@ -136,6 +147,8 @@ public:
     // --- grid and scale ---
     void SetGrid(double xstart, double xstop, double ystart, double ystop, double zstart,
                  double zstop, int32_t nx, int32_t ny, int32_t nz);
+    // SetGrid with the extents of a cut, and the cut's layout.
+    void SetPlane(const PlaneExtents& extents, const PlaneLayout& layout);
     void MakeColorTable();
     Rgb GetColor(int32_t index) const;
     void SetScaleRange(double min, double max);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,18 @@ DrawList wiresGeometry(const TVRDRAW& e, std::span<const WireLine> wires) {
     auto height = [&](double z) { return wireSceneHeight(e, z); };
     d.lineWidth(2);
     d.color(wireColor(e.BackGr));
+    // In a vertical cut the wires lie in the plane's own axes: projected onto it, their
+    // coordinate across it taking the place of the height.
+    const int au = e.sceneAxis(0), av = e.sceneAxis(1), aw = e.sceneAxis(2);
+    std::vector<WireLine> inPlane;
+    if (au != 0 || av != 1) {
+        inPlane.reserve(wires.size());
+        for (const WireLine& w : wires) {
+            const double a[3] = {w.x1, w.y1, w.z1}, b[3] = {w.x2, w.y2, w.z2};
+            inPlane.push_back({a[au], a[av], a[aw], b[au], b[av], b[aw], w.feed});
+        }
+        wires = inPlane;
+    }
     Primitive& lines = d.prim(PrimKind::Lines);
     for (const WireLine& w : wires) {
         vertex(lines, f.sceneX(w.x1), f.sceneY(w.y1), height(w.z1));

@@ -296,7 +296,7 @@ PlaneExposure planeExposure(const ExposureRule& rule, std::span<const FieldPoint
 
 std::string exposureChoiceError(ExposureStandard standard, ExposurePeople people,
                                 std::string_view frequencyText, ExposureFields fields, bool eLoaded,
-                                bool hLoaded, bool sameGrid) {
+                                bool hLoaded, bool sameGrid, std::string_view gridDifference) {
     const std::optional<double> mhz = parseFrequencyMHz(frequencyText);
     if (!mhz)
         return exposureFrequencyError(frequencyText);
@@ -308,6 +308,7 @@ std::string exposureChoiceError(ExposureStandard standard, ExposurePeople people
     if (fields != ExposureFields::E && !hLoaded)
         return "no H field is loaded";
     if (fields == ExposureFields::EH && !sameGrid)
-        return "the E and H fields lie on different grids";
+        return "the E and H fields lie on different grids" +
+               (gridDifference.empty() ? std::string() : " (" + std::string(gridDifference) + ")");
     return {};
 }

@@ -75,8 +75,9 @@ private:
     bool m_assessE, m_assessH;
 };
 
-// The exposure of one Z plane of nx × ny points: the largest Q and where it lies, how many
-// points are over 100 % (Q > 1) and the box around them.
+// The exposure of one Z plane of nx × ny points: the largest Q and where it lies (the first
+// in grid order of equal largest), how many points are over 100 % (Q > 1) and the box around
+// them.
 struct PlaneExposure {
     double maxQ = 0;
     std::size_t maxIndex = 0; // within the plane
@@ -95,7 +96,8 @@ std::string exposureFrequencyError(std::string_view text);
 std::string exposureRangeError(ExposureStandard standard, ExposurePeople people, double mhz);
 
 // The whole choice of the dialog: a message naming what is wrong, or empty. `eLoaded`,
-// `hLoaded`: the sets there are; `sameGrid`: both lie on one grid.
+// `hLoaded`: the sets there are; `sameGrid`: both lie on one grid, else `gridDifference` says
+// how their grids differ.
 std::string exposureChoiceError(ExposureStandard standard, ExposurePeople people,
                                 std::string_view frequencyText, ExposureFields fields, bool eLoaded,
-                                bool hLoaded, bool sameGrid);
+                                bool hLoaded, bool sameGrid, std::string_view gridDifference = {});

@@ -25,7 +25,8 @@ std::optional<std::size_t> indexIn(const FieldSet& set, const FieldPoint& p) {
 
 } // namespace
 
-std::string gridMismatch(const GridSpec& a, const GridSpec& b) {
+std::string gridMismatch(const GridSpec& a, const GridSpec& b, std::string_view aName,
+                         std::string_view bName) {
     std::string out;
     const struct {
         char name;
@@ -41,8 +42,8 @@ std::string gridMismatch(const GridSpec& a, const GridSpec& b) {
             continue;
         if (!out.empty())
             out += "; ";
-        out += std::string(1, x.name) + ": " + axisText(x.as, x.ae, x.an) + " here, " +
-               axisText(x.bs, x.be, x.bn) + " there";
+        out += std::string(1, x.name) + ": " + axisText(x.as, x.ae, x.an) + " " +
+               std::string(aName) + ", " + axisText(x.bs, x.be, x.bn) + " " + std::string(bName);
     }
     return out;
 }

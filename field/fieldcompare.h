@@ -9,11 +9,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Empty when the two grids have the same counts and extents on every axis; else a message
 // that says how they differ ("X: 21 points from -1 to 1 m here, 11 points from -1 to 1 m
-// there").
-std::string gridMismatch(const GridSpec& a, const GridSpec& b);
+// there", with `aName` and `bName` for "here" and "there").
+std::string gridMismatch(const GridSpec& a, const GridSpec& b, std::string_view aName = "here",
+                         std::string_view bName = "there");
 
 // 20 log10(a / b); none where it is undefined (a zero on either side, or not finite).
 std::optional<double> dbDifference(double a, double b);

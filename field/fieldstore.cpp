@@ -46,6 +46,21 @@ void FieldStore::selectPlane(int32_t iz) {
     hasCurrent = currentSet().loaded;
 }
 
+void FieldStore::selectCutPlane() {
+    if (cut == CutAxis::Z) {
+        selectPlane(slice.z);
+        return;
+    }
+    const FieldSet& set = currentSet();
+    const int axis = cutAxisNumber(cut);
+    currentOffset = planeOrigin(set.grid, cut, sliceIndexOf(slice, axis));
+    hasCurrent = set.loaded;
+}
+
+PlaneLayout FieldStore::plane() const {
+    return planeLayout(currentSet().grid, cut);
+}
+
 void FieldStore::copyViewFromCurrentGrid() {
     const GridSpec& g = currentGrid;
     view = ViewExtents{g.xStart, g.xStop, g.yStart, g.yStop, g.zStart, g.zStop, g.nx, g.ny, g.nz};

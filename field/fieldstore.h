@@ -2,6 +2,7 @@
 // The one store of loaded near-field data: the E and H sets with their grids and extremes,
 // the current set and plane, the transmitter power, the view extents and the slice indices.
 
+#include "plane.h"
 #include "pointarray.h"
 #include "records.h"
 
@@ -71,6 +72,9 @@ struct FieldStore {
     double power = 0; // W
     ViewExtents view;
     SliceIndices slice;
+    // The plane the views show: the horizontal level of slice.z, or a vertical plane through
+    // slice.y or slice.x. Only a grid of more than one Z level is cut vertically.
+    CutAxis cut = CutAxis::Z;
 
     FieldSet& currentSet() { return currentIsH ? h : e; }
     const FieldSet& currentSet() const { return currentIsH ? h : e; }
@@ -81,6 +85,12 @@ struct FieldStore {
 
     // Points the current points at plane iz of the current set (clamped to the set).
     void selectPlane(int32_t iz);
+
+    // Points the current points at the plane of the cut through the slice index of the cut's
+    // own axis (selectPlane(slice.z) for the horizontal cut).
+    void selectCutPlane();
+    // How the current points lie: the layout of the cut in the current set.
+    PlaneLayout plane() const;
 
     // View extents from the current grid.
     void copyViewFromCurrentGrid();

@@ -71,6 +71,15 @@ PlaneExtremes extremesOf(std::span<const FieldPoint> pts, const PointValueRule* 
 
 PlaneExtremes planeExtremes(const FieldStore& store, const PointValueRule* rule) {
     const auto pts = store.currentPoints();
+    if (store.cut != CutAxis::Z) {
+        PlaneExtremes x;
+        forEachPlanePoint(pts, store.plane(), [&](int32_t, int32_t, const FieldPoint& p) {
+            const double v = extremeValue(rule, p);
+            x.max = std::max(x.max, v);
+            x.min = std::min(x.min, v);
+        });
+        return x;
+    }
     const GridSpec& g = store.currentGrid;
     const std::size_t plane = std::size_t(std::max(g.nx, 0)) * std::size_t(std::max(g.ny, 0));
     return extremesOf(pts.first(std::min(plane, pts.size())), rule);

@@ -1,5 +1,6 @@
 #include "exposurecmd.h"
 
+#include "fieldcompare.h"
 #include "grid.h"
 #include "infocmd.h"
 #include "loadfile.h"
@@ -90,8 +91,10 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
         if (!loadFieldFile(second, files[1], error))
             return false;
         FieldSet& from = second.h.loaded ? second.h : second.e;
-        if (!from.grid.sameSampling(store.e.loaded ? store.e.grid : store.h.grid)) {
-            error = files[1] + " lies on another grid than " + files[0];
+        const GridSpec& first = store.e.loaded ? store.e.grid : store.h.grid;
+        if (!from.grid.sameSampling(first)) {
+            error = files[1] + " lies on another grid than " + files[0] + " (" +
+                    gridMismatch(from.grid, first) + ")";
             return false;
         }
         if (store.h.loaded && !store.e.loaded) {
@@ -102,7 +105,8 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
         store.h.loaded = true;
     }
     if (store.e.loaded && store.h.loaded && !store.e.grid.sameSampling(store.h.grid)) {
-        error = "the E and H fields of " + files[0] + " lie on different grids";
+        error = "the E and H fields of " + files[0] + " lie on different grids (" +
+                gridMismatch(store.e.grid, store.h.grid, "for E", "for H") + ")";
         return false;
     }
     const bool both = store.e.loaded && store.h.loaded;

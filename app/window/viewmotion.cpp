@@ -47,7 +47,8 @@ void ViewMotion::follow() {
         buildFullLists();
     }
     const FieldStore& s = fieldStore();
-    m_w.Engine->BeginMotion(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded,
+    const PlaneIndices sp = planeIndices(s.cut, s.slice);
+    m_w.Engine->BeginMotion(s.currentPoints(), sp.col, sp.row, sp.level, s.anyLoaded,
                             m_w.ZoomFactor);
 }
 
@@ -71,7 +72,8 @@ void ViewMotion::settle() {
 
 void ViewMotion::buildFullLists() {
     const FieldStore& s = fieldStore();
-    m_w.Engine->BuildLists(s.currentPoints(), s.slice.x, s.slice.y, s.slice.z, s.anyLoaded);
+    const PlaneIndices sp = planeIndices(s.cut, s.slice);
+    m_w.Engine->BuildLists(s.currentPoints(), sp.col, sp.row, sp.level, s.anyLoaded);
 }
 
 // A step of a held Z bar on a grid that the moving view draws reduced: everything BuildLists
@@ -82,7 +84,7 @@ bool ViewMotion::sliceDeferred(TTrackBar2* bar) {
         !m_w.Engine->MotionReduces(m_w.ZoomFactor))
         return false;
     const FieldStore& s = fieldStore();
-    m_w.Engine->ZSlice = s.slice.z;
+    m_w.Engine->ZSlice = planeIndices(s.cut, s.slice).level;
     m_w.Engine->BuildCordBox();
     m_w.Engine->BuildDigits();
     m_w.Engine->BuildColScale();

@@ -130,6 +130,8 @@ public:
     void afterLoad(bool showPower = false);
     // Slice indices, bars, labels and the engine's grid at the defaults of the current grid.
     void applySliceSetup();
+    void setEngineGrid(); // the current grid, or the plane of a vertical cut
+    void showCut();       // the views follow the store's cut: plane, grid, scale, lists
     // Rebuilds all display lists; a view that moved only for Z steps stops moving.
     void rebuildLists();
     // The still picture at once (the lists a held Z bar left, a motion no mouse holds ended):

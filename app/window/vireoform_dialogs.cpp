@@ -40,6 +40,7 @@ bool TVireoForm::chooseColor(ColorValue& c) {
 
 void TVireoForm::Col1Click(QAction* sender) {
     const FieldStore& s = fieldStore();
+    const PlaneIndices sp = planeIndices(s.cut, s.slice);
     TVRDRAW& e = *Engine;
     switch (sender->data().toInt()) {
     case 1:
@@ -59,7 +60,7 @@ void TVireoForm::Col1Click(QAction* sender) {
             e.YFColor = e.XColor;
             e.BuildCordBox();
             e.BuildDigits();
-            e.BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
+            e.BuildSliceLineX(s.currentPoints(), sp.row, sp.level, s.anyLoaded);
         }
         break;
     case 11: // the Y slice line, and the 2D curve along Y
@@ -67,9 +68,9 @@ void TVireoForm::Col1Click(QAction* sender) {
             e.XFColor = e.YColor;
             e.BuildCordBox();
             e.BuildDigits();
-            e.BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
+            e.BuildSliceLineX(s.currentPoints(), sp.row, sp.level, s.anyLoaded);
         }
-        e.BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
+        e.BuildSliceLineY(s.currentPoints(), sp.col, sp.level, s.anyLoaded);
         break;
     default:
         break;

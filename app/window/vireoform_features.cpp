@@ -6,6 +6,7 @@
 #include "boundaryfeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
+#include "cutfeature.h"
 #include "dbrangefeature.h"
 #include "exportfeature.h"
 #include "exposurefeature.h"
@@ -22,6 +23,7 @@ void TVireoForm::makeFeatures() {
     m_host = std::make_unique<WindowHost>(*this);
     FeatureHost& h = *m_host;
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
+    m_features.push_back(std::make_unique<CutFeature>(h));
     m_features.push_back(std::make_unique<ExportFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<DbRangeFeature>(h));

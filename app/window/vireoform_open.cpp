@@ -180,8 +180,42 @@ void TVireoForm::applySliceSetup() {
     } else {
         FlatCB->setEnabled(true);
     }
-    const ViewExtents& v = s.view;
-    Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
+    if (s.cut != CutAxis::Z && !verticalCutPossible(s.currentGrid))
+        s.cut = CutAxis::Z; // one level: nothing to cut vertically
+    s.selectCutPlane();
+    setEngineGrid();
+}
+
+void TVireoForm::setEngineGrid() {
+    const FieldStore& s = fieldStore();
+    if (s.cut == CutAxis::Z) {
+        const ViewExtents& v = s.view;
+        Engine->SetGrid(v.xStart, v.xStop, v.yStart, v.yStop, v.zStart, v.zStop, v.nx, v.ny, v.nz);
+        Engine->Plane = PlaneLayout{};
+    } else {
+        Engine->SetPlane(planeExtents(s.currentGrid, s.cut), s.plane());
+    }
+}
+
+void TVireoForm::showCut() {
+    if (!Engine || m_closed)
+        return;
+    settleView();
+    FieldStore& s = fieldStore();
+    if (s.cut != CutAxis::Z && !verticalCutPossible(s.currentGrid))
+        s.cut = CutAxis::Z;
+    if (!s.anyLoaded) {
+        setEngineGrid();
+        return;
+    }
+    s.selectCutPlane();
+    setEngineGrid();
+    UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+    Engine->SetScaleRange(s.currentMin, s.currentMax);
+    Engine->RefreshPlotFrame(s.currentIsH);
+    rebuildLists();
+    RedrawView();
+    refreshReadout();
 }
 
 void TVireoForm::rebuildLists() {
@@ -250,9 +284,11 @@ void TVireoForm::RedrawView() {
     if (!Img->isVisible())
         Img->show();
     if (SliceXRB->isChecked())
-        Engine->PlotAlongX(&Img->bitmap, s.currentPoints(), s.slice.y, s.currentIsH);
+        Engine->PlotAlongX(&Img->bitmap, s.currentPoints(), planeIndices(s.cut, s.slice).row,
+                           s.currentIsH);
     else
-        Engine->PlotAlongY(&Img->bitmap, s.currentPoints(), s.slice.x, s.currentIsH);
+        Engine->PlotAlongY(&Img->bitmap, s.currentPoints(), planeIndices(s.cut, s.slice).col,
+                           s.currentIsH);
     Img->update();
 }
 

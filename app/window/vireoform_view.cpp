@@ -80,7 +80,7 @@ void TVireoForm::FielRGClick() {
             s.copyViewFromCurrentGrid();
             applySliceSetup();
         }
-        s.selectPlane(s.slice.z);
+        s.selectCutPlane();
         s.currentMax = want.max;
         s.currentMin = want.min;
         s.anyLoaded = want.loaded;
@@ -151,18 +151,22 @@ void TVireoForm::SliceTBChange(TTrackBar2* sender) {
         s.slice.z = p;
         SlZLb->setText(QString::fromStdString(sliceLabel(2, g, p)));
         SlZLb->adjustSize();
-        s.selectPlane(p);
-        s.currentMax = s.currentSet().max;
-        UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
-        if (!m_motion->sliceDeferred(sender))
-            rebuildLists();
         break;
     default:
         return;
     }
+    // The bar of the cut's own axis picks the plane; the two others move the lines in it.
+    if (sender->Tag - 1 == cutAxisNumber(s.cut)) {
+        s.selectCutPlane();
+        s.currentMax = s.currentSet().max;
+        UpdateScaleExtremes(s, *Engine, SliceDataCB->isChecked());
+        if (!m_motion->sliceDeferred(sender))
+            rebuildLists();
+    }
     if (!Mode2D) {
-        Engine->BuildSliceLineX(s.currentPoints(), s.slice.y, s.slice.z, s.anyLoaded);
-        Engine->BuildSliceLineY(s.currentPoints(), s.slice.x, s.slice.z, s.anyLoaded);
+        const PlaneIndices sp = planeIndices(s.cut, s.slice);
+        Engine->BuildSliceLineX(s.currentPoints(), sp.row, sp.level, s.anyLoaded);
+        Engine->BuildSliceLineY(s.currentPoints(), sp.col, sp.level, s.anyLoaded);
         if (Engine->Moving() || m_motion->fullListsStale)
             m_motion->follow();
     }

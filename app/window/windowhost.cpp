@@ -188,6 +188,10 @@ void WindowHost::rebuildLists() {
     m_w.rebuildLists();
 }
 
+void WindowHost::showCut() {
+    m_w.showCut();
+}
+
 void WindowHost::settleView() {
     m_w.settleView();
 }

@@ -39,6 +39,7 @@ public:
     void rescaleViews() override;
     void showChosenScale() override;
     void rebuildLists() override;
+    void showCut() override;
     void settleView() override;
     void redraw() override;
     void redrawSoon() override;

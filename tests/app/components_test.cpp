@@ -1,8 +1,8 @@
 // Field > "Component", the Phase control with Play / Pause, the readout of the components, and
 // --component, --phase and --export-frames, with real input events and the real program.
-#include "windowfiles.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "windowfiles.h"
 
 #include "componentreadout.h"
 #include "componentsfeature.h"
@@ -355,6 +355,13 @@ TEST(Components, HeadlessPicturesAndFrames) {
     // 360 / 4: the frames are the pictures at 0 and 90 degrees, drawn through one window.
     EXPECT_EQ(QImage(QString::fromStdString((frames / "frame-000.png").string())), at0);
     EXPECT_EQ(QImage(QString::fromStdString((frames / "frame-001.png").string())), at90);
+    // --phase is the first frame's.
+    const fs::path later = dir / "later";
+    const CliRun p = vireo({"--export-frames", QString::fromStdString(later.string()),
+                            QString::fromStdString(file), "--frames", "2", "--phase", "90",
+                            "--size", "200x150", "--scale", "lin"});
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(QImage(QString::fromStdString((later / "frame-000.png").string())), at90);
 
     for (const QStringList& bad : {QStringList{"--frames", "0"}, QStringList{},
                                    QStringList{"--frames", "3", "--component", "x"}}) {

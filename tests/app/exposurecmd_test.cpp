@@ -107,6 +107,42 @@ TEST(ExposureCommand, ReportOfAFieldWorkedOutByHand) {
     EXPECT_EQ(r.json["over"].toInt(), 0);
 }
 
+TEST(ExposureCommand, EveryPlaneCountsAndFileHGivesItsOwnH) {
+    const auto dir = appTempDir("exposure-planes");
+    // Over the level at one point of the first Z level only: 30 V/m at record 0, 1 V/m else.
+    const std::string first = (dir / "first.vrd").string();
+    FieldStore s;
+    fillEverydaySet(s.e, everydayGrid(), 1.0);
+    for (std::size_t i = 0; i < s.e.points.size(); ++i) {
+        FieldPoint& p = s.e.points[i];
+        p.magnitude = p.ampX = i == 0 ? 30 : 1;
+        p.ampY = p.ampZ = 0;
+    }
+    s.e.max = 30;
+    s.e.min = 1;
+    s.anyLoaded = true;
+    s.power = 100;
+    ASSERT_EQ(saveVrdFile(s, first).status, SaveStatus::Saved);
+    ExposureRun r = exposure(QStringList{QString::fromStdString(first)} + icnirpPublic145());
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_FALSE(r.json["within"].toBool());
+    EXPECT_EQ(r.json["over"].toInt(), 1);
+    EXPECT_NEAR(r.json["max"].toObject()["q"].toDouble(), (30 / 27.7) * (30 / 27.7), 1e-12);
+    EXPECT_EQ(r.json["planes"].toArray()[0].toObject()["over"].toInt(), 1);
+
+    // FILE_H holding E and H: its H is the H assessed, never its E. E = 1 .. 40 V/m of FILE,
+    // H = 0.01 .. 0.4 A/m of FILE_H: Q_H = (0.4 / 0.073)² is the largest.
+    const std::string e = (dir / "e.vrd").string(), eh = (dir / "eh.vrd").string();
+    writeField(e, 1.0, 0);
+    writeField(eh, 0.001, 0.01);
+    r = exposure(QStringList{QString::fromStdString(e), QString::fromStdString(eh)} +
+                 icnirpPublic145());
+    ASSERT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.json["assessed"].toString(), "eh");
+    EXPECT_NEAR(r.json["max"].toObject()["q"].toDouble(), std::pow(0.4 / 0.073, 2), 1e-9);
+    EXPECT_EQ(r.json["max"].toObject()["field"].toString(), "H");
+}
+
 TEST(ExposureCommand, ZerosAreWithinAndTheReportGivesItsFrequency) {
     const auto dir = appTempDir("exposure-report");
     // The classic report with a frequency line: its E table is the assessed field.

@@ -140,6 +140,18 @@ TEST(ExposureFeature, GivesWayToAnotherQuantityAndRefusesWhatDoesNotFit) {
     // ... and the exposure taking the views makes the other quantity give way.
     ASSERT_TRUE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::E))));
     EXPECT_TRUE(r.host.quantity().shows(r.feature));
+
+    // E and H on different grids: "E and H" refused, naming both grids; either alone is fine.
+    loadPlane(r.host.store(), true, true);
+    r.host.store().h.grid.yStop = 3;
+    r.host.messages.clear();
+    EXPECT_FALSE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::EH))));
+    ASSERT_EQ(r.host.messages.size(), 1);
+    EXPECT_TRUE(r.host.messages[0].contains(
+        "Y: 2 points from -1 to 1 m for E, 2 points from -1 to 3 m for H"))
+        << r.host.messages[0].toStdString();
+    EXPECT_TRUE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::E))));
+    EXPECT_TRUE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::H))));
 }
 
 TEST(ExposureFeature, ANewFieldKeepsTheChoiceOnItsOwnSets) {

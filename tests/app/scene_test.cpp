@@ -24,8 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A .vrd file of one E plane of 3 x 2 points from -1..1 with the given magnitudes.
-void writeE(const std::string& path, const std::vector<double>& magnitudes, int nx = 3) {
+// A .vrd file of one E plane of 3 x 2 points from -1..1 with the given magnitudes (and an H
+// set of the magnitudes `h`, when given).
+void writeE(const std::string& path, const std::vector<double>& magnitudes, int nx = 3,
+            const std::vector<double>& h = {}) {
     FieldStore s;
     GridSpec g;
     g.xStart = -1;
@@ -48,6 +50,18 @@ void writeE(const std::string& path, const std::vector<double>& magnitudes, int 
     s.e.max = x.max;
     s.e.min = x.min;
     s.e.loaded = s.anyLoaded = true;
+    if (!h.empty()) {
+        s.h.grid = g;
+        s.h.points = PointArray(h.size());
+        for (std::size_t i = 0; i < h.size(); ++i) {
+            s.h.points[i] = s.e.points[i];
+            s.h.points[i].magnitude = h[i];
+        }
+        s.h.loaded = true;
+        const Extremes xh = extremesOf(s.h.points.span());
+        s.h.max = xh.max;
+        s.h.min = xh.min;
+    }
     s.power = 100;
     ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
 }
@@ -256,6 +270,27 @@ TEST(CompareCommand, JsonOfHandWorkedPairsAndTheGridMessage) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(p.readAllStandardError().toStdString(), a + ": no H field in the file\n");
+
+    // Files holding E and H compare E unless asked for H.
+    const std::string ah = (dir / "ah.vrd").string(), bh = (dir / "bh.vrd").string();
+    writeE(ah, {10, 1, 3, 4, 0, 1}, 3, {1, 1, 1, 1, 1, 4});
+    writeE(bh, {1, 2, 3, 4, 1, 0}, 3, {1, 1, 1, 1, 1, 1});
+    for (const bool askH : {false, true}) {
+        QStringList args{"--compare", QString::fromStdString(ah), QString::fromStdString(bh)};
+        if (askH)
+            args << "--field"
+                 << "h";
+        p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const std::string json = p.readAllStandardOutput().toStdString();
+        const std::string expected = askH ? "\"field\": \"H\", \"points\": 6, \"undefined\": 0, "
+                                            "\"largest_db\": " +
+                                                num(2 * d6)
+                                          : "\"field\": \"E\", \"points\": 6, \"undefined\": 2, "
+                                            "\"largest_db\": 20,";
+        EXPECT_NE(json.find(expected), std::string::npos) << json;
+    }
 }
 
 TEST(CompareCommand, ExportImageDrawsTheComparisonAndTheWires) {

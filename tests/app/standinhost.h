@@ -142,6 +142,7 @@ public:
         m_engine->UnitText = "dB";
     }
     void rebuildLists() override { ++listsBuilt; }
+    void showCut() override { ++listsBuilt; }
     void settleView() override {}
     void redraw() override { ++redraws; }
     void redrawSoon() override {}

@@ -64,6 +64,7 @@ TEST(CalcSweep, TheSweepOfTheFirstFrCard) {
         {"FR 0 3 0 0 144 2\nFR 0 5 0 0 10 1\nEN\n", {144, 146, 148}},
         {"fr 1,4,0,0,10,2\nEN\n", {10, 20, 40, 80}},
         {"FR 0 1 0 0 145 0\nEN\n", {145}},
+        {"FR 0 0 0 0 145 0\nEN\n", {145}}, // NFRQ 0: one frequency, as NEC-2 reads it
         {"GW 1 5 0 0 0 0 0 1 0.01\nEN\nFR 0 3 0 0 144 2\n", {}}, // after EN: no card
     };
     for (const Case& c : cases) {
@@ -77,6 +78,9 @@ TEST(CalcSweep, TheSweepOfTheFirstFrCard) {
     const NecDeckInfo sweep = necDeckInfo("FR 0 3 0 0 144 2\n");
     EXPECT_TRUE(sweepFrequencies(sweep, 146.0004, false, out, error));
     EXPECT_EQ(out, std::vector<double>{146});
+    // A sweep step is matched within 0.5 kHz, no further.
+    for (double off : {146.1, 145.9, 146.001})
+        EXPECT_FALSE(sweepFrequencies(sweep, off, false, out, error)) << off;
     EXPECT_FALSE(sweepFrequencies(sweep, 147, false, out, error));
     EXPECT_NE(error.find("147 MHz is not in the deck's sweep (3 frequencies from 144 MHz to 148"),
               std::string::npos)
@@ -89,6 +93,8 @@ TEST(CalcSweep, TheSweepOfTheFirstFrCard) {
     // The copy for one frequency: the first FR card alone is replaced.
     EXPECT_EQ(necDeckAtFrequency("CM\nFR 0 3 0 0 144 2\nEX 0\nEN\nFR 0 1 0 0 9 0\n", 146.5),
               "CM\nFR 0 1 0 0 146.5 0\nEX 0\nEN\nFR 0 1 0 0 9 0\n");
+    EXPECT_EQ(necDeckAtFrequency("FR 0 3 0 0 144 2\nEN\n", 144.1234567),
+              "FR 0 1 0 0 144.1234567 0\nEN\n");
 
     struct Name {
         const char* result;

@@ -216,6 +216,9 @@ TEST(ResultCheck, TheResultMustBeOfTheRequestedKindAndGrid) {
         {header(1, [](GridSpec& g) { g.nx = 2, g.ny = 2; }),
          "the grid is 2 x 2 x 1 points, 5 x 3 x 1 were asked"},
         {header(1, [](GridSpec& g) { g.yStart = -1.5; }), "Y runs -1.5 to 2, -2 to 2 was asked"},
+        // 1 mm on a 4 m axis is another grid, not rounding.
+        {header(1, [](GridSpec& g) { g.yStart = -2 + 1e-3; }),
+         "Y runs -1.999 to 2, -2 to 2 was asked"},
         {header(1, [](GridSpec& g) { g.zStop = std::nan(""); }),
          "Z runs 1.2 to nan, 1.2 to 1.2 was asked"},
         {header(2, [](GridSpec& g) { g.nz = 3, g.xStart = 0; }),

@@ -1,7 +1,6 @@
 // A calculation driven from the window with real input: the example deck's first grid, the
 // power of the run against --calculate, Cancel leaving the view alone, the kept result (Save
 // as, the question on closing) and a program folder that cannot be written.
-#include "windowfiles.h"
 #include "../app/apptest.h"
 #include "calctest.h"
 #include "decksweep.h"
@@ -12,6 +11,7 @@
 #include "resultfeature.h"
 #include "setdataform.h"
 #include "vireoform.h"
+#include "windowfiles.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -105,6 +105,7 @@ TEST(DeckSweep, FrequenciesAndTheDeckAtOne) {
         {"GE 0\nFR 0 3 0 0 144 1\nEN\n", {144, 145, 146}},
         {"GE 0\nfr 1,3,0,0,10,2\nFR 0 1 0 0 7 0\nEN\n", {10, 20, 40}},
         {"GE 0\nFR 0 1 0 0 145\nEN\n", {145}},
+        {"GE 0\nFR 0 0 0 0 145 0\nEN\n", {145}}, // NFRQ 0: one frequency, as NEC-2 reads it
         {"GE 0\nEN\nFR 0 1 0 0 145 0\n", {}},
         {"GE 0\nFR 0 1 0 0 -5 0\nEN\n", {}},
         {"GE 0\nFR 0 x 0 0 5 0\nEN\n", {}},
@@ -115,6 +116,9 @@ TEST(DeckSweep, FrequenciesAndTheDeckAtOne) {
     EXPECT_EQ(
         deckAtFrequency("CM a\r\nGE 0\r\nFR 0 3 0 0 144 1\r\nFR 0 2 0 0 1 1\r\nEN\r\n", 145.5),
         "CM a\r\nGE 0\r\nFR 0 1 0 0 145.5 0\r\nFR 0 2 0 0 1 1\r\nEN\r\n");
+    // Every digit of the frequency reaches nec2c.
+    EXPECT_NE(deckAtFrequency("GE 0\nFR 0 3 0 0 144 1\nEN\n", 144.1234567).find("144.1234567 "),
+              std::string::npos);
 }
 
 TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtTheTypedPower) {
@@ -318,13 +322,18 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
     ASSERT_TRUE(readVrdFile((dir / "kept.vrd").string(), kept, error)) << error;
     EXPECT_EQ(kept.e.size(), 121u);
 
-    // Another run, not saved: closing asks. Cancel stays, "Do not save" closes.
-    fieldStore().e.loaded = false;
-    ASSERT_TRUE(compute());
-    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    // The question is for an unsaved result only: not for a saved one, nor for a field opened
+    // from a file.
     int asked = 0;
     QMessageBox::StandardButton click = QMessageBox::Cancel;
+    QString saveTo; // the Save as dialog's answer; empty: cancelled
     w->ExecDialog = [&](QDialog& dlg) {
+        if (auto* fd = qobject_cast<QFileDialog*>(&dlg)) {
+            if (saveTo.isEmpty())
+                return false;
+            fd->selectFile(saveTo);
+            return true;
+        }
         auto* box = qobject_cast<QMessageBox*>(&dlg);
         EXPECT_NE(box, nullptr);
         if (!box)
@@ -334,11 +343,37 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
         QTest::mouseClick(box->button(click), Qt::LeftButton);
         return true;
     };
-    w->close();
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->feature<ResultFeature>()->mayClose());
+    ASSERT_TRUE(w->OpenDataFile(q(dir / "kept.vrd")));
+    EXPECT_TRUE(w->feature<ResultFeature>()->mayClose());
+    EXPECT_EQ(asked, 0);
+
+    // Another run, not saved: closing asks. Cancel stays; "Save..." stays while the save is
+    // cancelled or fails, with the result kept; "Do not save" closes.
+    fieldStore().e.loaded = false;
+    ASSERT_TRUE(compute());
+    ASSERT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    const struct {
+        QMessageBox::StandardButton click;
+        QString saveTo;
+    } staying[] = {
+        {QMessageBox::Cancel, {}},
+        {QMessageBox::Save, {}},
+        {QMessageBox::Save, q(dir / "no such folder" / "again.vrd")},
+    };
+    for (const auto& s : staying) {
+        click = s.click;
+        saveTo = s.saveTo;
+        const int before = asked;
+        w->close();
+        EXPECT_EQ(asked, before + 1) << saveTo.toStdString();
+        EXPECT_TRUE(w->isVisible()) << saveTo.toStdString();
+        EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved) << saveTo.toStdString();
+        EXPECT_TRUE(fieldStore().e.loaded) << saveTo.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(dir / "no such folder"));
     click = QMessageBox::Discard;
     w->close();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 4);
     EXPECT_FALSE(w->isVisible());
 }

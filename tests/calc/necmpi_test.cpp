@@ -126,50 +126,63 @@ TEST(NecMpi, AHostWithoutNec2cIsNamedAndGivesNoResult) {
     EXPECT_FALSE(fs::exists(dir / "r.vrd"));
 }
 
+// A signal to mpirun, or a rank killed outright (it cannot clean up after itself): every nec2c
+// ends and no scratch is left in TMPDIR, since the ranks keep theirs in Open MPI's session folder.
 TEST(NecMpi, ASignalToTheJobEndsEveryNec2cAndLeavesNoScratch) {
-    const auto dir = calcTempDir("mpisignal");
-    fs::copy_file(kYagi, dir / "yagi.nec");
-    const auto bin = dir / "bin", tmp = dir / "tmp", pids = dir / "pids";
-    fs::create_directories(bin);
-    fs::create_directories(tmp);
-    writeFileBytes(bin / "nec2c", "#!/bin/sh\necho $$ >> \"$VIREO_TEST_PIDS\"\nexec sleep 60\n");
-    fs::permissions(bin / "nec2c", fs::perms::owner_all);
-    std::string error;
-    ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), request(), error)) << error;
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
-    e.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
-    e.insert("VIREO_NEC2C_JOBS", "1");
-    e.insert("VIREO_NEC2C_STRIP_POINTS", "1");
-    e.insert("VIREO_MPI_RANKS", "3");
-    e.insert("VIREO_MPI_ARGS", "--oversubscribe");
-    e.insert("PATH", q(bin) + ":" + e.value("PATH"));
-    e.insert("TMPDIR", q(tmp));
-    e.insert("VIREO_TEST_PIDS", q(pids));
-    p.setProcessEnvironment(e);
-    p.start(VIREO_BINARY_DIR "/vireo-nec2c-cluster", {q(dir / "yagi.nec"), q(dir / "r.vrd")});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    std::vector<pid_t> children;
-    for (int i = 0; i < 600 && children.size() < 3; ++i) {
-        QThread::msleep(50);
-        children.clear();
-        std::istringstream in(fileBytes(pids));
-        for (pid_t pid = 0; in >> pid;)
-            children.push_back(pid);
+    for (const bool killARank : {false, true}) {
+        SCOPED_TRACE(killARank ? "a rank killed" : "SIGTERM to mpirun");
+        const auto dir = calcTempDir(killARank ? "mpirankkill" : "mpisignal");
+        fs::copy_file(kYagi, dir / "yagi.nec");
+        const auto bin = dir / "bin", tmp = dir / "tmp", pids = dir / "pids";
+        fs::create_directories(bin);
+        fs::create_directories(tmp);
+        // Each stand-in nec2c logs itself and its rank.
+        writeFileBytes(bin / "nec2c",
+                       "#!/bin/sh\necho $$ $PPID >> \"$VIREO_TEST_PIDS\"\nexec sleep 60\n");
+        fs::permissions(bin / "nec2c", fs::perms::owner_all);
+        std::string error;
+        ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), request(), error)) << error;
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("OMPI_ALLOW_RUN_AS_ROOT", "1");
+        e.insert("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+        e.insert("VIREO_NEC2C_JOBS", "1");
+        e.insert("VIREO_NEC2C_STRIP_POINTS", "1");
+        e.insert("VIREO_MPI_RANKS", "3");
+        e.insert("VIREO_MPI_ARGS", "--oversubscribe");
+        e.insert("PATH", q(bin) + ":" + e.value("PATH"));
+        e.insert("TMPDIR", q(tmp));
+        e.insert("VIREO_TEST_PIDS", q(pids));
+        p.setProcessEnvironment(e);
+        p.start(VIREO_BINARY_DIR "/vireo-nec2c-cluster", {q(dir / "yagi.nec"), q(dir / "r.vrd")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        std::vector<pid_t> children, ranks;
+        for (int i = 0; i < 600 && children.size() < 3; ++i) {
+            QThread::msleep(50);
+            children.clear();
+            ranks.clear();
+            std::istringstream in(fileBytes(pids));
+            for (pid_t pid = 0, rank = 0; in >> pid >> rank;) {
+                children.push_back(pid);
+                ranks.push_back(rank);
+            }
+        }
+        ASSERT_EQ(children.size(), 3u) << "a nec2c on each rank";
+        if (killARank)
+            ::kill(ranks[0], SIGKILL);
+        else
+            ::kill(pid_t(p.processId()), SIGTERM); // the script is mpirun by now (exec)
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_NE(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, 0);
+        for (int i = 0; i < 40 && std::any_of(children.begin(), children.end(),
+                                              [](pid_t c) { return ::kill(c, 0) == 0; });
+             ++i)
+            QThread::msleep(50);
+        for (pid_t child : children)
+            EXPECT_NE(::kill(child, 0), 0) << "nec2c " << child << " still runs";
+        EXPECT_TRUE(fs::is_empty(tmp)) << "scratch left in " << tmp;
+        EXPECT_FALSE(fs::exists(dir / "r.vrd"));
     }
-    ASSERT_EQ(children.size(), 3u) << "a nec2c on each rank";
-    ::kill(pid_t(p.processId()), SIGTERM); // the script is mpirun by now (exec)
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_NE(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, 0);
-    for (int i = 0; i < 40 && std::any_of(children.begin(), children.end(),
-                                          [](pid_t c) { return ::kill(c, 0) == 0; });
-         ++i)
-        QThread::msleep(50);
-    for (pid_t child : children)
-        EXPECT_NE(::kill(child, 0), 0) << "nec2c " << child << " still runs";
-    EXPECT_TRUE(fs::is_empty(tmp)) << "scratch left in " << tmp;
-    EXPECT_FALSE(fs::exists(dir / "r.vrd"));
 }
 
 #else

@@ -129,6 +129,35 @@ TEST(SolverRun, CancelEndsASlowSolverAndOneThatIgnoresTerminate) {
     }
 }
 
+// The end of a run when the window closes: a solver that ignores the polite end is killed once
+// the grace has passed, and the close waits for nothing longer than that.
+TEST(SolverRun, TheEndOnCloseKillsASolverThatIgnoresTerminateAfterTheGrace) {
+    RunDir d("closekill");
+    SolverEnv env{{"VIREO_TESTSOLVER_DELAY_MS", "60000"},
+                  {"VIREO_TESTSOLVER_LOG", d.log.c_str()},
+                  {"VIREO_TESTSOLVER_IGNORE_TERM", "1"}};
+    qint64 took = -1;
+    bool gone = false;
+    QTimer::singleShot(300, [&] {
+        QElapsedTimer t;
+        t.start();
+        cancelSolverAndWait();
+        took = t.elapsed();
+        gone = processGone(loggedPid(d.log));
+    });
+    bool& cancel = calcState().cancel;
+    cancel = false;
+    const CalcOutcome out = run(d.model, (d.dir / "r.vrd").string(), "", cancel);
+    cancel = false;
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_TRUE(gone);
+    // Far below the solver's minute, with room for a loaded machine.
+    EXPECT_GE(took, kTerminateGraceMs);
+    EXPECT_LT(took, kTerminateGraceMs + 8000);
+    EXPECT_FALSE(solverRunning());
+}
+
 // The solver leads a process group of its own: a cancel ends what it started as well, and so does
 // the end of a run in which the solver left a child behind.
 TEST(SolverRun, TheSolversWholeProcessGroupEnds) {

@@ -227,6 +227,7 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
     TSetDataForm* d = w->SetDataForm.get();
     long pid = 0;
     bool closedWhileRunning = false;
+    QElapsedTimer sinceClose;
     whenShown(d, [&] {
         d->StepsXEd->setText("10");
         d->StopXEd->setText("1");
@@ -240,6 +241,7 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
                 return;
             poll->stop();
             closedWhileRunning = solverRunning();
+            sinceClose.start();
             w->close();
         });
         poll->start(20);
@@ -247,8 +249,13 @@ TEST(CalcWindow, ClosingTheWindowEndsARunningSolver) {
     });
     ASSERT_TRUE(waitFor([&] { return pid != 0 && !d->isVisible(); }, 10000));
     EXPECT_TRUE(closedWhileRunning);
+    // The solver ignores the polite end: it is killed once the grace has passed, long before it
+    // would end by itself (a minute), with seconds to spare on a loaded machine.
+    const int bound = kTerminateGraceMs + 8000;
+    EXPECT_TRUE(waitFor([&] { return processGone(pid); }, bound));
+    EXPECT_LT(sinceClose.elapsed(), bound);
+    EXPECT_GE(sinceClose.elapsed(), kTerminateGraceMs);
     EXPECT_FALSE(solverRunning());
-    EXPECT_TRUE(processGone(pid));
     EXPECT_FALSE(fieldStore().anyLoaded);
 }
 

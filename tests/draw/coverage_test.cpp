@@ -1,5 +1,6 @@
 // Surfaces of more cells than pixels: the quadrilaterals left out cover no sample point, and
 // frames drawn without them are the full frames to the pixel.
+#define GL_GLEXT_PROTOTYPES 1
 #include "coverage.h"
 #include "drawfixture.h"
 #include "quadsplit.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 #include <random>
@@ -149,8 +151,24 @@ TEST(CoveringRuns, ProbeTellsHowStripsSplit) {
     glViewport(1, 2, 30, 20);
     glClearColor(0.25f, 0.5f, 0.75f, 1);
     glDepthFunc(GL_LEQUAL);
-    GLint fbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+    // Every binding the probe touches, each bound to an object of its own.
+    GLuint fbos[2], buffers[2], renderbuffer = 0;
+    glGenFramebuffers(2, fbos);
+    glGenBuffers(2, buffers);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[0]);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    const struct {
+        GLenum name;
+        GLuint bound;
+    } bindings[] = {{GL_DRAW_FRAMEBUFFER_BINDING, fbos[0]},
+                    {GL_READ_FRAMEBUFFER_BINDING, fbos[1]},
+                    {GL_ARRAY_BUFFER_BINDING, buffers[0]},
+                    {GL_ELEMENT_ARRAY_BUFFER_BINDING, buffers[1]},
+                    {GL_RENDERBUFFER_BINDING, renderbuffer}};
     const QuadSplit otherDiagonal = {0, 1, 2, 2, 1, 3};
     for (int samples : {0, kViewSamples}) {
         EXPECT_FALSE(quadSplitMatches(otherDiagonal, samples)) << samples;
@@ -159,18 +177,28 @@ TEST(CoveringRuns, ProbeTellsHowStripsSplit) {
             EXPECT_TRUE(stripQuadsSplitKnown(samples)) << samples; // the renderer CI runs on
         }
     }
-    GLint viewport[4], depthFunc = 0, nowFbo = -1;
+    GLint viewport[4], depthFunc = 0;
     GLfloat clear[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &nowFbo);
     EXPECT_EQ(viewport[0], 1);
     EXPECT_EQ(viewport[3], 20);
     EXPECT_EQ(depthFunc, GL_LEQUAL);
     EXPECT_EQ(clear[2], 0.75f);
-    EXPECT_EQ(nowFbo, fbo);
+    for (const auto& b : bindings) {
+        GLint now = -1;
+        glGetIntegerv(b.name, &now);
+        EXPECT_EQ(GLuint(now), b.bound) << std::hex << b.name;
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteFramebuffers(2, fbos);
+    glDeleteBuffers(2, buffers);
+    glDeleteRenderbuffers(1, &renderbuffer);
 }
 
 // Frames of a surface far finer than the pixels, turned and zoomed so that part of it leaves the

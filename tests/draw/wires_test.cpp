@@ -140,6 +140,35 @@ TEST(Wires, FlatPlaneDrawsThemAtRealHeight) {
     EXPECT_EQ(d.primsOf(PrimKind::Quads).size(), 1u);
     EXPECT_TRUE(allFinite(d));
 
+    // Wires at other heights of the box's 0 .. 2 m: each end at its own scene height.
+    const struct {
+        double z, scene;
+    } heights[] = {{0, -0.5}, {0.5, -0.25}, {2, 0.5}};
+    for (const auto& h : heights) {
+        e.Wires = {{-1, 0.5, h.z, 1, 0.5, h.z, false}, {-1.5, -0.8, 0, -1.5, 0.8, 2, false}};
+        e.BuildAntenna();
+        const Primitive* at = e.SceneGeom[TVRDRAW::SlotAntenna].primsOf(PrimKind::Lines).front();
+        EXPECT_FLOAT_EQ(at->z(0), float(h.scene)) << h.z;
+        EXPECT_FLOAT_EQ(at->z(1), float(h.scene)) << h.z;
+        EXPECT_FLOAT_EQ(at->z(2), -0.5f);
+        EXPECT_FLOAT_EQ(at->z(3), 0.5f);
+    }
+    // Seen at the window's angles, wires 2 m up lie at the box's top, not on the plane.
+    e.Wires = testWires();
+    for (WireLine& w : e.Wires)
+        w.z1 = w.z2 = 2;
+    e.BuildLists(pts, 10, 5, 1, true);
+    SurfacelessGL gl;
+    std::string error;
+    ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+    ASSERT_TRUE(e.AttachCurrentContext()) << e.GLFailure.toStdString();
+    e.DrawScene(0, 0, 1);
+    const QImage img = gl.readPixels();
+    e.DetachContext();
+    EXPECT_TRUE(colourAt(img, e, -0.6, 0.5, 0.5, qRgb(0, 0, 0)));
+    EXPECT_TRUE(colourAt(img, e, -1.5, 0.4, 0.5, qRgb(0, 0, 0)));
+    EXPECT_FALSE(colourAt(img, e, -0.6, 0.5, 0.0, qRgb(0, 0, 0)));
+
     e.Wires.clear();
     e.BuildAntenna();
     EXPECT_FALSE(e.SceneGeom[TVRDRAW::SlotAntenna].built);

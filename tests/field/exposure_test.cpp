@@ -108,6 +108,34 @@ TEST(ExposureLevels, SpotValuesAndEveryBoundary) {
     }
 }
 
+// The power density of every row of every table, where the row gives one (NaN: it gives none).
+TEST(ExposureLevels, PowerDensityOfEveryRow) {
+    const double none = NAN;
+    const struct {
+        ExposureStandard standard;
+        ExposurePeople people;
+        double mhz, s; // W/m², by hand from the published tables
+    } cases[] = {
+        {I20, PUB, 14, none}, {I20, PUB, 145, 2},   {I20, PUB, 900, 4.5},  {I20, PUB, 5000, 10},
+        {I20, OCC, 14, none}, {I20, OCC, 145, 10},  {I20, OCC, 900, 22.5}, {I20, OCC, 5000, 50},
+        {I98, PUB, 5, none},  {I98, PUB, 145, 2},   {I98, PUB, 900, 4.5},  {I98, PUB, 5000, 10},
+        {I98, OCC, 5, none},  {I98, OCC, 145, 10},  {I98, OCC, 900, 22.5}, {I98, OCC, 5000, 50},
+        {FCC, PUB, 1, 1000},  {FCC, PUB, 10, 18},   {FCC, PUB, 145, 2},    {FCC, PUB, 900, 6},
+        {FCC, PUB, 5000, 10}, {FCC, OCC, 1, 1000},  {FCC, OCC, 10, 90},    {FCC, OCC, 145, 10},
+        {FCC, OCC, 900, 30},  {FCC, OCC, 5000, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(exposureStandardName(c.standard)) + " " +
+                     exposurePeopleName(c.people) + " " + std::to_string(c.mhz));
+        const auto L = referenceLevels(c.standard, c.people, c.mhz);
+        ASSERT_TRUE(L.has_value());
+        if (std::isnan(c.s))
+            EXPECT_TRUE(std::isnan(L->s)) << L->s;
+        else
+            EXPECT_NEAR(L->s, c.s, c.s * 1e-12);
+    }
+}
+
 TEST(ExposureLevels, NoLevelOutsideTheTable) {
     struct Edge {
         ExposureStandard s;
@@ -230,6 +258,28 @@ TEST(ExposurePlane, LargestQuotientCountAndBox) {
     EXPECT_EQ(x.xMax, 3);
     EXPECT_EQ(x.yMin, 0);
     EXPECT_EQ(x.yMax, 2);
+    // Of equal largest quotients the first in grid order is named, whether it comes from E
+    // or from H.
+    const struct {
+        std::size_t eAt, hAt;
+        std::size_t first;
+        bool fromH;
+    } ties[] = {{2, 9, 2, false}, {9, 2, 2, true}, {5, 5, 5, false}};
+    for (const auto& t : ties) {
+        std::vector<FieldPoint> e = pts, h = pts;
+        for (FieldPoint& p : e)
+            p.magnitude = 1;
+        for (FieldPoint& p : h)
+            p.magnitude = 0.01;
+        e[t.eAt].magnitude = 40; // Q 4 against 20 V/m
+        h[t.hAt].magnitude = 2;  // Q 4 against 1 A/m
+        const PlaneExposure tie = planeExposure(ExposureRule(e, h, 20, 1), pts, 0, 4, 3);
+        EXPECT_EQ(tie.maxIndex, t.first) << t.eAt << " " << t.hAt;
+        EXPECT_EQ(tie.maxFromH, t.fromH) << t.eAt << " " << t.hAt;
+        EXPECT_EQ(tie.maxX, pts[t.first].x);
+        EXPECT_EQ(tie.maxY, pts[t.first].y);
+        EXPECT_DOUBLE_EQ(tie.maxQ, 4);
+    }
     // A field of zeros is within the levels.
     std::vector<FieldPoint> zeros = pts;
     for (FieldPoint& p : zeros)

@@ -63,6 +63,26 @@ TEST(FieldCompare, StatisticsLeaveUndefinedPointsOut) {
     EXPECT_DOUBLE_EQ(s.within1, 3.0 / 5);  // and 0.9
     EXPECT_DOUBLE_EQ(s.within3, 4.0 / 5);  // and 2
 
+    // Of equal largest |differences| the first in grid order is named, whatever their signs.
+    const struct {
+        std::vector<double> a, b;
+        std::size_t at;
+        double largest;
+    } ties[] = {
+        {{1, 2, 1, 1, 2}, {1, 1, 1, 2, 1}, 1, d6},
+        {{1, 1, 1, 2, 2}, {1, 2, 1, 1, 1}, 1, -d6},
+        {{4, 1, 4, 1}, {1, 1, 1, 1}, 0, 2 * d6},
+    };
+    for (const auto& t : ties) {
+        FieldSet ta, tb;
+        setOf(ta, t.a);
+        setOf(tb, t.b);
+        const CompareStats ts = compareStats(ta.points.span(), tb.points.span());
+        ASSERT_TRUE(ts.largestAt);
+        EXPECT_EQ(*ts.largestAt, t.at);
+        EXPECT_NEAR(ts.largest, t.largest, 1e-12);
+    }
+
     // Nothing defined: no largest, zeros.
     FieldSet z;
     setOf(z, {0, 0});
@@ -74,15 +94,27 @@ TEST(FieldCompare, StatisticsLeaveUndefinedPointsOut) {
 
 TEST(FieldCompare, RuleReadsThePartnerOfTheSameKindAndIndex) {
     FieldStore a, b;
-    setOf(a.e, {1, 10, 0, 4});
-    setOf(b.e, {1, 1, 2, 0});
+    setOf(a.e, {1, 10, 0, 4, 0});
+    setOf(b.e, {1, 1, 2, 0, 0});
     setOf(a.h, {1, 2});
     setOf(b.h, {2, 2});
     CompareRule rule(a, b);
-    EXPECT_NEAR(rule.valueAt(a.e.points[1]), 20.0, 1e-12);
-    EXPECT_EQ(rule.valueAt(a.e.points[2]), -INFINITY); // A zero
-    EXPECT_EQ(rule.valueAt(a.e.points[3]), INFINITY);  // B zero
-    EXPECT_EQ(rule.extremeAt(a.e.points[3]), 0);       // left out of the scale's ends
+    // What the view draws (dB) and what the scale's ends see at each point of A's E set.
+    const struct {
+        double db, extreme;
+    } drawn[] = {
+        {0, 0},        {20, 20}, {-INFINITY, 0}, // A zero
+        {INFINITY, 0},                           // B zero
+        {0, 0},                                  // both zero: no difference
+    };
+    for (std::size_t i = 0; i < std::size(drawn); ++i) {
+        const double v = rule.valueAt(a.e.points[i]);
+        if (std::isinf(drawn[i].db))
+            EXPECT_EQ(v, drawn[i].db) << i;
+        else
+            EXPECT_NEAR(v, drawn[i].db, 1e-12) << i;
+        EXPECT_EQ(rule.extremeAt(a.e.points[i]), drawn[i].extreme) << i;
+    }
     EXPECT_NEAR(rule.valueAt(a.h.points[0]), -20 * std::log10(2.0), 1e-12);
     EXPECT_EQ(rule.partner(a.h.points[1]), &b.h.points[1]);
     rule.scale = CompareScale::Linear;

@@ -4,6 +4,7 @@
 
 #include "exposure.h"
 #include "featurehost.h"
+#include "fieldcompare.h"
 #include "fieldstore.h"
 #include "grid.h"
 #include "inifile.h"
@@ -31,6 +32,13 @@
 namespace {
 
 constexpr const char* kSection = "Exposure";
+
+// How the grids of the loaded E and H sets differ; empty when they agree or one is missing.
+std::string eAndHGridDifference(const FieldStore& s) {
+    if (!s.e.loaded || !s.h.loaded)
+        return {};
+    return gridMismatch(s.e.grid, s.h.grid, "for E", "for H");
+}
 
 QString exText(const char* key, const char* english) {
     return uiText(kSection, key, english);
@@ -104,12 +112,13 @@ void ExposureFeature::Exposure1Click() {
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    const std::string gridDifference = eAndHGridDifference(s);
+    const bool sameGrid = s.e.loaded && s.h.loaded && gridDifference.empty();
     auto check = [=, &s] {
         const std::string error = exposureChoiceError(
             ExposureStandard(standard->currentIndex()), ExposurePeople(people->currentIndex()),
             frequency->text().toStdString(), ExposureFields(fields->currentIndex()), s.e.loaded,
-            s.h.loaded, sameGrid);
+            s.h.loaded, sameGrid, gridDifference);
         const bool badFrequency =
             !parseFrequencyMHz(frequency->text().toStdString()) ||
             !referenceLevels(ExposureStandard(standard->currentIndex()),
@@ -154,10 +163,11 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
 
 std::shared_ptr<const ExposureRule>
 exposureRuleFor(const FieldStore& s, const ExposureSetup& choice, std::string& error) {
-    const bool sameGrid = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    const std::string gridDifference = eAndHGridDifference(s);
+    const bool sameGrid = s.e.loaded && s.h.loaded && gridDifference.empty();
     error = exposureChoiceError(ExposureStandard(choice.standard), ExposurePeople(choice.people),
                                 formatGeneral(choice.mhz), ExposureFields(choice.fields),
-                                s.e.loaded, s.h.loaded, sameGrid);
+                                s.e.loaded, s.h.loaded, sameGrid, gridDifference);
     if (!error.empty())
         return nullptr;
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),

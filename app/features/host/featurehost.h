@@ -94,6 +94,9 @@ public:
     // The scale the window's choice gives, its unit, lists and plot frame.
     virtual void showChosenScale() = 0;
     virtual void rebuildLists() = 0;
+    // The views follow a new cut (the store's `cut`): its plane, box, scale ends, lists and
+    // picture; a vertical cut of a grid of one Z level falls back to the level.
+    virtual void showCut() = 0;
     // The still picture at once (see the window's settleView).
     virtual void settleView() = 0;
     virtual void redraw() = 0;

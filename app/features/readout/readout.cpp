@@ -62,10 +62,10 @@ std::string sliceReadout(const FieldStore& store, std::optional<std::size_t> max
 }
 
 const FieldPoint* planePoint(const FieldStore& store, int32_t ix, int32_t iy) {
-    const GridSpec& g = store.currentSet().grid;
-    if (ix < 0 || iy < 0 || ix >= g.nx || iy >= g.ny)
+    const PlaneLayout layout = store.plane();
+    if (ix < 0 || iy < 0 || ix >= layout.cols || iy >= layout.rows)
         return nullptr;
     const std::span<const FieldPoint> plane = store.currentPoints();
-    const std::size_t i = std::size_t(iy) * std::size_t(g.nx) + std::size_t(ix);
+    const std::size_t i = layout.offset(iy, ix);
     return i < plane.size() ? &plane[i] : nullptr;
 }

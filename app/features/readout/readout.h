@@ -31,5 +31,6 @@ std::string pointReadout(const FieldPoint& p, bool isH, double dataMax);
 std::string sliceReadout(const FieldStore& store, std::optional<std::size_t> maxIndex,
                          const ReadoutWords& words = {});
 
-// The point (ix, iy) of the current Z plane, if the plane holds it.
+// The point (column ix, row iy) of the current plane, if the plane holds it: (ix, iy) of the Z
+// level, or in a vertical cut (ix, iz) or (iy, iz).
 const FieldPoint* planePoint(const FieldStore& store, int32_t ix, int32_t iy);

@@ -98,15 +98,16 @@ std::optional<std::pair<int32_t, int32_t>> ReadoutFeature::gridPointAt(QPointF p
     cam.azimuth = Engine->Azimuth;
     cam.zoom = m_host.zoomFactor();
     // From straight above every height looks the same; the flat plane lies at its slice height.
-    const double height = flat ? flatHeight(s.slice.z, Engine->NZ) : -1.0;
+    const double height = flat ? flatHeight(planeIndices(s.cut, s.slice).level, Engine->NZ) : -1.0;
     const auto p = scenePointAt(cam, {pos.x(), pos.y()}, height);
     if (!p)
         return std::nullopt;
     const UnitFrame f = unitFrame(Engine->XStart, Engine->XStop, Engine->YStart, Engine->YStop);
     const double x = f.cx + p->x * f.divisor(), y = f.cy + p->y * f.divisor();
-    const GridSpec& g = s.currentGrid;
-    const auto ix = nearestAxisIndex(g.xStart, g.xStop, g.nx, x);
-    const auto iy = nearestAxisIndex(g.yStart, g.yStop, g.ny, y);
+    // The plane's own axes: X and Y, or in a vertical cut X (or Y) and Z.
+    const PlaneExtents g = planeExtents(s.currentGrid, s.cut);
+    const auto ix = nearestAxisIndex(g.uStart, g.uStop, g.nu, x);
+    const auto iy = nearestAxisIndex(g.vStart, g.vStop, g.nv, y);
     if (!ix || !iy)
         return std::nullopt;
     return std::pair{*ix, *iy};
@@ -135,11 +136,13 @@ void ReadoutFeature::refreshReadout() {
     } else if (m_pointerOn == Img && Mode2D && Engine && s.anyLoaded) {
         // The 2D plot: the point of the line nearest the mouse's horizontal position.
         const bool alongX = m_host.profileAlongX();
-        const int32_t n = alongX ? s.currentGrid.nx : s.currentGrid.ny;
+        const PlaneLayout plane = s.plane();
+        const PlaneIndices at = planeIndices(s.cut, s.slice);
+        const int32_t n = alongX ? plane.cols : plane.rows;
         const auto k = nearestAxisIndex(Engine->PlotLeft, Engine->PlotLeft + Engine->PlotWidth, n,
                                         m_pointerPos.x());
         if (k)
-            p = alongX ? planePoint(s, *k, s.slice.y) : planePoint(s, s.slice.x, *k);
+            p = alongX ? planePoint(s, *k, at.row) : planePoint(s, at.col, *k);
     }
     const bool pointView =
         !Mode2D ? Engine && (Engine->ViewMode == 1 || Engine->FieldAxis == 0) : true;
@@ -202,8 +205,10 @@ bool ReadoutFeature::eventFilter(QObject* watched, QEvent* e) {
         if (click && w == VRGLPan) {
             if (const auto at = gridPointAt(m->position())) {
                 // As if the sliders had been moved: SliceTBChange follows each real change.
-                m_host.sliceBar(0)->setValue(at->first);
-                m_host.sliceBar(1)->setValue(at->second);
+                // The bars of the plane's two axes: X and Y, or X (Y) and Z.
+                const PlaneLayout plane = m_host.store().plane();
+                m_host.sliceBar(plane.uAxis)->setValue(at->first);
+                m_host.sliceBar(plane.vAxis)->setValue(at->second);
             }
         }
         return false;
