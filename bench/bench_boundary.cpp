@@ -5,15 +5,14 @@
 //
 //   ./bench/bench_boundary
 //
-// The field: a source with a lobe, |E| = k (1.5 + cos θ) / r about a point off the grid's
-// points, H = |E| / 377, on -2 .. 2 m in X, Y and Z; the boundary at ICNIRP 2020's general
-// public level at 145 MHz lies well inside the grid.
+// The field: samplefiles.h's source with a lobe, E and H.
 #include "exposure.h"
 #include "fieldstore.h"
 #include "grid.h"
 #include "headlessrun.h"
 #include "isosurface.h"
 #include "parallel.h"
+#include "samplefiles.h"
 #include "vrdfile.h"
 
 #include <benchmark/benchmark.h>
@@ -29,60 +28,17 @@
 
 namespace {
 
-GridSpec cube(int n) {
-    GridSpec g;
-    g.fieldKind = 2;
-    g.power = 100;
-    g.xStart = g.yStart = g.zStart = -2;
-    g.xStop = g.yStop = g.zStop = 2;
-    g.nx = g.ny = g.nz = n;
-    return g;
-}
-
-void fill(FieldSet& set, const GridSpec& g, double scale) {
-    set.grid = g;
-    set.points = PointArray(std::size_t(g.pointTotal()));
-    std::size_t i = 0;
-    for (int iz = 0; iz < g.nz; ++iz)
-        for (int iy = 0; iy < g.ny; ++iy)
-            for (int ix = 0; ix < g.nx; ++ix, ++i) {
-                FieldPoint& p = set.points[i];
-                p = FieldPoint{};
-                p.x = axisCoord(g.xStart, g.xStop, g.nx, ix);
-                p.y = axisCoord(g.yStart, g.yStop, g.ny, iy);
-                p.z = axisCoord(g.zStart, g.zStop, g.nz, iz);
-                const double dx = p.x - 0.013, dy = p.y + 0.021, dz = p.z - 0.007;
-                const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-                p.magnitude = scale * 20 * (1.5 + dx / r) / r;
-                p.ampZ = p.magnitude;
-            }
-    set.max = 0;
-    set.min = 0;
-    set.loaded = true;
-}
-
-struct Field {
-    FieldStore store;
-    explicit Field(int n) {
-        fill(store.e, cube(n), 1);
-        fill(store.h, cube(n), 1.0 / 377);
-        store.anyLoaded = true;
-        store.power = 100;
-    }
-};
-
-const Field& field(int n) {
-    static Field f101(101), *f201 = nullptr;
+const FieldStore& field(int n) {
+    static const FieldStore f101 = lobeStore(101);
     if (n == 101)
         return f101;
-    if (!f201)
-        f201 = new Field(201);
-    return *f201;
+    static const FieldStore f201 = lobeStore(201);
+    return f201;
 }
 
 void BM_ExtractExposureBoundary(benchmark::State& state) {
     const int n = int(state.range(0));
-    const FieldStore& s = field(n).store;
+    const FieldStore& s = field(n);
     const ReferenceLevels L =
         *referenceLevels(ExposureStandard::Icnirp2020, ExposurePeople::Public, 145);
     const ExposureRule rule(s.e.points.span(), s.h.points.span(), L.e, L.h);
@@ -129,13 +85,7 @@ double median(std::vector<double> v) {
 }
 
 void BM_BoundaryProcessAgainstInfo(benchmark::State& state) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "vireo-bench-boundary-101.vrd").string();
-    if (!std::filesystem::exists(path) &&
-        saveVrdFile(field(101).store, path).status != SaveStatus::Saved) {
-        state.SkipWithError("cannot write the sample file");
-        return;
-    }
+    const std::string path = lobeFile(101);
     const std::string exe = thisBuildsVireo();
     const std::vector<std::string> info = {"--info", path};
     const std::vector<std::string> boundary = {"--boundary", path,     "--standard",  "icnirp2020",
