@@ -39,9 +39,16 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& r) {
     if (!set.loaded)
         return std::string("no ") + (r.isH ? "H" : "E") + " field is loaded";
     const GridSpec& g = set.grid;
-    const bool usesX = r.along == CsvAlong::Y, usesY = r.along == CsvAlong::X;
+    const bool plane = r.along == CsvAlong::Plane;
+    const bool usesX =
+        r.along == CsvAlong::Y || r.along == CsvAlong::Z || (plane && r.cut == CutAxis::X);
+    const bool usesY =
+        r.along == CsvAlong::X || r.along == CsvAlong::Z || (plane && r.cut == CutAxis::Y);
+    const bool usesZ =
+        r.along == CsvAlong::X || r.along == CsvAlong::Y || (plane && r.cut == CutAxis::Z);
     auto outside = [](int32_t i, int32_t n) { return i < 0 || i >= n; };
-    if ((usesX && outside(r.ix, g.nx)) || (usesY && outside(r.iy, g.ny)) || outside(r.iz, g.nz))
+    if ((usesX && outside(r.ix, g.nx)) || (usesY && outside(r.iy, g.ny)) ||
+        (usesZ && outside(r.iz, g.nz)))
         return "slice " + std::to_string(r.ix) + "," + std::to_string(r.iy) + "," +
                std::to_string(r.iz) + " lies outside the grid of " + std::to_string(g.nx) + " x " +
                std::to_string(g.ny) + " x " + std::to_string(g.nz) + " points";
@@ -62,11 +69,13 @@ std::string csvExportText(const FieldStore& store, const CsvExport& r, const Csv
         for (char c : {'x', 'y', 'z'})
             out += std::string(",") + f + c + " amplitude," + f + c + " phase";
         out += '\n';
-        out.reserve(out.size() + std::size_t(g.nx) * std::size_t(g.ny) * 120);
-        for (int32_t iy = 0; iy < g.ny; ++iy)
-            for (int32_t ix = 0; ix < g.nx; ++ix) {
-                const FieldPoint& p =
-                    set.points[std::size_t(recordIndex(g.nx, g.ny, ix, iy, r.iz))];
+        const PlaneLayout layout = planeLayout(g, r.cut);
+        const int32_t index = r.cut == CutAxis::Z ? r.iz : r.cut == CutAxis::Y ? r.iy : r.ix;
+        const std::size_t first = planeOrigin(g, r.cut, index);
+        out.reserve(out.size() + std::size_t(layout.cols) * std::size_t(layout.rows) * 120);
+        for (int32_t row = 0; row < layout.rows; ++row)
+            for (int32_t col = 0; col < layout.cols; ++col) {
+                const FieldPoint& p = set.points[first + layout.offset(row, col)];
                 point(out, p, value.rule);
                 for (double v : {p.ampX, p.phaseX, p.ampY, p.phaseY, p.ampZ, p.phaseZ}) {
                     out += ',';
@@ -76,14 +85,16 @@ std::string csvExportText(const FieldStore& store, const CsvExport& r, const Csv
             }
         return out;
     }
-    const bool alongX = r.along == CsvAlong::X;
+    const bool alongX = r.along == CsvAlong::X, alongZ = r.along == CsvAlong::Z;
     out = "position (m),x (m),y (m),z (m)," + name + " (" + unit + "),dB\n";
-    const int32_t n = alongX ? g.nx : g.ny;
+    const int32_t n = alongX ? g.nx : alongZ ? g.nz : g.ny;
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t ix = alongX ? k : r.ix, iy = alongX ? r.iy : k;
-        const FieldPoint& p = set.points[std::size_t(recordIndex(g.nx, g.ny, ix, iy, r.iz))];
-        number(out, alongX ? axisCoord(g.xStart, g.xStop, g.nx, k)
-                           : axisCoord(g.yStart, g.yStop, g.ny, k));
+        const int32_t ix = alongX ? k : r.ix, iy = alongX ? r.iy : alongZ ? r.iy : k;
+        const int32_t iz = alongZ ? k : r.iz;
+        const FieldPoint& p = set.points[std::size_t(recordIndex(g.nx, g.ny, ix, iy, iz))];
+        number(out, alongX   ? axisCoord(g.xStart, g.xStop, g.nx, k)
+                    : alongZ ? axisCoord(g.zStart, g.zStop, g.nz, k)
+                             : axisCoord(g.yStart, g.yStop, g.ny, k));
         out += ',';
         point(out, p, value.rule);
         out += ',';

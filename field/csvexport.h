@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <string>
 
-enum class CsvAlong { X, Y, Plane };
+// X: the row through iy at level iz; Y: the column through ix at level iz; Z: the vertical line
+// through ix and iy; Plane: the plane of `cut` (the level iz, or the vertical plane through iy
+// or ix).
+enum class CsvAlong { X, Y, Plane, Z };
 
 struct CsvExport {
     bool isH = false;             // the set written
     CsvAlong along = CsvAlong::X; // X: the row through iy; Y: the column through ix
     int32_t ix = 0, iy = 0, iz = 0;
-    double dataMax = 0; // the maximum the profile's dB column refers to
+    double dataMax = 0;       // the maximum the profile's dB column refers to
+    CutAxis cut = CutAxis::Z; // of CsvAlong::Plane
 };
 
 // The value of the magnitude column: the shown value of a rule (pointvalue.h), the magnitude
@@ -32,8 +36,9 @@ std::string csvExportProblem(const FieldStore& store, const CsvExport& request);
 // The CSV text of a request that csvExportProblem accepts.
 //   profile: position (m),x (m),y (m),z (m),|E| (V/m),dB
 //   plane:   x (m),y (m),z (m),|E| (V/m),Ex amplitude,Ex phase,Ey amplitude,... Ez phase
-// The position is the grid coordinate along the line; dB is 20 log10(|E| / dataMax), "-inf"
-// for a magnitude of 0 and empty when dataMax is not positive.
+// The plane's points run row by row (see plane.h: X fastest, then Y of a level; X or Y fastest,
+// then Z of a vertical plane). The position is the grid coordinate along the line; dB is 20
+// log10(|E| / dataMax), "-inf" for a magnitude of 0 and empty when dataMax is not positive.
 std::string csvExportText(const FieldStore& store, const CsvExport& request,
                           const CsvValue& value = {});
 

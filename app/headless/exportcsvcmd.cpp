@@ -48,8 +48,12 @@ std::string exportCsvHelp() {
            "          --along plane the whole plane with the six components\n"
            "  --field e|h        the set to write (default: the one the window would show)\n"
            "  --slice IX,IY,IZ   grid indices from 0 (default: the middle of X and Y, Z 0)\n"
-           "  --along x|y|plane  x: the row through IY; y: the column through IX; plane: the\n"
-           "                     whole level IZ (default x)\n"
+           "  --along x|y|z|plane\n"
+           "                     x: the row through IY (and IZ); y: the column through IX; z\n"
+           "                     (with --cut y or x): the vertical line through IX and IY;\n"
+           "                     plane: the whole plane of --cut (default: x, or y with --cut x)\n"
+           "  --cut z|y|x        the plane: the level IZ (default), the X-Z plane through IY or\n"
+           "                     the Y-Z plane through IX; a line must lie in it\n"
            "  --component mag|x|y|z|inst\n"
            "                     the value of the magnitude column: the magnitude (default), one\n"
            "                     component's amplitude, or the instantaneous field (dB below the\n"
@@ -60,13 +64,16 @@ std::string exportCsvHelp() {
 int runExportCsv(const std::vector<std::string>& args) {
     std::optional<bool> isH;
     std::optional<CsvExport> slice;
-    CsvAlong along = CsvAlong::X;
+    std::optional<CsvAlong> along;
+    std::optional<std::string> alongWord;
+    CutAxis cut = CutAxis::Z;
     std::optional<FieldComponent> component;
     std::optional<double> phase;
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--field", "--slice", "--along", "--component", "--phase"}, {},
-                            parsed, problem))
+    if (!splitModeArguments(args,
+                            {"--field", "--slice", "--along", "--component", "--phase", "--cut"},
+                            {}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     for (const auto& option : parsed.options) {
         const std::string& a = option.first;
@@ -94,17 +101,43 @@ int runExportCsv(const std::vector<std::string>& args) {
                 return failWith(kMode + std::string("--phase must be a phase in degrees, not \"") +
                                 v + "\"");
             phase = deg;
+        } else if (a == "--cut") {
+            const std::optional<CutAxis> c = cutFromWord(v);
+            if (!c)
+                return failWith(kMode + std::string("--cut must be z, y or x, not \"") + v + "\"");
+            cut = *c;
         } else {
-            if (v == "x")
-                along = CsvAlong::X;
-            else if (v == "y")
-                along = CsvAlong::Y;
-            else if (v == "plane")
-                along = CsvAlong::Plane;
-            else
-                return failWith(kMode + std::string("--along must be x, y or plane, not \"") + v +
-                                "\"");
+            alongWord = v;
         }
+    }
+    if (alongWord) {
+        // A line up Z lies only in a vertical plane.
+        const std::string& v = *alongWord;
+        if (v == "z" && cut != CutAxis::Z)
+            along = CsvAlong::Z;
+        else if (v == "x")
+            along = CsvAlong::X;
+        else if (v == "y")
+            along = CsvAlong::Y;
+        else if (v == "plane")
+            along = CsvAlong::Plane;
+        else
+            return failWith(kMode +
+                            std::string(cut == CutAxis::Z ? "--along must be x, y or plane, not \""
+                                                          : "--along must be x, y, z or plane, "
+                                                            "not \"") +
+                            v + "\"");
+    }
+    if (!along)
+        along = cut == CutAxis::X ? CsvAlong::Y : CsvAlong::X;
+    // The line lies in the plane of the cut: not across it.
+    const CsvAlong across = cut == CutAxis::Z   ? CsvAlong::Z
+                            : cut == CutAxis::Y ? CsvAlong::Y
+                                                : CsvAlong::X;
+    if (*along == across) {
+        const char* names[] = {"x", "y", "plane", "z"};
+        return failWith(kMode + std::string("--along ") + names[int(*along)] +
+                        " runs across the plane of --cut " + cutWord(cut) + " (see vireo --help)");
     }
     if (phase && component != FieldComponent::Instantaneous)
         return failWith(kMode + std::string("--phase needs --component inst (see vireo --help)"));
@@ -132,7 +165,10 @@ int runExportCsv(const std::vector<std::string>& args) {
         r.iy = slice->iy;
         r.iz = slice->iz;
     }
-    r.along = along;
+    r.along = *along;
+    r.cut = cut;
+    if (cut != CutAxis::Z && !verticalCutPossible(set.grid))
+        return failWith(in + ": --cut " + cutWord(cut) + " needs more than one Z level");
     r.dataMax = set.max;
     if (const std::string wrong = csvExportProblem(store, r); !wrong.empty())
         return failWith(in + ": " + wrong);

@@ -5,6 +5,7 @@
 #include "boundaryfeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
+#include "cutfeature.h"
 #include "exposurefeature.h"
 #include "fieldstore.h"
 #include "frameworkers.h"
@@ -46,6 +47,8 @@ std::string exportImageUsage() {
            "  --mode pattern|grid|top|flat\n"
            "                        3D Pattern (default), 3D Grid, 2D Pattern, or Flat\n"
            "  --slice IX,IY,IZ      grid indices of the slices (default: middle of X and Y, Z 0)\n"
+           "  --cut z|y|x           the plane shown: the level IZ (default), the X-Z plane\n"
+           "                        through IY or the Y-Z plane through IX (View > Cut)\n"
            "  --size WxH            picture size in pixels (default " +
            std::to_string(kDefaultExportWidth) + "x" + std::to_string(kDefaultExportHeight) +
            ", the 3D view\n"
@@ -106,7 +109,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
     if (!splitModeArguments(args,
                             {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
                              "--size", "--standard", "--people", "--frequency", "--component",
-                             "--phase", "--frames", "--compare", "--antenna"},
+                             "--phase", "--frames", "--compare", "--antenna", "--cut"},
                             {"--normalized", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
@@ -167,6 +170,11 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
                          {"flat", ExportMode::Flat}},
                         o.mode))
                 return wrong("pattern, grid, top or flat");
+        } else if (name == "--cut") {
+            const std::optional<CutAxis> cut = cutFromWord(lower(value));
+            if (!cut)
+                return wrong("z, y or x");
+            o.cut = *cut;
         } else if (name == "--slice") {
             std::array<int32_t, 3> ix{};
             std::string_view rest = value;
@@ -413,6 +421,14 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         }
         for (int a = 0; a < 3; ++a) // SliceTBChange when the position changes
             form.sliceBar(a)->setValue((*o.slice)[std::size_t(a)]);
+    }
+    if (o.cut != CutAxis::Z) {
+        // View > Cut: the plane through the slice of the cut's own axis.
+        if (!verticalCutPossible(s.currentGrid)) {
+            error = o.file + ": --cut " + cutWord(o.cut) + " needs more than one Z level";
+            return false;
+        }
+        form.feature<CutFeature>()->CutItems[o.cut == CutAxis::Y ? 1 : 2]->trigger();
     }
 
     // Each phase as if the phase bar were moved to it, with the still picture drawn at once.

@@ -11,6 +11,7 @@
 // context), and the 2D plot into a bitmap of the requested size.
 
 #include "exposurecmd.h"
+#include "plane.h"
 #include "polarisation.h"
 
 #include <QImage>
@@ -43,6 +44,7 @@ struct ExportOptions {
     bool normalized = false;
     ExportMode mode = ExportMode::Pattern;
     std::optional<std::array<int32_t, 3>> slice; // none: the defaults after a load
+    CutAxis cut = CutAxis::Z;                    // View > Cut
     int width = kDefaultExportWidth, height = kDefaultExportHeight;
     // --scale exposure: --standard, --people, --frequency (none: the report's), and --field eh
     // for both sets (e or h: that set alone).

@@ -1,5 +1,6 @@
 #include "exposurecmd.h"
 
+#include "cutexposure.h"
 #include "fieldcompare.h"
 #include "grid.h"
 #include "infocmd.h"
@@ -13,11 +14,12 @@ namespace {
 
 constexpr const char* kMode = "vireo --exposure: ";
 
-std::string boxJson(const PlaneExposure& x) {
+// The box of the points over 100 % in the plane's two axes (x and y of a level).
+std::string boxJson(const PlaneExposure& x, const char* u = "x", const char* v = "y") {
     if (x.over == 0)
         return "null";
-    return "{\"x\": [" + jsonNumber(x.xMin) + ", " + jsonNumber(x.xMax) + "], \"y\": [" +
-           jsonNumber(x.yMin) + ", " + jsonNumber(x.yMax) + "]}";
+    return std::string("{\"") + u + "\": [" + jsonNumber(x.xMin) + ", " + jsonNumber(x.xMax) +
+           "], \"" + v + "\": [" + jsonNumber(x.yMin) + ", " + jsonNumber(x.yMax) + "]}";
 }
 
 std::string pointJson(double q, bool fromH, double x, double y, double z, bool both) {
@@ -40,7 +42,9 @@ std::string exposureHelp() {
            "  --standard icnirp2020|icnirp1998|fcc\n"
            "  --people public|occupational\n"
            "  --frequency MHZ    (default: the frequency line of a NEC report)\n"
-           "  --field e|h|eh     the sets assessed (default: every set loaded; eh: the larger Q)\n";
+           "  --field e|h|eh     the sets assessed (default: every set loaded; eh: the larger Q)\n"
+           "  --cut z|y|x        the planes listed: every Z level (default), or the vertical\n"
+           "                     X-Z planes through each Y, or Y-Z planes through each X\n";
 }
 
 bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>& options,
@@ -163,9 +167,19 @@ ExposureRule exposureRuleOf(const ExposureInput& in) {
 int runExposure(const std::vector<std::string>& args) {
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args, {"--standard", "--people", "--frequency", "--field"}, {}, parsed,
-                            problem))
+    if (!splitModeArguments(args, {"--standard", "--people", "--frequency", "--field", "--cut"}, {},
+                            parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
+    // --cut y or x: the planes are the vertical ones through each Y or X index.
+    CutAxis cut = CutAxis::Z;
+    for (const auto& [name, value] : parsed.options)
+        if (name == "--cut") {
+            const std::optional<CutAxis> c = cutFromWord(value);
+            if (!c)
+                return failWith(kMode + std::string("--cut must be z, y or x, not \"") + value +
+                                "\"");
+            cut = *c;
+        }
     if (parsed.names.empty() || parsed.names.size() > 2)
         return failWith(std::string(kMode) + "expected FILE [FILE_H] (see vireo --help)");
     ExposureChoice choice;
@@ -183,18 +197,26 @@ int runExposure(const std::vector<std::string>& args) {
     PlaneExposure top;
     bool anyPlane = false;
     int64_t overTotal = 0;
-    const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
-    for (int32_t iz = 0; iz < g.nz; ++iz) {
+    if (cut != CutAxis::Z && !verticalCutPossible(g))
+        return failWith(kMode + parsed.names.front() + ": --cut " + cutWord(cut) +
+                        " needs more than one Z level");
+    const PlaneLayout layout = planeLayout(g, cut);
+    const int axis = cutAxisNumber(cut);
+    const char* lower[3] = {"x", "y", "z"};
+    const double starts[3] = {g.xStart, g.yStart, g.zStart}, stops[3] = {g.xStop, g.yStop, g.zStop};
+    const int32_t counts[3] = {g.nx, g.ny, g.nz};
+    for (int32_t i = 0; i < planeCount(g, cut); ++i) {
         const PlaneExposure x =
-            planeExposure(rule, grid.points.span(), plane * std::size_t(iz), g.nx, g.ny);
+            cutExposure(rule, grid.points.span(), planeOrigin(g, cut, i), layout);
         if (!anyPlane || x.maxQ > top.maxQ)
             top = x;
         anyPlane = true;
         overTotal += x.over;
-        planes += std::string(planes.empty() ? "" : ",\n    ") +
-                  "{\"z\": " + jsonNumber(axisCoord(g.zStart, g.zStop, g.nz, iz)) +
+        planes += std::string(planes.empty() ? "" : ",\n    ") + "{\"" + lower[axis] +
+                  "\": " + jsonNumber(axisCoord(starts[axis], stops[axis], counts[axis], i)) +
                   ", \"max\": " + pointJson(x.maxQ, x.maxFromH, x.maxX, x.maxY, x.maxZ, both) +
-                  ", \"over\": " + std::to_string(x.over) + ", \"box\": " + boxJson(x) + "}";
+                  ", \"over\": " + std::to_string(x.over) +
+                  ", \"box\": " + boxJson(x, lower[layout.uAxis], lower[layout.vAxis]) + "}";
     }
     std::string files;
     for (const std::string& n : parsed.names)
@@ -217,6 +239,7 @@ int runExposure(const std::vector<std::string>& args) {
               << (note.empty() ? "" : ",\n  \"note\": " + jsonString(note)) << ",\n  \"max\": "
               << pointJson(top.maxQ, top.maxFromH, top.maxX, top.maxY, top.maxZ, both)
               << ",\n  \"over\": " << overTotal << ", \"within\": " << (within ? "true" : "false")
+              << (cut == CutAxis::Z ? "" : std::string(",\n  \"cut\": ") + jsonString(cutWord(cut)))
               << ",\n  \"planes\": [\n    " << planes << "\n  ]}\n";
     return within ? 0 : 2;
 }

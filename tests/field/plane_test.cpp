@@ -1,3 +1,5 @@
+#include "csvexport.h"
+#include "cutexposure.h"
 #include "fieldstore.h"
 #include "grid.h"
 #include "plane.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -122,4 +125,78 @@ TEST(Plane, IndicesExtremesAndEdges) {
     for (const char* w : {"z", "y", "x"})
         EXPECT_STREQ(cutWord(*cutFromWord(w)), w);
     EXPECT_FALSE(cutFromWord("Z") || cutFromWord("xz") || cutFromWord(""));
+}
+
+// CSV of a vertical line and of a vertical plane: the records worked out by hand on a
+// 3 x 4 x 5 set whose magnitudes are their record indices.
+TEST(Plane, CsvOfAVerticalLineAndPlane) {
+    const GridSpec g = makeGrid(3, 4, 5, 0, 2, 0, 3, 10, 14);
+    const FieldStore s = storeOf(g);
+    // Up Z through (1, 2): records 1 + 3 * 2 + 12 k = 7, 19, 31, 43, 55; positions z 10 .. 14.
+    CsvExport line{false, CsvAlong::Z, 1, 2, 99, 55.0};
+    EXPECT_EQ(csvExportProblem(s, line), ""); // IZ is not used by a vertical line
+    const std::string text = csvExportText(s, line);
+    EXPECT_EQ(text.rfind("position (m),x (m),y (m),z (m),|E| (V/m),dB\n", 0), 0u);
+    std::vector<std::string> rows;
+    for (std::size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1)
+        rows.push_back(text.substr(at, text.find('\n', at) - at));
+    ASSERT_EQ(rows.size(), 5u);
+    const char* starts[5] = {"10,1,2,10,7,", "11,1,2,11,19,", "12,1,2,12,31,", "13,1,2,13,43,",
+                             "14,1,2,14,55,0"};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(rows[std::size_t(k)].rfind(starts[k], 0), 0u) << rows[std::size_t(k)];
+
+    // The Y–Z plane through X 2: Y fastest, then Z: records 2, 5, 8, 11, 14, ...
+    CsvExport plane{false, CsvAlong::Plane, 2, -1, -1, 0, CutAxis::X};
+    EXPECT_EQ(csvExportProblem(s, plane), "");
+    const std::string p = csvExportText(s, plane);
+    std::vector<double> mags;
+    for (std::size_t at = p.find('\n') + 1; at < p.size(); at = p.find('\n', at) + 1) {
+        const std::string row = p.substr(at, p.find('\n', at) - at);
+        std::size_t c = 0;
+        for (int f = 0; f < 3; ++f)
+            c = row.find(',', c) + 1;
+        mags.push_back(std::stod(row.substr(c)));
+    }
+    ASSERT_EQ(mags.size(), 20u);
+    EXPECT_EQ(mags[0], 2);
+    EXPECT_EQ(mags[1], 5);
+    EXPECT_EQ(mags[3], 11);
+    EXPECT_EQ(mags[4], 14); // the next level
+    EXPECT_EQ(mags[19], 59);
+    // The plane's index is its cut's: X 3 lies outside, IY and IZ do not matter.
+    plane.ix = 3;
+    EXPECT_NE(csvExportProblem(s, plane), "");
+}
+
+// The exposure of a vertical plane, by hand: |E| = 27.7 V/m x (0.5, 1, 1.5) up the three
+// levels at X index 0 and a tenth of that elsewhere; the level is 27.7 V/m.
+TEST(Plane, ExposureOfAVerticalPlane) {
+    const GridSpec g = makeGrid(3, 3, 3, -1, 1, -1, 1, 0, 1);
+    FieldStore s = storeOf(g);
+    for (int iz = 0; iz < 3; ++iz)
+        for (int iy = 0; iy < 3; ++iy)
+            for (int ix = 0; ix < 3; ++ix)
+                s.e.points[std::size_t(recordIndex(3, 3, ix, iy, iz))].magnitude =
+                    27.7 * (0.5 + 0.5 * iz) * (ix == 0 ? 1 : 0.1);
+    const ExposureRule rule(s.e.points.span(), {}, 27.7, 0.073, true, false);
+    const PlaneLayout yz = planeLayout(g, CutAxis::X);
+    const PlaneExposure x = cutExposure(rule, s.e.points.span(), planeOrigin(g, CutAxis::X, 0), yz);
+    EXPECT_DOUBLE_EQ(x.maxQ, 2.25); // 1.5 squared, first at y = -1
+    EXPECT_EQ(x.maxX, -1);
+    EXPECT_EQ(x.maxY, -1);
+    EXPECT_EQ(x.maxZ, 1);
+    EXPECT_EQ(x.over, 3);  // the top row; Q = 1 is within
+    EXPECT_EQ(x.xMin, -1); // along Y
+    EXPECT_EQ(x.xMax, 1);
+    EXPECT_EQ(x.yMin, 1); // along Z
+    EXPECT_EQ(x.yMax, 1);
+    // Through X index 1 nothing is over; a level gives planeExposure's answer.
+    EXPECT_EQ(cutExposure(rule, s.e.points.span(), planeOrigin(g, CutAxis::X, 1), yz).over, 0);
+    const PlaneExposure top = cutExposure(rule, s.e.points.span(), planeOrigin(g, CutAxis::Z, 2),
+                                          planeLayout(g, CutAxis::Z));
+    const PlaneExposure want = planeExposure(rule, s.e.points.span(), 18, 3, 3);
+    EXPECT_EQ(top.over, want.over);
+    EXPECT_EQ(top.maxQ, want.maxQ);
+    EXPECT_EQ(top.xMax, want.xMax);
 }

@@ -21,7 +21,11 @@ CsvExport currentExport(FeatureHost& w, bool profile) {
     r.ix = s.slice.x;
     r.iy = s.slice.y;
     r.iz = s.slice.z;
-    r.along = !profile ? CsvAlong::Plane : w.profileAlongX() ? CsvAlong::X : CsvAlong::Y;
+    // A vertical plane's profile runs along its first axis (X or Y) or up Z.
+    const CsvAlong first = s.cut == CutAxis::X ? CsvAlong::Y : CsvAlong::X;
+    const CsvAlong second = s.cut == CutAxis::Z ? CsvAlong::Y : CsvAlong::Z;
+    r.along = !profile ? CsvAlong::Plane : w.profileAlongX() ? first : second;
+    r.cut = s.cut;
     r.dataMax = w.engine() ? w.engine()->DataMax : s.currentMax;
     return r;
 }

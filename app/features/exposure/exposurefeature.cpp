@@ -2,6 +2,7 @@
 // with its readout and its settings.
 #include "exposurefeature.h"
 
+#include "cutexposure.h"
 #include "exposure.h"
 #include "featurehost.h"
 #include "fieldcompare.h"
@@ -282,22 +283,41 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
         return {};
     // Kept while the plane, the data and their scale (the power) stay.
     if (m_exposureCacheOf == set.points.data() && m_exposureCacheAt == s.currentOffset &&
-        m_exposureCacheMax == set.max)
+        m_exposureCacheMax == set.max && m_exposureCacheCut == int(s.cut))
         return m_exposureCache;
     const GridSpec& grid = s.currentGrid;
-    const PlaneExposure x =
-        planeExposure(*rule, set.points.span(), s.currentOffset, grid.nx, grid.ny);
-    QString text = exText("Largest", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m")
-                       .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY));
-    if (x.over > 0)
-        text +=
-            ";  " + exText("Over", "over 100 %: %1 points, x %2 .. %3 m, y %4 .. %5 m")
+    QString text;
+    int64_t over = 0;
+    if (s.cut == CutAxis::Z) {
+        const PlaneExposure x =
+            planeExposure(*rule, set.points.span(), s.currentOffset, grid.nx, grid.ny);
+        text = exText("Largest", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m")
+                   .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY));
+        over = x.over;
+        if (x.over > 0)
+            text += ";  " +
+                    exText("Over", "over 100 %: %1 points, x %2 .. %3 m, y %4 .. %5 m")
                         .arg(QString::number(x.over), g(x.xMin), g(x.xMax), g(x.yMin), g(x.yMax));
-    else
+    } else {
+        // A vertical plane: where the largest lies in 3-D, the region over 100 % as ranges of
+        // the plane's own axes (x or y, and z).
+        const PlaneLayout plane = s.plane();
+        const PlaneExposure x = cutExposure(*rule, set.points.span(), s.currentOffset, plane);
+        text = exText("LargestCut", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m, z = %5 m")
+                   .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY), g(x.maxZ));
+        const QString u = QString(axisName(plane.uAxis)).toLower();
+        over = x.over;
+        if (x.over > 0)
+            text += ";  " + exText("OverCut", "over 100 %: %1 points, %2 %3 .. %4 m, z %5 .. %6 m")
+                                .arg(QString::number(x.over), u, g(x.xMin), g(x.xMax), g(x.yMin),
+                                     g(x.yMax));
+    }
+    if (over == 0)
         text += ";  " + exText("NoneOver", "no point over 100 %");
     text += "  (" + standard + ")";
     m_exposureCacheOf = set.points.data();
     m_exposureCacheAt = s.currentOffset;
+    m_exposureCacheCut = int(s.cut);
     m_exposureCacheMax = set.max;
     m_exposureCache = text;
     return m_exposureCache;

@@ -60,6 +60,7 @@ private:
     double m_exposureE = 0, m_exposureH = 0;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
+    int m_exposureCacheCut = 0; // the cut of the plane (its CutAxis)
     double m_exposureCacheMax = 0;
     QString m_exposureCache;
 };

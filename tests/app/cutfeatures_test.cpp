@@ -1,0 +1,248 @@
+// What follows the cut beyond the views: the exposure's status answer and 100 % line over a
+// vertical plane, the readout's point, the exports, and --cut of every headless mode.
+#include "apptest.h"
+#include "contour.h"
+#include "csvexport.h"
+#include "cutfeature.h"
+#include "exportfeature.h"
+#include "exposure.h"
+#include "exposurefeature.h"
+#include "grid.h"
+#include "loadfile.h"
+#include "readout.h"
+#include "standinhost.h"
+#include "vrdfile.h"
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 3 x 3 x 3 points over -1 .. 1 m (x, y) and 0 .. 1 m (z): |E| = 27.7 V/m (the ICNIRP 2020
+// public level at 145 MHz) x (0.5, 1, 1.5) up the levels at X index 0, a tenth of it elsewhere.
+FieldStore verticalExposureField() {
+    FieldStore s;
+    GridSpec g;
+    g.xStart = g.yStart = -1;
+    g.xStop = g.yStop = 1;
+    g.zStop = 1;
+    g.nx = g.ny = g.nz = 3;
+    s.e.grid = g;
+    s.e.points = PointArray(27);
+    for (int iz = 0; iz < 3; ++iz)
+        for (int iy = 0; iy < 3; ++iy)
+            for (int ix = 0; ix < 3; ++ix) {
+                const double m = 27.7 * (0.5 + 0.5 * iz) * (ix == 0 ? 1 : 0.1);
+                s.e.points[std::size_t(recordIndex(3, 3, ix, iy, iz))] = FieldPoint{
+                    .x = ix - 1.0, .y = iy - 1.0, .z = 0.5 * iz, .ampX = m, .magnitude = m};
+            }
+    const Extremes x = extremesOf(s.e.points.span());
+    s.e.max = x.max;
+    s.e.min = x.min;
+    s.e.loaded = s.anyLoaded = true;
+    s.power = 1;
+    return s;
+}
+
+struct ProcessRun {
+    int code;
+    std::string out, err;
+};
+
+ProcessRun vireo(const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(v);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
+    if (!p.waitForFinished(60000))
+        return {-1, "", "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            p.readAllStandardOutput().toStdString(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST(CutFeatures, ExposureAnswerAndLineOverAVerticalPlane) {
+    StandInHost host;
+    ExposureFeature feature{host};
+    feature.build();
+    feature.languageChanged();
+    FieldStore& s = host.store();
+    s = verticalExposureField();
+    makeSetCurrent(s, false);
+    s.slice = {0, 1, 0};
+    s.cut = CutAxis::X; // the Y–Z plane through X index 0
+    s.selectCutPlane();
+    ExposureSetup c;
+    c.standard = int(ExposureStandard::Icnirp2020);
+    c.people = int(ExposurePeople::Public);
+    c.fields = int(ExposureFields::E);
+    c.mhz = 145;
+    ASSERT_TRUE(feature.setExposure(c));
+    // Q = (|E| / 27.7)^2: 25 %, 100 % (within) and 225 % up the plane; the top row is over.
+    const QString answer = feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(answer.contains("Largest Q(E) = 225 % at x = -1 m, y = -1 m, z = 1 m"))
+        << answer.toStdString();
+    EXPECT_TRUE(answer.contains("over 100 %: 3 points, y -1 .. 1 m, z 1 .. 1 m"))
+        << answer.toStdString();
+    // Another plane of the same cut: nothing over (the answer is not the last one's).
+    s.slice.x = 1;
+    s.selectCutPlane();
+    EXPECT_TRUE(feature.readoutOf(nullptr).value_or("").contains("no point over 100 %"));
+    // The level through the top: its own answer in x and y.
+    s.cut = CutAxis::Z;
+    s.slice.z = 2;
+    s.selectCutPlane();
+    EXPECT_TRUE(
+        feature.readoutOf(nullptr).value_or("").contains("over 100 %: 3 points, x -1 .. -1 m, y "
+                                                         "-1 .. 1 m"));
+
+    // The 100 % line of the Y–Z plane at X 0: where 100 % turns to 225 %, the row of z = 0.5 m,
+    // across the whole plane. The plane spans 2 m (Y) by 1 m (Z): the row lies at scene y 0,
+    // from scene x -0.5 to 0.5.
+    s.cut = CutAxis::X;
+    s.slice.x = 0;
+    s.selectCutPlane();
+    TVRDRAW& e = *host.engine();
+    e.SetPlane(planeExtents(s.currentGrid, s.cut), s.plane());
+    e.SetScaleRange(2.25, 225.0); // the ends the window's scale takes from the shown values
+    const std::vector<ContourSegment> line = contourSegments(e, s.currentPoints(), 100.0);
+    ASSERT_FALSE(line.empty());
+    double from = 1, to = -1;
+    for (const ContourSegment& k : line) {
+        EXPECT_NEAR(k.y0, 0.0, 1e-12);
+        EXPECT_NEAR(k.y1, 0.0, 1e-12);
+        from = std::min({from, k.x0, k.x1});
+        to = std::max({to, k.x0, k.x1});
+    }
+    EXPECT_NEAR(from, -0.5, 1e-12);
+    EXPECT_NEAR(to, 0.5, 1e-12);
+
+    // The readout's point of the plane: (column, row) is (iy, iz).
+    const FieldPoint* p = planePoint(s, 2, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, &s.e.points[std::size_t(recordIndex(3, 3, 0, 2, 1))]);
+    EXPECT_EQ(planePoint(s, 0, 3), nullptr); // beyond the top row
+}
+
+// The window's exports follow the cut: the profile up Z and the whole vertical plane.
+TEST(CutFeatures, FileExportsFollowTheCut) {
+    const auto dir = appTempDir("cut-exports");
+    const std::string data = (dir / "f.vrd").string();
+    FieldStore f = verticalExposureField();
+    ASSERT_EQ(saveVrdFile(f, data).status, SaveStatus::Saved);
+    auto w = openWindow();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data)));
+    w->feature<CutFeature>()->CutItems[1]->trigger(); // X–Z through Y 1
+    FieldStore& s = fieldStore();
+    ASSERT_EQ(s.slice.x, 1);
+    ASSERT_EQ(s.slice.y, 1);
+    struct Case {
+        bool profile, alongX;
+        CsvExport want;
+    };
+    // The slice: the X–Z plane; the profile along X: the plane's row at level 0; the other
+    // profile: up Z through X 1.
+    const Case cases[] = {{false, true, {false, CsvAlong::Plane, 1, 1, 0, 0, CutAxis::Y}},
+                          {true, true, {false, CsvAlong::X, 1, 1, 0, 0}},
+                          {true, false, {false, CsvAlong::Z, 1, 1, 0, 0}}};
+    const fs::path out = dir / "out.csv";
+    for (const Case& k : cases) {
+        w->SliceCB->setChecked(k.profile);
+        w->SliceCBClick();
+        (k.alongX ? w->SliceXRB : w->SliceYRB)->setChecked(true);
+        fs::remove(out);
+        CsvExport want = k.want;
+        want.dataMax = w->Engine->DataMax;
+        EXPECT_TRUE(w->feature<ExportFeature>()->exportCsvTo(k.profile,
+                                                             QString::fromStdString(out.string())));
+        EXPECT_EQ(readFile(out), csvExportText(s, want));
+    }
+}
+
+// --cut of every headless mode: the plane it names, a single level refused, a bad word.
+TEST(CutFeatures, EveryHeadlessModeTakesTheCut) {
+    const auto dir = appTempDir("cut-headless");
+    const std::string data = (dir / "f.vrd").string(), flat = (dir / "flat.vrd").string();
+    FieldStore f = verticalExposureField();
+    ASSERT_EQ(saveVrdFile(f, data).status, SaveStatus::Saved);
+    writeVrd(flat, 3, 3, 1);
+    const QString d = QString::fromStdString(data);
+    auto path = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+
+    // --exposure: the planes through each X, with their boxes in Y and Z.
+    const ProcessRun x = vireo({"--exposure", d, "--standard", "icnirp2020", "--people", "public",
+                                "--frequency", "145", "--cut", "x"});
+    EXPECT_EQ(x.code, 2) << x.err;
+    EXPECT_NE(x.out.find("\"cut\": \"x\""), std::string::npos) << x.out;
+    EXPECT_NE(x.out.find("{\"x\": -1, \"max\": {\"q\": 2.25"), std::string::npos) << x.out;
+    EXPECT_NE(x.out.find("\"over\": 3, \"box\": {\"y\": [-1, 1], \"z\": [1, 1]}"),
+              std::string::npos)
+        << x.out;
+    EXPECT_NE(x.out.find("{\"x\": 0, \"max\": {\"q\": 0.0225"), std::string::npos) << x.out;
+    const ProcessRun z = vireo(
+        {"--exposure", d, "--standard", "icnirp2020", "--people", "public", "--frequency", "145"});
+    EXPECT_EQ(z.out.find("\"cut\""), std::string::npos); // the default output as before
+    EXPECT_NE(z.out.find("{\"z\": 1, "), std::string::npos) << z.out;
+
+    // --export-csv: the vertical line through IX, IY.
+    const ProcessRun c = vireo(
+        {"--export-csv", path("up.csv"), d, "--cut", "y", "--along", "z", "--slice", "0,2,0"});
+    ASSERT_EQ(c.code, 0) << c.err;
+    CsvExport up{false, CsvAlong::Z, 0, 2, 0, f.e.max};
+    EXPECT_EQ(readFile(dir / "up.csv"), csvExportText(f, up));
+    const ProcessRun p = vireo(
+        {"--export-csv", path("p.csv"), d, "--cut", "x", "--along", "plane", "--slice", "2,0,0"});
+    ASSERT_EQ(p.code, 0) << p.err;
+    CsvExport plane{false, CsvAlong::Plane, 2, 0, 0, f.e.max, CutAxis::X};
+    EXPECT_EQ(readFile(dir / "p.csv"), csvExportText(f, plane));
+
+    // --export-image and --export-frames draw the plane; --cut z is the default picture.
+    ASSERT_EQ(vireo({"--export-image", path("z.png"), d}).code, 0);
+    ASSERT_EQ(vireo({"--export-image", path("z2.png"), d, "--cut", "z"}).code, 0);
+    ASSERT_EQ(vireo({"--export-image", path("y.png"), d, "--cut", "y", "--mode", "top"}).code, 0);
+    EXPECT_EQ(readFile(dir / "z.png"), readFile(dir / "z2.png"));
+    EXPECT_NE(readFile(dir / "z.png"), readFile(dir / "y.png"));
+    for (const char* cut : {"x", "z"}) {
+        const QString folder = path(cut);
+        const ProcessRun frames = vireo(
+            {"--export-frames", folder, d, "--frames", "2", "--component", "inst", "--cut", cut});
+        ASSERT_EQ(frames.code, 0) << frames.err;
+        EXPECT_TRUE(fs::exists(dir / cut / "frame-001.png"));
+    }
+    EXPECT_NE(readFile(dir / "x" / "frame-000.png"), readFile(dir / "z" / "frame-000.png"));
+
+    for (const QStringList& bad :
+         {QStringList{"--export-image", path("n.png"), QString::fromStdString(flat), "--cut", "y"},
+          QStringList{"--export-csv", path("n.csv"), QString::fromStdString(flat), "--cut", "x"},
+          QStringList{"--exposure", QString::fromStdString(flat), "--standard", "fcc", "--people",
+                      "public", "--frequency", "145", "--cut", "y"}}) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        const ProcessRun r = vireo(bad);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("needs more than one Z level"), std::string::npos) << r.err;
+    }
+    for (const QStringList& bad :
+         {QStringList{"--export-image", path("n.png"), d, "--cut", "xz"},
+          QStringList{"--export-csv", path("n.csv"), d, "--cut", "xz"},
+          QStringList{"--export-csv", path("n.csv"), d, "--cut", "y", "--along", "y"},
+          QStringList{"--exposure", d, "--standard", "fcc", "--people", "public", "--cut", "q"}}) {
+        SCOPED_TRACE(bad.join(' ').toStdString());
+        EXPECT_EQ(vireo(bad).code, 1);
+    }
+}
