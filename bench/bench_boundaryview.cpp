@@ -132,7 +132,7 @@ void BM_TurnWithAndWithoutBoundary(benchmark::State& state) {
         state.SkipWithError("no boundary");
         return;
     }
-    const std::size_t triangles = w.Engine->BoundaryTriangles.size() / 3;
+    const std::size_t triangles = w.Engine->BoundaryCorners.size() / 3;
     std::vector<double> without, with;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {

@@ -27,7 +27,7 @@ BoundaryPlacement boundaryPlacement(const TVRDRAW& e) {
 }
 
 void drawBoundary(const TVRDRAW& e) {
-    if (!e.ShowBoundary || e.BoundaryTriangles.empty())
+    if (!e.ShowBoundary || e.BoundaryCorners.empty())
         return;
     const BoundaryPlacement p = boundaryPlacement(e);
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT |
@@ -63,13 +63,14 @@ void drawBoundary(const TVRDRAW& e) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColor4f(float(redOf(kBoundaryColor)) / 255.0f, float(greenOf(kBoundaryColor)) / 255.0f,
               float(blueOf(kBoundaryColor)) / 255.0f, kBoundaryOpacity);
-    const SurfaceVertex* v = e.BoundaryTriangles.data();
+    const SurfaceVertex* v = e.BoundaryPoints.data();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(SurfaceVertex), &v->x);
     glNormalPointer(GL_FLOAT, sizeof(SurfaceVertex), &v->nx);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(e.BoundaryTriangles.size()));
+    glDrawElements(GL_TRIANGLES, GLsizei(e.BoundaryCorners.size()), GL_UNSIGNED_INT,
+                   e.BoundaryCorners.data());
     glPopClientAttrib();
     glPopMatrix();
     glPopAttrib();

@@ -67,9 +67,11 @@ public:
     // BuildLists) makes the list follow a change of either or of the view.
     std::vector<WireLine> Wires;
     bool ShowAntenna = false;
-    // The compliance boundary (boundarydraw.h): its triangles in metres, every three one
-    // triangle, drawn when shown. SetBoundary replaces them (the next frame draws them).
-    std::vector<SurfaceVertex> BoundaryTriangles;
+    // The compliance boundary (boundarydraw.h): its corners in metres, each once, and three
+    // indices into them a triangle (shared corners are lit once a frame), drawn when shown.
+    // SetBoundary replaces them with the triangles given (the next frame draws them).
+    std::vector<SurfaceVertex> BoundaryPoints;
+    std::vector<uint32_t> BoundaryCorners;
     bool ShowBoundary = false;
     void SetBoundary(std::vector<SurfaceVertex> triangles);
     // The plane the lists show (plane.h). In a vertical cut the grid fields (NX, XStart, ...)

@@ -11,6 +11,8 @@
 // frame again (the repaint timer of an idle window) asks for no paint.
 #include "vrdraw.h"
 
+#include "surfacefile.h"
+
 #include "geometry.h"
 #include "glcompile.h"
 
@@ -165,6 +167,10 @@ void TVRDRAW::FrameShown() {
 }
 
 void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles) {
-    BoundaryTriangles = std::move(triangles);
+    Isosurface s;
+    s.vertices = std::move(triangles);
+    IndexedSurface m = indexSurface(s);
+    BoundaryPoints = std::move(m.points);
+    BoundaryCorners = std::move(m.corners);
     ++m_listGeneration;
 }

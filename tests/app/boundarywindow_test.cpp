@@ -58,8 +58,9 @@ TEST(BoundaryWindow, ShowsTheSurfaceAndItsExtentAndFollowsTheExposureChoice) {
     ASSERT_TRUE(b->shown());
     EXPECT_TRUE(b->Boundary1->isChecked());
     EXPECT_TRUE(e.ShowBoundary);
-    ASSERT_FALSE(e.BoundaryTriangles.empty());
-    EXPECT_EQ(e.BoundaryTriangles.size(), b->result()->surface.vertices.size());
+    ASSERT_FALSE(e.BoundaryCorners.empty());
+    EXPECT_EQ(e.BoundaryCorners.size(), b->result()->surface.vertices.size());
+    EXPECT_LT(e.BoundaryPoints.size(), e.BoundaryCorners.size() / 3);
     // The grid's centre (no antenna): the sphere's centre is 0.013 m off it in x.
     const double step = 0.1;
     EXPECT_NEAR(b->result()->extent.reach[0], 0.513, step);
