@@ -22,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -56,8 +58,8 @@ void TEdit::mousePressEvent(QMouseEvent* e) {
 
 namespace {
 
-// The height the power, frequency, note and progress rows add above the buttons.
-constexpr int kRunArea = 72;
+// The height the power, frequency, note, first-grid and progress rows add above the buttons.
+constexpr int kRunArea = 116;
 
 const char* const kBuiltIn[] = {"Calculation setup", "OK",    "Cancel", "Start (m)",
                                 "Stop (m)",          "Steps", "Field"};
@@ -81,6 +83,43 @@ QString number(double v) {
 QString lineText(const QString& line) {
     const qsizetype sp = line.indexOf(' ');
     return sp < 0 ? line : line.mid(sp + 1);
+}
+
+// The line under the boxes while OK is off: which box, and what it needs.
+QString okReasonText(const OkReason& r) {
+    const char* axes[3] = {"X", "Y", "Z"};
+    const QString box = QString::fromLatin1(axes[r.axis]) + " " +
+                        (r.column == 0   ? uiText("CalcSetup", "Start", "start")
+                         : r.column == 1 ? uiText("CalcSetup", "Stop", "stop")
+                                         : uiText("CalcSetup", "Steps", "steps"));
+    const QString axis = QString::fromLatin1(axes[r.axis]);
+    switch (r.why) {
+    case OkBlock::None:
+        return {};
+    case OkBlock::Unreadable:
+        return uiText("CalcSetup", "NeedNumber", "%1: a number, in metres").arg(box);
+    case OkBlock::StepsCount:
+        return (r.axis == 2 ? uiText("CalcSetup", "NeedStepsZ", "%1: an even count from 0 to 100")
+                            : uiText("CalcSetup", "NeedSteps", "%1: an even count from 10 to 100"))
+            .arg(box);
+    case OkBlock::SameEnds:
+        return uiText("CalcSetup", "NeedSpread",
+                      "%1: start and stop must differ for 2 steps or more")
+            .arg(axis);
+    case OkBlock::PlaneSpread:
+        return uiText("CalcSetup", "NeedPlane", "%1: with 0 steps, start and stop must be equal")
+            .arg(axis);
+    case OkBlock::UnderGround:
+        return uiText("CalcSetup", "NeedAbove", "%1: over ground, start and stop must be above 0")
+            .arg(axis);
+    case OkBlock::Power:
+        return uiText("CalcSetup", "NeedPower", "Power: a number above 0 W");
+    case OkBlock::Computed:
+        return uiText("CalcSetup", "Computed",
+                      "The field chosen is computed on this grid already: change the grid or the "
+                      "field");
+    }
+    return {};
 }
 
 } // namespace
@@ -167,20 +206,33 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     FreqCB = named(new QComboBox(this), "FreqCB");
     FreqCB->setGeometry(156, runTop, 89, 21);
     FreqCB->hide();
-    NoteLb = fixedLabel(this, "NoteLb", "", {6, runTop + 24, 239, 28});
+    NoteLb = fixedLabel(this, "NoteLb", "", {6, runTop + 24, 239, 42});
     NoteLb->setWordWrap(true);
     NoteLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     RunPB = named(new QProgressBar(this), "RunPB");
-    RunPB->setGeometry(6, runTop + 54, 170, 14);
+    FromAntennaBtn = named(new QPushButton("From antenna", this), "FromAntennaBtn");
+    FromAntennaBtn->setGeometry(6, runTop + 70, 96, 23);
+    FromAntennaBtn->setAutoDefault(false);
+    FromAntennaBtn->setEnabled(false);
+    connect(FromAntennaBtn, &QPushButton::clicked, this, [this] {
+        if (AntennaGrid)
+            setBoxes(*AntennaGrid);
+    });
+    EstimateLb = fixedLabel(this, "EstimateLb", "", {108, runTop + 70, 137, 23});
+    EstimateLb->setWordWrap(true);
+    RunPB->setGeometry(6, runTop + 98, 170, 14);
     RunPB->setTextVisible(false);
     RunPB->setRange(0, 1000);
     RunPB->setValue(0);
-    ElapsedLb = fixedLabel(this, "ElapsedLb", "", {182, runTop + 53, 63, 16});
+    ElapsedLb = fixedLabel(this, "ElapsedLb", "", {182, runTop + 97, 63, 16});
     m_elapsedTimer = new QTimer(this);
     m_elapsedTimer->setInterval(200);
     connect(m_elapsedTimer, &QTimer::timeout, this, [this] { showProgress(-1, -1); });
     onUiTexts(this, [this] {
         PowerLb->setText(uiText("CalcDrive", "Power", "Power, W"));
+        FromAntennaBtn->setText(uiText("CalcSetup", "FromAntenna", "From antenna"));
+        FromAntennaBtn->setToolTip(
+            uiText("CalcSetup", "FromAntennaTip", "The first grid made from the antenna's wires"));
         RunPB->setToolTip(uiText("CalcDrive", "Progress", "The share of the grid computed"));
     });
 
@@ -189,6 +241,7 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     CalcBtn = named(new QPushButton(kBuiltIn[1], this), "CalcBtn");
     CalcBtn->setGeometry(88, 138 + kRunArea, 75, 25);
     CalcBtn->setAutoDefault(false);
+    CalcBtn->setDefault(true); // Return, while it is enabled
     CalcBtn->setEnabled(false);
     connect(CalcBtn, &QPushButton::clicked, this, &TSetDataForm::CalcBtnClick);
     CancelBtn = named(new QPushButton(kBuiltIn[2], this), "CancelBtn");
@@ -367,6 +420,7 @@ void TSetDataForm::FormShow() {
     FreqCB->setCurrentIndex(0);
     NoteLb->setText(GridNote);
     NoteLb->setToolTip(GridNote);
+    FromAntennaBtn->setEnabled(AntennaGrid.has_value());
     RunPB->setRange(0, 1000);
     RunPB->setValue(0);
     ElapsedLb->clear();
@@ -421,6 +475,7 @@ void TSetDataForm::reevaluateOk() {
     ViewExtents v;
     if (!boxesValid() || !readAll(v)) {
         CalcBtn->setEnabled(false);
+        showOkReason();
         return;
     }
     in.axes = {AxisInput{v.xStart, v.xStop, v.nx}, AxisInput{v.yStart, v.yStop, v.ny},
@@ -436,6 +491,51 @@ void TSetDataForm::reevaluateOk() {
         QSignalBlocker b(FielRG);
         FielRG->setItemIndex(d.field);
     }
+    showOkReason();
+}
+
+void TSetDataForm::showOkReason() {
+    std::array<bool, 9> read{};
+    std::array<AxisInput, 3> axes{};
+    for (int axis = 0; axis < 3; ++axis) {
+        AxisInput& a = axes[std::size_t(axis)];
+        double steps = 0;
+        read[std::size_t(axis)] = readBox(axis + 1, a.start);
+        read[std::size_t(axis + 3)] = readBox(axis + 4, a.stop);
+        read[std::size_t(axis + 6)] = readBox(axis + 7, steps);
+        a.count = int(steps) + 1;
+    }
+    const OkReason r =
+        okReason(read, axes, Ground, typedPower() > 0, CalcBtn->isEnabled() || m_busy);
+    QString text = r.why == OkBlock::None ? QString() : okReasonText(r);
+    if (!GridNote.isEmpty())
+        text = text.isEmpty() ? GridNote : text + "\n" + GridNote;
+    NoteLb->setText(text);
+    NoteLb->setToolTip(text);
+    QPalette p = NoteLb->palette();
+    p.setColor(QPalette::WindowText, r.why == OkBlock::None ? palette().color(QPalette::WindowText)
+                                                            : QColor(Qt::darkRed));
+    NoteLb->setPalette(p);
+    showEstimate(axes, read);
+}
+
+void TSetDataForm::showEstimate(const std::array<AxisInput, 3>& axes,
+                                const std::array<bool, 9>& read) {
+    if (!std::all_of(read.begin(), read.end(), [](bool b) { return b; })) {
+        EstimateLb->clear();
+        return;
+    }
+    const double points = double(axes[0].count) * double(axes[1].count) * double(axes[2].count);
+    QString text = uiText("CalcSetup", "Points", "%1 points")
+                       .arg(QString::fromStdString(formatGeneral(points)));
+    if (PointsPerSecond > 0) {
+        const double s = std::ceil(points / PointsPerSecond);
+        text +=
+            ", " +
+            (s < 60 ? uiText("CalcSetup", "AboutSeconds", "about %1 s").arg(s)
+                    : uiText("CalcSetup", "AboutMinutes", "about %1 min").arg(std::ceil(s / 60)));
+    }
+    EstimateLb->setText(text);
 }
 
 void TSetDataForm::applyGrid() {
@@ -587,6 +687,12 @@ bool TSetDataForm::runStep() {
                        nameBytes(ResultFile), nameBytes(QDir(work).filePath("temp.vrd")), cs.cancel,
                        [this](long long done, long long total) { showProgress(done, total); });
     m_lastRunOk = out.ok;
+    if (out.ok) {
+        // The rate of this machine for the next estimate: the whole run, start to result.
+        const double seconds = double(QDateTime::currentMSecsSinceEpoch() - m_runStartMs) / 1000;
+        if (seconds > 0)
+            PointsPerSecond = double(req.pointTotal()) / std::max(seconds, 0.001);
+    }
     stopProgress();
     m_busy = false;
     m_calcIsCancel = false;

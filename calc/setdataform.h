@@ -3,6 +3,7 @@
 // the solver on OK.
 
 #include "fieldstore.h"
+#include "setupcheck.h"
 #include "widgets.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ public:
     // A deck's frequencies (MHz): one is shown, several offer a choice (the first by default).
     std::vector<double> Frequencies;
     QString GridNote; // a line under the boxes (why the first grid could not be made)
+    // The first grid from the antenna's wires ("From antenna"); none: the button is off.
+    std::optional<ViewExtents> AntennaGrid;
+    // Grid points a second on this machine, measured at the end of the last run (0: none yet);
+    // the estimate beside OK.
+    double PointsPerSecond = 0;
     // Shows a message (tests record it instead).
     std::function<void(const QString&)> MessageHook;
     QString LastMessage;
@@ -124,6 +131,8 @@ public:
     QLabel* FreqLb = nullptr;    // the deck's frequency
     QComboBox* FreqCB = nullptr; // the choice of a sweep's frequency
     QLabel* NoteLb = nullptr;    // GridNote
+    QPushButton* FromAntennaBtn = nullptr;
+    QLabel* EstimateLb = nullptr; // the point count and the time the run may take
     QProgressBar* RunPB = nullptr;
     QLabel* ElapsedLb = nullptr;
 
@@ -139,6 +148,9 @@ protected:
 
 private:
     void applyLanguage();
+    // The line under the boxes: why OK is off, or else GridNote.
+    void showOkReason();
+    void showEstimate(const std::array<AxisInput, 3>& axes, const std::array<bool, 9>& read);
     void showMessage(const QString& text);
     // Reads one box; false when it does not read as a number (a steps box: as a steps count in
     // the range and of the parity the up-downs keep).

@@ -93,3 +93,24 @@ OkDecision evaluateOk(const OkInput& in) {
     }
     return d;
 }
+
+OkReason okReason(const std::array<bool, 9>& read, const std::array<AxisInput, 3>& axes,
+                  bool ground, bool powerOk, bool enabled) {
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int column = 0; column < 3; ++column)
+            if (!read[std::size_t(column * 3 + axis)])
+                return {column == 2 ? OkBlock::StepsCount : OkBlock::Unreadable, axis, column};
+        const AxisInput& a = axes[std::size_t(axis)];
+        if (axis == 2 && underGround(a, ground).under)
+            return {OkBlock::UnderGround, axis, a.start <= 0 ? 0 : 1};
+        if (a.count != 1 && a.start == a.stop)
+            return {OkBlock::SameEnds, axis, 1};
+        if (a.count == 1 && a.start != a.stop)
+            return {OkBlock::PlaneSpread, axis, 2};
+    }
+    if (!powerOk)
+        return {OkBlock::Power, 0, 0};
+    if (!enabled)
+        return {OkBlock::Computed, 0, 0};
+    return {};
+}

@@ -52,3 +52,26 @@ struct OkDecision {
     int field = 0; // the choice after the rule (E + H may switch to E or H)
 };
 OkDecision evaluateOk(const OkInput& in);
+
+// Why OK is off, for the line under the boxes: the first box (in reading order, axis by axis)
+// that does not read or whose axis is wrong (under ground first), then the power, then a field
+// already computed.
+enum class OkBlock {
+    None,
+    Unreadable,
+    StepsCount,
+    SameEnds,
+    PlaneSpread,
+    UnderGround,
+    Power,
+    Computed
+};
+struct OkReason {
+    OkBlock why = OkBlock::None;
+    int axis = 0;   // 0 X, 1 Y, 2 Z
+    int column = 0; // 0 start, 1 stop, 2 steps
+};
+// `read`: whether each box reads, in the order start X, Y, Z, stop X, Y, Z, steps X, Y, Z;
+// `axes`: the values of the boxes that read; `enabled`: OK as evaluateOk decided.
+OkReason okReason(const std::array<bool, 9>& read, const std::array<AxisInput, 3>& axes,
+                  bool ground, bool powerOk, bool enabled);

@@ -489,6 +489,10 @@ void TVRDRAW::DrawScene(double dElevation, double dAzimuth, double zoom) {
     Busy = false;
 }
 
+namespace {
+constexpr double kLineDepthLead = 1.0 / 1024;
+} // namespace
+
 void TVRDRAW::RenderFrame() {
     if (!GLReady() || !contextCurrent() || m_inFrame)
         return;
@@ -520,8 +524,13 @@ void TVRDRAW::RenderFrame() {
         callScene(SlotPattern);
         callScene(SlotContour);
     }
+    // Lines lying on the surface are drawn single-sampled: multisampled, a line of one pixel's
+    // width over a dense grid keeps only a few of its samples and comes out broken and faint.
+    // The text keeps its samples (its thin strokes need them).
+    glDisable(GL_MULTISAMPLE);
     if (ShowRefGrid && ViewMode != 2)
         callScene(SlotRefGrid);
+    glEnable(GL_MULTISAMPLE);
     auto color = [](ColorValue c) { glColor3ub(redOf(c), greenOf(c), blueOf(c)); };
     if (ShowCord) {
         glLineWidth(1);
@@ -529,20 +538,29 @@ void TVRDRAW::RenderFrame() {
         if (ShowDigits)
             callScene(SlotDigits);
         if (ViewMode != 1 && ShowSlices) {
+            glDisable(GL_MULTISAMPLE);
             glLineWidth(2);
             color(XColor);
             callScene(SlotWallX);
             color(YColor);
             callScene(SlotWallY);
+            glEnable(GL_MULTISAMPLE);
         }
     }
     callScene(SlotArrows);
     glLineWidth(2);
     if (ShowSlices) {
+        // Lying on the surface, the line is drawn a hair (a thousandth of the depth range, a
+        // hundredth of the box) nearer than it: both halves of its width show where the
+        // surface rises beside it, and the hill in front still hides it.
+        glDisable(GL_MULTISAMPLE);
+        glDepthRange(0, 1 - kLineDepthLead);
         color(XColor);
         callScene(SlotSliceX);
         color(YColor);
         callScene(SlotSliceY);
+        glDepthRange(0, 1);
+        glEnable(GL_MULTISAMPLE);
     }
     if (SceneGeom[std::size_t(SlotAntenna)].built) {
         const bool overlay = wiresOverlay(*this);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, then configures and builds.
-# Usage: scripts/setup.sh [--sanitize]   (build dir: build/ or build-asan/)
+# Usage: scripts/setup.sh [--sanitize] [TARGET...]   (build dir: build/ or build-asan/)
+# With targets, only those are built (and what they need); without, everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +26,11 @@ flags=()
 if [[ ${1:-} == --sanitize ]]; then
     build=build-asan
     flags+=(-DVIREO_SANITIZE=ON -DVIREO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+    shift
 fi
+targets=()
+(($#)) && targets=(--target "$@")
 # Warnings are errors for CI and developers (VIREO_WERROR=ON in the environment), not for users.
 [[ -n ${VIREO_WERROR:-} ]] && flags+=(-DVIREO_WERROR="$VIREO_WERROR")
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
-cmake --build "$build"
+cmake --build "$build" "${targets[@]}"

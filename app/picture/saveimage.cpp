@@ -17,6 +17,17 @@ QString imageFileName(const QString& chosen, const QString& extension) {
     return chosen.left(dot) + extension;
 }
 
+ImageTarget imageTarget(const QString& chosen, bool pngFilter) {
+    for (bool png : {true, false}) {
+        const QString extension = png ? QStringLiteral(".png") : QStringLiteral(".bmp");
+        if (chosen.endsWith(extension, Qt::CaseInsensitive) &&
+            chosen.lastIndexOf(QLatin1Char('/')) < chosen.size() - extension.size())
+            return {chosen, png};
+    }
+    return {imageFileName(chosen, pngFilter ? QStringLiteral(".png") : QStringLiteral(".bmp")),
+            pngFilter};
+}
+
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error) {
     std::string why;
     if (writeFileSafely(path.toStdString(),

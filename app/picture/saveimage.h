@@ -14,6 +14,15 @@ QString bmpFileName(const QString& chosen);
 // The same rules for another extension (".png").
 QString imageFileName(const QString& chosen, const QString& extension);
 
+// What a picture save writes for the name typed and the filter chosen: a typed ".png" or
+// ".bmp" (in any case) decides the format and the name stays; the filter supplies the extension
+// of a name without one, and replaces any other.
+struct ImageTarget {
+    QString name;
+    bool png = false;
+};
+ImageTarget imageTarget(const QString& chosen, bool pngFilter);
+
 // Writes `bytes` to `path` through SafeFile: an existing file is replaced only once the new one
 // was written in full. False with a message naming the file and the system's reason.
 bool writeWholeFile(const QByteArray& bytes, const QString& path, QString& error);

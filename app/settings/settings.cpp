@@ -93,16 +93,14 @@ QRect reachablePlacement(const StoredFrame& stored, const QList<QRect>& screens)
         f.h = s.h;
         f.y = s.y;
     }
-    // The top edge, where the title bar is: enough of it on one screen to grab and drag it.
-    const int64_t band = std::min<int64_t>(20, f.h);
-    const int64_t needWidth = std::min<int64_t>(100, f.w);
-    bool reachable = false;
+    // Wholly on the screens (across two is fine), or else held to the one that holds most of
+    // it: a placement stored at another scale factor or on a larger screen opens in view.
+    int64_t shown = 0;
     for (const QRect& r : screens) {
         const Box c = boxOf(r);
-        if (overlap(f.x, f.w, c.x, c.w) >= needWidth && overlap(f.y, band, c.y, c.h) >= band / 2)
-            reachable = true;
+        shown += overlap(f.x, f.w, c.x, c.w) * overlap(f.y, f.h, c.y, c.h);
     }
-    if (!reachable) {
+    if (shown < f.w * f.h) {
         f.x = std::clamp(f.x, s.x, s.x + s.w - f.w);
         f.y = std::clamp(f.y, s.y, s.y + s.h - f.h);
     }

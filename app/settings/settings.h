@@ -35,8 +35,8 @@ struct StoredFrame {
 // The frame rectangle at which a window stored at `frame` can be reached on `screens` (their
 // available areas, the primary screen first). A window is never larger than the screen that
 // holds most of it (the primary screen when none holds any): where it is, it is shrunk to that
-// screen and moved onto it along that side. Its position stays when a screen then shows enough of
-// its top edge to grab it; otherwise it is moved onto that screen. Without screens the size is
+// screen and moved onto it along that side. Its position stays when it then lies wholly on the
+// screens (across two is fine); otherwise it is moved onto that screen. Without screens the size is
 // kept to 1 .. 16777215 and the position to what a window system can place. Every sum is taken in
 // 64 bits: values near the limits of an int place the window like any other.
 QRect reachablePlacement(const StoredFrame& frame, const QList<QRect>& screens);

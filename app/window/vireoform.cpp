@@ -5,6 +5,7 @@
 #include "glpanel.h"
 #include "objectname.h"
 #include "setdataform.h"
+#include "uitext.h"
 #include "viewmotion.h"
 #include "windowhost.h"
 
@@ -31,7 +32,9 @@ TVireoForm::TVireoForm(const QStringList& arguments, QWidget* parent)
     RememberedFileName.clear();
     // Only the GL panel is opaque: Qt double-buffers the widgets, so the window itself has no
     // flicker to avoid, and it must paint the panels' background.
-    setWindowTitle("Vireo");
+    // First of the texts that follow the language: the features' captions (a result's, a
+    // comparison's) go over the window's.
+    onUiTexts(this, [this] { showCaption(m_fileCaption); });
     setWindowIcon(QIcon(":/vireo.svg"));
     setFont(QFont("Microsoft Sans Serif", 8));
     setMinimumSize(660, 480);

@@ -123,6 +123,8 @@ public:
     QStringList SetDataFormLines;        // its "SetDataForm" section, for the setup dialog
     QStringList SetColorFormLines;       // its "SetColorForm" section, for the colour editor
     int LanguageCharset = 0;             // the font character set that file names
+    QString LanguageCaption = "Vireo";   // its window caption, shown until a file is named
+    void showCaption(bool fileNamed); // "Near field  NAME" once a file was named, in the language
     // A message of ours in the chosen language: uiText("Vireo", key, english) with %1... filled.
     static QString ownText(const char* key, const char* english, const QStringList& args = {});
 
@@ -240,7 +242,8 @@ private:
     // Writes `shot` to ImageFileName: PNG, or the 24- or 16-bit BMP; false after a message.
     bool writeImage(const QImage& shot, bool bmp24);
     std::unique_ptr<ViewMotion> m_motion; // reduced frames while the view moves
-    bool m_closed = false, m_resizeAttached = true, m_buildingLanguageMenu = false;
+    bool m_closed = false, m_resizeAttached = true, m_buildingLanguageMenu = false,
+         m_fileCaption = false;
     void languageMessage(const QString& text);
 };
 

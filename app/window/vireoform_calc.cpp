@@ -7,6 +7,7 @@
 #include "calcrequest.h"
 #include "decksweep.h"
 #include "firstgrid.h"
+#include "inifile.h"
 #include "localname.h"
 #include "necdeck.h"
 #include "numfmt.h"
@@ -59,6 +60,10 @@ QString solverProgramFor(const QString& model) {
 
 void TVireoForm::createCalcSetup() {
     SetDataForm = std::make_unique<TSetDataForm>();
+    // The rate of the last run on this machine, for the setup's estimate (section of its own).
+    if (!SettingsFile.isEmpty())
+        SetDataForm->PointsPerSecond = std::max(
+            0.0, TIniFile(nameBytes(SettingsFile)).ReadFloat("Calculation", "PointsPerSecond", 0));
 }
 
 void TVireoForm::closeCalcSetup() {
@@ -103,8 +108,22 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             SetDataForm->setBoxes(fieldStore().view);
             return;
         }
-        if (fromAntenna && g && !g->segments.empty()) {
-            SetDataForm->setBoxes(firstGrid(e, mhz));
+        SetDataForm->AntennaGrid.reset();
+        if (g && !g->segments.empty() && sane) {
+            SetDataForm->AntennaGrid = firstGrid(e, mhz);
+            if (const double lift = firstGridLift(e, mhz); lift > 0)
+                m_model.gridNote =
+                    mhz > 0 ? uiText("CalcSetup", "FirstGridLift",
+                                     "From antenna: Z lies %1 m (a tenth of the wavelength) "
+                                     "above the wires' plane, off the field at their ends")
+                                  .arg(QString::fromStdString(formatGeneral(lift)))
+                            : uiText("CalcSetup", "FirstGridLiftSize",
+                                     "From antenna: Z lies %1 m (a tenth of the antenna's "
+                                     "size) above the wires' plane, off the field at their ends")
+                                  .arg(QString::fromStdString(formatGeneral(lift)));
+        }
+        if (fromAntenna && SetDataForm->AntennaGrid) {
+            SetDataForm->setBoxes(*SetDataForm->AntennaGrid);
             return;
         }
         if (fromAntenna)
@@ -132,7 +151,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             m_model.frequencies = deckFrequencies(text);
         AntennaGeometry g;
         std::string why;
-        const bool wires = fromAntenna && deckGeometry(name.toStdString(), g, why);
+        const bool wires = deckGeometry(name.toStdString(), g, why);
         offerGrid(wires ? &g : nullptr, m_model.frequencies.empty() ? 0.0 : m_model.frequencies[0],
                   why);
         m_model.fieldOfModel = false;

@@ -2,6 +2,7 @@
 #include "vireoform.h"
 
 #include "featurehost.h"
+#include "localname.h"
 #include "setcolorform.h"
 #include "vrdfile.h"
 
@@ -149,13 +150,13 @@ void TVireoForm::Save1Click() {
     dlg.setNameFilter("(*.vrd)");
     dlg.setDefaultSuffix("vrd");
     if (runDialog(dlg) && !dlg.selectedFiles().isEmpty()) {
-        const SaveResult r = saveVrdFile(fieldStore(), dlg.selectedFiles().first().toStdString());
+        const SaveResult r = saveVrdFile(fieldStore(), nameBytes(dlg.selectedFiles().first()));
         if (r.status == SaveStatus::Failed)
             showMessage("Can not save file " + QString::fromStdString(r.error));
         else if (!r.warning.empty())
             showMessage(QString::fromStdString(r.warning));
-        if (r.status == SaveStatus::Saved)
-            host().fieldSaved(dlg.selectedFiles().first());
+        if (r.status == SaveStatus::Saved) // under the name written, not the one typed
+            host().fieldSaved(nameFromBytes(r.path));
     }
     DrawTimer->start();
 }

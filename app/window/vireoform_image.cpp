@@ -48,7 +48,9 @@ void TVireoForm::SaveBildClick() {
         chosen = dlg.selectedFiles().first();
         ImagePng = dlg.selectedNameFilter() == imageFilters().value(1);
     }
-    ImageFileName = imageFileName(chosen, ImagePng ? ".png" : ".bmp");
+    const ImageTarget target = imageTarget(chosen, ImagePng);
+    ImageFileName = target.name;
+    ImagePng = target.png;
     // The dialog asked about the name as typed; a name the rules changed is asked about here.
     if (ImageFileName != chosen && QFileInfo::exists(ImageFileName)) {
         QMessageBox ask(QMessageBox::Question, ownText("SaveImageTitle", "Save image"),

@@ -150,6 +150,13 @@ void TVireoForm::BuildLanguageMenu() {
                      "VR.txt");
 }
 
+void TVireoForm::showCaption(bool fileNamed) {
+    m_fileCaption = fileNamed;
+    setWindowTitle(fileNamed
+                       ? uiText("Caption", "NearField", "Near field") + "  " + RememberedFileName
+                       : LanguageCaption);
+}
+
 void TVireoForm::N11Click(QAction* item) {
     if (!item)
         return;
@@ -198,6 +205,11 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
     const QByteArray bytes = f.readAll();
     const LanguageText text = readLanguageText(std::string_view(bytes.constData(), bytes.size()));
     LanguageLines = toQStringList(text.lines);
+    // Shown as the keyed texts are applied (onUiTexts in the constructor), before the captions
+    // of the features that put theirs over it.
+    if (const auto caption = sectionEntries(text.lines, objectName().toStdString());
+        text.charset && caption && !caption->empty())
+        LanguageCaption = toQString(caption->front());
     setUiTexts(keyedTextsOf(text.lines));
 
     SetDataFormLines = toQStringList(dialogSectionLines(text.lines, "SetDataForm"));
@@ -221,10 +233,6 @@ void TVireoForm::LoadLanguageFile(const QString& fileName) {
         return;
     }
     LanguageCharset = *text.charset;
-
-    if (const auto caption = sectionEntries(text.lines, objectName().toStdString());
-        caption && !caption->empty())
-        setWindowTitle(toQString(caption->front()));
 
     if (const auto menu = sectionEntries(text.lines, "MainMenu")) {
         QAction* const items[] = {FileMenu->menuAction(),

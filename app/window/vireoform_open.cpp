@@ -75,7 +75,7 @@ void TVireoForm::OpenStartupFile(const QString& name) {
     }
     if (OpenDataFile(name))
         forEachFeature([&name](WindowFeature& g) { g.fileOpened(name); });
-    setWindowTitle("Near field  " + RememberedFileName);
+    showCaption(true);
 }
 
 bool TVireoForm::OpenDataFile(const QString& name) {
@@ -267,7 +267,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     } else if (OpenDataFile(RememberedFileName)) {
         forEachFeature([&fileName](WindowFeature& f) { f.fileOpened(fileName); });
         Save1->setEnabled(fieldStore().anyLoaded);
-        setWindowTitle("Near field  " + RememberedFileName);
+        showCaption(true);
     }
     QApplication::restoreOverrideCursor();
     DrawTimer->start();

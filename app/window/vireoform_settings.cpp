@@ -3,6 +3,7 @@
 #include "vireoform.h"
 
 #include "inifile.h"
+#include "setdataform.h"
 #include "settings.h"
 
 #include <QAction>
@@ -169,6 +170,8 @@ void TVireoForm::WriteSettings() {
         return; // no settings file for this run (tests)
     TIniFile ini(fileBytes(SettingsFile));
     const TVRDRAW& e = *Engine;
+    if (SetDataForm && SetDataForm->PointsPerSecond > 0)
+        ini.WriteFloat("Calculation", "PointsPerSecond", SetDataForm->PointsPerSecond);
 
     if (isMaximized()) {
         ini.WriteInteger("VRForm", "WState", 2); // the normal bounds of an earlier run stay

@@ -88,15 +88,15 @@ const std::string kNames[] = {
     "overlong \xc0\xaf.vrd",  // an overlong "/"
     "surrogate \xed\xb2\x80", // an encoded surrogate
     // Every other malformed form, and the valid sequences at the edges of each length.
-    "\xe0\x80\xaf \xe0\x9f\xbf",             // overlong in three bytes
-    "\xf0\x80\x80\xaf \xf0\x8f\xbf\xbf",     // overlong in four bytes
-    "\xc1\xbf \xc0\x80",                     // overlong in two bytes
-    "\xf4\x90\x80\x80 \xf5\x80\x80\x80",     // beyond U+10FFFF
-    "\xed\xa0\xbd\xed\xb2\xa9",              // a surrogate pair, each half encoded
-    "\x80 \xbf\xbf",                         // continuation bytes alone
-    "\xe2\x28\xa1 \xf0\x9f\x93 \xd0",        // a bad continuation, cut short at the end
+    "\xe0\x80\xaf \xe0\x9f\xbf",                // overlong in three bytes
+    "\xf0\x80\x80\xaf \xf0\x8f\xbf\xbf",        // overlong in four bytes
+    "\xc1\xbf \xc0\x80",                        // overlong in two bytes
+    "\xf4\x90\x80\x80 \xf5\x80\x80\x80",        // beyond U+10FFFF
+    "\xed\xa0\xbd\xed\xb2\xa9",                 // a surrogate pair, each half encoded
+    "\x80 \xbf\xbf",                            // continuation bytes alone
+    "\xe2\x28\xa1 \xf0\x9f\x93 \xd0",           // a bad continuation, cut short at the end
     "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf", // U+0080, U+07FF, U+0800, U+FFFF
-    "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",      // U+10000, U+10FFFF
+    "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",         // U+10000, U+10FFFF
 };
 
 } // namespace

@@ -117,6 +117,28 @@ TEST(SaveImage, ExtensionRules) {
         EXPECT_EQ(bmpFileName(in), out) << in;
     EXPECT_EQ(imageFileName("/tmp/plot.bmp", ".png"), "/tmp/plot.png");
     EXPECT_EQ(imageFileName("/tmp/plot.PNG", ".png"), "/tmp/plot.PNG");
+    // What a save writes: the typed extension decides, the filter supplies a missing one.
+    const struct {
+        const char* typed;
+        bool pngFilter;
+        const char* name;
+        bool png;
+    } targets[] = {
+        {"/tmp/view.png", false, "/tmp/view.png", true},
+        {"/tmp/view.PNG", false, "/tmp/view.PNG", true},
+        {"/tmp/view.bmp", true, "/tmp/view.bmp", false},
+        {"/tmp/view", true, "/tmp/view.png", true},
+        {"/tmp/view", false, "/tmp/view.bmp", false},
+        {"/tmp/view.jpg", true, "/tmp/view.png", true},
+        {"/tmp/view.jpg", false, "/tmp/view.bmp", false},
+        {"/tmp/a.png/view", false, "/tmp/a.png/view.bmp", false},
+        {"/tmp/.png", false, "/tmp/.png", true},
+    };
+    for (const auto& t : targets) {
+        const ImageTarget got = imageTarget(t.typed, t.pngFilter);
+        EXPECT_EQ(got.name, t.name) << t.typed;
+        EXPECT_EQ(got.png, t.png) << t.typed;
+    }
 }
 
 TEST(SaveImage, Bmp24HeaderAndPixels) {
@@ -310,16 +332,36 @@ TEST(SaveImage, PngAndThePanelAlone) {
 
     // 3D: the panel at its own size, in either format.
     rig.filter = "PNG files (*.png)";
-    rig.answer = inDir(dir, "view.bmp");
+    rig.answer = inDir(dir, "view");
     w.feature<PlotImageFeature>()->SavePlotImage1->trigger();
     const QImage png = QImage::fromData(readAll(inDir(dir, "view.png")), "PNG");
     EXPECT_EQ(png.size(), w.VRGLPan->size());
     EXPECT_EQ(differing(png, frame), 0);
-    EXPECT_FALSE(QFileInfo::exists(inDir(dir, "view.bmp")));
     rig.filter = "BMP files (*.bmp)";
     rig.answer = inDir(dir, "view");
     w.feature<PlotImageFeature>()->SavePlotImage1->trigger();
     EXPECT_EQ(differing(QImage::fromData(readAll(inDir(dir, "view.bmp")), "BMP"), frame), 0);
+    // A typed extension decides over the filter, in both commands.
+    const struct {
+        const char* filter;
+        const char* typed;
+        const char* format;
+        QByteArray magic;
+    } typed[] = {{"BMP files (*.bmp)", "typed.png", "PNG", QByteArray("\x89PNG", 4)},
+                 {"PNG files (*.png)", "typed.BMP", "BMP", "BM"}};
+    for (const auto& t : typed)
+        for (QAction* command : {w.feature<PlotImageFeature>()->SavePlotImage1, w.SaveBild}) {
+            SCOPED_TRACE(std::string(t.typed) + " " + command->objectName().toStdString());
+            QFile::remove(inDir(dir, t.typed));
+            rig.filter = t.filter;
+            rig.answer = inDir(dir, t.typed);
+            command->trigger();
+            ASSERT_TRUE(waitFor([&] { return !w.SaveTimer->isActive(); }, 3000));
+            EXPECT_EQ(readAll(inDir(dir, t.typed)).left(t.magic.size()), t.magic);
+            EXPECT_FALSE(QImage::fromData(readAll(inDir(dir, t.typed)), t.format).isNull());
+        }
+    EXPECT_FALSE(QFileInfo::exists(inDir(dir, "typed.bmp")));
+    EXPECT_FALSE(QFileInfo::exists(inDir(dir, "typed.BMP.png")));
 
     // 2D: the plot's bitmap; Save image with the PNG filter too.
     w.SliceCB->click();

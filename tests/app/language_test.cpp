@@ -1,11 +1,12 @@
 // Language list and files: the reader's functions, and the files applied in the real window.
-#include "windowfiles.h"
 #include "apptest.h"
 #include "language.h"
+#include "resultfeature.h"
 #include "setcolorform.h"
 #include "setdataform.h"
 #include "settings.h"
 #include "uitext.h"
+#include "windowfiles.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -297,6 +298,36 @@ TEST(Language, KeyedTextsFollowTheChosenLanguage) {
     EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const UiTextEntry& e) {
         return e.section == "Demo" && e.key == "Hello" && e.text == "Hello";
     }));
+}
+
+// The caption keeps its form through a change of language: the language's caption while no
+// file is named, "Near field  NAME" (and a result's "not saved") in the language once one is.
+TEST(Language, CaptionKeepsItsFormInEveryLanguage) {
+    const fs::path dir = appTempDir("lang-caption");
+    writeFileBytes(dir / "vrlangu.txt", "English.txt\nGerman.txt\n");
+    writeFileBytes(dir / "EnglishVR.txt", "Vireo\nCharset 0\nVireoForm\nCaption Vireo\n//\n");
+    writeFileBytes(dir / "GermanVR.txt", "Vireo\nCharset 0\nVireoForm\nCaption Feldanzeige\n//\n"
+                                         "Caption\nNearField Nahfeld\n//\n"
+                                         "CalcDrive\nNotSaved nicht gespeichert\n//\n");
+    UseLanguageFolder use(dir);
+    const std::string file = (dir / "a.vrd").string();
+    writeVrd(file, 3, 2, 1);
+    auto w = window();
+    EXPECT_EQ(w->windowTitle(), "Vireo");
+    w->N11Click(languageItem(*w, "German"));
+    EXPECT_EQ(w->windowTitle(), "Feldanzeige");
+    const QString name = QString::fromStdString(file);
+    w->FileOpen1Accept(name);
+    EXPECT_EQ(w->windowTitle(), "Nahfeld  " + name);
+    w->N11Click(languageItem(*w, "English"));
+    EXPECT_EQ(w->windowTitle(), "Near field  " + name);
+    // A computed result not saved yet.
+    w->feature<ResultFeature>()->resultShown(name, true);
+    EXPECT_EQ(w->windowTitle(), "Near field  " + name + "  (not saved)");
+    w->N11Click(languageItem(*w, "German"));
+    EXPECT_EQ(w->windowTitle(), "Nahfeld  " + name + "  (nicht gespeichert)");
+    w->N11Click(languageItem(*w, "English"));
+    EXPECT_EQ(w->windowTitle(), "Near field  " + name + "  (not saved)");
 }
 
 TEST(Language, NoListFileGivesEnglishOnly) {

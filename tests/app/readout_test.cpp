@@ -1,8 +1,10 @@
 // The status-bar readout, the click that moves the slices, the wheel zoom, Reset view and
 // Ctrl+Q, with real input events on the window.
-#include "windowfiles.h"
 #include "everyday_fixture.h"
+#include "inifile.h"
 #include "readoutfeature.h"
+#include "readoutpanel.h"
+#include "windowfiles.h"
 
 #include "geometry.h"
 #include "glpanel.h"
@@ -13,8 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -262,4 +268,42 @@ TEST(Readout, LongestTextsFitTheDefaultWindow) {
     }
     w->N11Click(w->LanguageItems[0]);
     LanguageFolder.clear();
+}
+
+// View > "Readout": the status bar's whole text in lines, following the mouse, copied, and
+// remembered in the settings.
+TEST(Readout, PanelShowsTheStatusBarsTextInLines) {
+    auto w = everydayWindow("readout-panel");
+    ReadoutFeature* f = w->feature<ReadoutFeature>();
+    ASSERT_NE(f->Readout1, nullptr);
+    EXPECT_FALSE(f->Readout1->isChecked());
+    f->Readout1->trigger();
+    ASSERT_NE(f->Panel, nullptr);
+    EXPECT_TRUE(f->Panel->isVisible());
+    w->Vp2->trigger();
+    const std::string want = "(0.5, 0.2, 0) m  |E| 14 V/m, 142.9 dBuV/m, -9.1 dB";
+    ASSERT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 3, 2, -1), want), want);
+    EXPECT_EQ(f->Panel->shownText(), "(0.5, 0.2, 0) m\n|E| 14 V/m, 142.9 dBuV/m, -9.1 dB");
+    // Every character of the status bar's text is there, whatever parts the features add.
+    auto squeezed = [](QString t) { return t.remove(QRegularExpression("\\s")); };
+    w->Vp1->trigger();
+    moveAndRead(*w, w->VRGLPan, QPoint(5, 5), "Slice");
+    EXPECT_EQ(squeezed(f->Panel->shownText()), squeezed(f->ReadoutLb->text()));
+    EXPECT_GE(f->Panel->shownText().count('\n'), 1);
+    f->Panel->CopyBtn->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), f->Panel->shownText());
+    EXPECT_EQ(readoutLines("a  b    c d   "), (QStringList{"a", "b", "c d"}));
+
+    // Kept in the settings; closing the panel unchecks the item.
+    TIniFile ini = TIniFile::fromText("");
+    f->writeSettings(ini);
+    EXPECT_TRUE(ini.ReadBool("Readout", "Shown", false));
+    f->Panel->close();
+    EXPECT_FALSE(f->Readout1->isChecked());
+    f->writeSettings(ini);
+    EXPECT_FALSE(ini.ReadBool("Readout", "Shown", true));
+    f->readSettings(TIniFile::fromText("[Readout]\nShown=1\n"));
+    EXPECT_TRUE(f->Readout1->isChecked());
+    f->refreshReadout();
+    EXPECT_TRUE(f->Panel->isVisible());
 }

@@ -2,6 +2,7 @@
 #include "dbrangefeature.h"
 #include "everyday_fixture.h"
 #include "recentfeature.h"
+#include "resultfeature.h"
 
 #include "glpanel.h"
 #include "inifile.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 
@@ -136,6 +138,38 @@ TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {
     EXPECT_EQ(w->feature<RecentFeature>()->RecentMenu->actions().size(), 7);
     EXPECT_FALSE(recentCaptions(*w).join(' ').contains("f7.vrd"));
     EXPECT_EQ(w->RememberedFileName, QString::fromStdString(files[5]));
+}
+
+// Save and Save as write NAME.vrd for a typed NAME.out: the list names the file written.
+TEST(RecentFiles, ListTheFileASaveWrote) {
+    const auto dir = appTempDir("recent-save");
+    const std::string source = (dir / "shown.vrd").string();
+    writeEverydayVrd(source);
+    auto w = openWindow();
+    w->FileOpen1Accept(QString::fromStdString(source));
+    ASSERT_TRUE(fieldStore().anyLoaded);
+    QString typed;
+    w->ExecDialog = [&](QDialog& d) {
+        auto* f = qobject_cast<QFileDialog*>(&d);
+        if (f)
+            f->selectFile(typed);
+        return f != nullptr;
+    };
+    const struct {
+        const char* typed;
+        const char* written;
+        QAction* item;
+    } cases[] = {{"saved.out", "saved.vrd", w->Save1},
+                 {"saved-as.out", "saved-as.vrd", w->feature<ResultFeature>()->SaveAs1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typed = QString::fromStdString((dir / c.typed).string());
+        c.item->trigger();
+        EXPECT_TRUE(fs::exists(dir / c.written));
+        EXPECT_FALSE(fs::exists(dir / c.typed));
+        EXPECT_EQ(w->feature<RecentFeature>()->RecentFiles.front(),
+                  fs::absolute(dir / c.written).string());
+    }
 }
 
 // The sections of the recent files and of the dB range, as the window reads and writes them.

@@ -375,6 +375,12 @@ TEST(Settings, PlacementThatCannotBeReached) {
         EXPECT_EQ(reachablePlacement(c.stored, screens), c.want)
             << c.stored.left << "," << c.stored.top << " " << c.stored.width << "x"
             << c.stored.height;
+    // At QT_SCALE_FACTOR=2 a 1280 x 1024 screen is 640 x 512: the default placement (or one
+    // stored at another factor) is held to it, at its left edge when the window is wider.
+    for (const QRect stored : {QRect(390, 228, 660, 480), QRect(100, 100, 600, 480)})
+        EXPECT_EQ(reachablePlacement(stored, {QRect(0, 0, 640, 512)}),
+                  QRect(stored.width() > 640 ? 0 : 40, 32, std::min(stored.width(), 640), 480))
+            << stored.x();
     EXPECT_EQ(reachablePlacement(StoredFrame{big, least, big, 3}, {}),
               QRect(32767, -32767, 16777215, 3));
 

@@ -65,3 +65,42 @@ TEST(AntennaWindow, CancelledModelLeavesNoWiresForTheNextField) {
     EXPECT_TRUE(w->Engine->Wires.empty());
     EXPECT_FALSE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
 }
+
+// A model opened over a shown field and cancelled: the field keeps the wires it had (none, or
+// those of File > Show antenna...), the item's state and the readout.
+TEST(AntennaWindow, CancelledModelOverAFieldLeavesItAsItWas) {
+    SolverEnv env{{"VIREO_SOLVER", VIREO_TEST_SOLVER}};
+    const auto dir = calcTempDir("antenna-cancel-over");
+    auto modelWith = [&](const char* name, double y) {
+        std::vector<uint8_t> b = modelBytes(ModelShape{.w = 1});
+        const double wire[7] = {0, -y, 1, 0, y, 1, 0.003};
+        std::memcpy(b.data() + 129 + 4 + 8 + 8 + 4 + 4, wire, sizeof wire);
+        writeBytes(dir / name, b);
+        return QString::fromStdString((dir / name).string());
+    };
+    const QString cancelled = modelWith("cancelled.wzk", 0.5), shown = modelWith("shown.wzk", 0.25);
+    const auto data = dir / "a.vrd";
+    writeVrd(data.string(), 3, 2, 1, 10);
+    for (bool withWires : {false, true}) {
+        SCOPED_TRACE(withWires ? "with wires of its own" : "without wires");
+        auto w = openWindow();
+        AntennaFeature* a = w->feature<AntennaFeature>();
+        ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
+        if (withWires) {
+            ASSERT_TRUE(a->showAntennaFile(shown));
+        }
+        whenShown(w->SetDataForm.get(),
+                  [&] { QTest::mouseClick(w->SetDataForm->CancelBtn, Qt::LeftButton); });
+        ASSERT_TRUE(w->OpenDataFile(cancelled));
+        EXPECT_EQ(a->Antenna1->isChecked(), withWires);
+        EXPECT_EQ(a->Antenna1->isEnabled(), withWires);
+        EXPECT_EQ(w->Engine->ShowAntenna, withWires);
+        EXPECT_EQ(a->AntennaFile, withWires ? shown : QString());
+        ASSERT_EQ(w->Engine->Wires.size(), withWires ? 1u : 0u);
+        if (withWires) {
+            EXPECT_DOUBLE_EQ(w->Engine->Wires[0].y2, 0.25);
+        }
+        EXPECT_EQ(a->readoutPart(fieldStore().e.points[0]).isEmpty(), !withWires);
+        EXPECT_TRUE(fieldStore().e.loaded); // the field stays
+    }
+}

@@ -100,7 +100,7 @@ TEST(SetupDialog, CreatedFromTheViewExtentsWithItsControls) {
     EXPECT_EQ(g.d->FielRG->itemIndex(), 0);
     EXPECT_EQ(g.d->FielRG->count(), 3);
     EXPECT_EQ(g.d->windowTitle(), "Calculation setup");
-    EXPECT_EQ(g.d->size(), QSize(251, 242));
+    EXPECT_EQ(g.d->size(), QSize(251, 286));
     EXPECT_TRUE(g.d->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
@@ -541,4 +541,81 @@ TEST(SetupDialog, ASweepFrequencyIsComputedFromACopyOfTheDeck) {
     EXPECT_NE(fileBytes(model).find("FR 0 1 0 0 145 0\n"), std::string::npos) << fileBytes(model);
     // Nothing was written beside the deck.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deckDir), {}), 1);
+}
+
+// While OK is off, the line under the boxes says which box and what it needs; Return does
+// nothing then, and with OK on it runs the calculation as OK does.
+TEST(SetupDialog, ReturnPressesOkAndTheLineSaysWhyItIsOff) {
+    Dialog t(squareGrid(), false, false, true);
+    t.show();
+    EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+    EXPECT_TRUE(t.d->CalcBtn->isDefault());
+    EXPECT_EQ(t.d->NoteLb->text(), "");
+    const struct {
+        TEdit* box;
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {t.d->StartXEd, "-", "X start: a number, in metres"},
+        {t.d->StepsYEd, "7", "Y steps: an even count from 10 to 100"},
+        {t.d->StepsZEd, "102", "Z steps: an even count from 0 to 100"},
+        {t.d->StopYEd, "-2", "Y: start and stop must differ for 2 steps or more"},
+        {t.d->StopZEd, "1.5", "Z: with 0 steps, start and stop must be equal"},
+        {t.d->StartZEd, "0", "Z: over ground, start and stop must be above 0"},
+        {t.d->PowerEd, "0", "Power: a number above 0 W"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString before = c.box->text();
+        retype(c.box, c.typed);
+        EXPECT_FALSE(t.d->CalcBtn->isEnabled());
+        EXPECT_EQ(t.d->NoteLb->text(), c.line);
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_TRUE(t.d->isVisible()); // nothing ran, nothing closed
+        retype(c.box, before);
+        EXPECT_TRUE(t.d->CalcBtn->isEnabled());
+        EXPECT_EQ(t.d->NoteLb->text(), "");
+    }
+    t.d->hide();
+
+    RunSetup r("dialog-return");
+    SolverEnv env{{"VIREO_TESTSOLVER_LOG", r.log.c_str()}};
+    const int rc = r.exec([&] {
+        press(r.t.d->StepsXUD, false);
+        QTest::keyClick(r.t.d->StepsXEd, Qt::Key_Return);
+    });
+    EXPECT_EQ(rc, QDialog::Accepted);
+    EXPECT_TRUE(r.t.d->lastRunSucceeded());
+    EXPECT_TRUE(std::filesystem::exists(r.result));
+}
+
+// "From antenna" puts back the first grid from the wires over a shown field's grid; the count of
+// points and the time the last run's rate gives stand beside OK.
+TEST(SetupDialog, FromAntennaAndTheEstimate) {
+    Dialog t;
+    EXPECT_FALSE(t.d->FromAntennaBtn->isEnabled() && t.d->isVisible());
+    ViewExtents antenna{-1, 1, -0.5, 0.5, 0.207, 0.207, 21, 11, 1};
+    t.d->AntennaGrid = antenna;
+    t.d->PointsPerSecond = 0;
+    t.show();
+    EXPECT_EQ(t.d->EstimateLb->text(), "10201 points"); // 101 x 101 x 1, no rate known yet
+    ASSERT_TRUE(t.d->FromAntennaBtn->isEnabled());
+    QTest::mouseClick(t.d->FromAntennaBtn, Qt::LeftButton);
+    QStringList boxes;
+    for (int tag = 1; tag <= 9; ++tag)
+        boxes << t.d->box(tag)->text();
+    EXPECT_EQ(boxes, QStringList({"-1", "-0.5", "0.207", "1", "0.5", "0.207", "20", "10", "0"}));
+    EXPECT_EQ(t.d->EstimateLb->text(), "231 points");
+    t.d->PointsPerSecond = 2;
+    retype(t.d->StepsXEd, "100"); // 101 x 11: 1111 points at 2 a second
+    EXPECT_EQ(t.d->EstimateLb->text(), "1111 points, about 10 min");
+    t.d->PointsPerSecond = 100;
+    retype(t.d->StepsXEd, "40");
+    EXPECT_EQ(t.d->EstimateLb->text(), "451 points, about 5 s");
+    retype(t.d->StepsXEd, "7");
+    EXPECT_EQ(t.d->EstimateLb->text(), ""); // no count for a box that does not read
+    t.d->hide();
+    t.d->AntennaGrid.reset();
+    t.show();
+    EXPECT_FALSE(t.d->FromAntennaBtn->isEnabled());
 }

@@ -81,8 +81,11 @@ TEST(FirstGrid, FromTheExtentWithHalfAWavelengthOrHalfTheSize) {
     EXPECT_DOUBLE_EQ(v.xStop, 1.334);
     EXPECT_DOUBLE_EQ(v.yStart, -1.553);
     EXPECT_DOUBLE_EQ(v.yStop, 1.553);
-    EXPECT_EQ(v.zStart, 0);
-    EXPECT_EQ(v.zStop, 0);
+    // Its wires lie in the plane z = 0: the level is a tenth of the wavelength (2.067534 m)
+    // above them.
+    EXPECT_DOUBLE_EQ(v.zStart, 0.207);
+    EXPECT_DOUBLE_EQ(v.zStop, 0.207);
+    EXPECT_DOUBLE_EQ(firstGridLift(yagi, 145), 0.207);
     EXPECT_EQ(v.nx, 51);
     EXPECT_EQ(v.ny, 51);
     EXPECT_EQ(v.nz, 1);
@@ -91,7 +94,10 @@ TEST(FirstGrid, FromTheExtentWithHalfAWavelengthOrHalfTheSize) {
     EXPECT_DOUBLE_EQ(m.xStart, -1);
     EXPECT_DOUBLE_EQ(m.xStop, 1);
     EXPECT_DOUBLE_EQ(m.yStop, 1.5);
-    EXPECT_DOUBLE_EQ(m.zStart, 2);
+    EXPECT_DOUBLE_EQ(m.zStart, 2); // wires spanning Z: no lift
+    EXPECT_EQ(firstGridLift({false, 0, 0, 0, 0.5, 1, 3}, 0), 0);
+    // Flat wires without a frequency: a tenth of their largest side (2 m) above them.
+    EXPECT_DOUBLE_EQ(firstGrid({false, -1, 1, -1, 1, 3, 3}, 0).zStart, 3.2);
     // A single point: 1 m around it; nothing: the zeros of an empty view.
     EXPECT_DOUBLE_EQ(firstGrid({false, 2, 2, 0, 0, 0, 0}, 0).xStart, 1);
     EXPECT_EQ(firstGrid({}, 145).nx, 0);
@@ -145,8 +151,8 @@ TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtThe
     w->FileOpen1Accept(q(deck));
     ASSERT_TRUE(waitFor([] { return fieldStore().e.loaded; }, 60000))
         << w->LastMessage.toStdString();
-    EXPECT_EQ(boxes,
-              QStringList({"-1.454", "-1.553", "0", "1.334", "1.553", "0", "50", "50", "0"}));
+    EXPECT_EQ(boxes, QStringList({"-1.454", "-1.553", "0.207", "1.334", "1.553", "0.207", "50",
+                                  "50", "0"}));
     EXPECT_TRUE(okAtOnce);
     EXPECT_EQ(freq, "145 MHz");
     EXPECT_EQ(power, "36.565");
@@ -172,7 +178,7 @@ TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtThe
     std::string err;
     const auto cli = dir / "cli.vrd";
     ASSERT_EQ(runVireo({"--calculate", q(deck), q(cli), "--x", "-1.454,1.334,50", "--y",
-                        "-1.553,1.553,50", "--z", "0,0,0", "--power", "50"},
+                        "-1.553,1.553,50", "--z", "0.207,0.207,0", "--power", "50"},
                        err),
               0)
         << err;

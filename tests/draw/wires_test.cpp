@@ -141,9 +141,7 @@ TEST(Wires, FlatPlaneDrawsThemAtRealHeight) {
     EXPECT_TRUE(allFinite(d));
 
     // Wires at other heights of the box's 0 .. 2 m: each end at its own scene height.
-    const struct {
-        double z, scene;
-    } heights[] = {{0, -0.5}, {0.5, -0.25}, {2, 0.5}};
+    const struct { double z, scene; } heights[] = {{0, -0.5}, {0.5, -0.25}, {2, 0.5}};
     for (const auto& h : heights) {
         e.Wires = {{-1, 0.5, h.z, 1, 0.5, h.z, false}, {-1.5, -0.8, 0, -1.5, 0.8, 2, false}};
         e.BuildAntenna();

@@ -4,6 +4,7 @@
 
 #include "antennafile.h"
 #include "featurehost.h"
+#include "fieldstore.h"
 #include "numfmt.h"
 #include "uitext.h"
 #include "vrdraw.h"
@@ -92,7 +93,34 @@ void AntennaFeature::ShowAntenna1Click() {
     showAntennaFile(dlg.selectedFiles().front());
 }
 
+void AntennaFeature::modelOpened(const QString& name) {
+    m_beforeModel.reset();
+    if (m_host.store().anyLoaded)
+        m_beforeModel = Shown{AntennaFile, m_host.engine()->Wires, m_host.engine()->ShowAntenna,
+                              Antenna1->isEnabled()};
+    m_antennaKept = showAntennaFile(name, false);
+}
+
+void AntennaFeature::calculationCancelled() {
+    m_antennaKept = false;
+    if (!m_beforeModel)
+        return;
+    Shown before = std::move(*m_beforeModel);
+    m_beforeModel.reset();
+    TVRDRAW* Engine = m_host.engine();
+    m_host.settleView();
+    AntennaFile = before.file;
+    Engine->Wires = std::move(before.wires);
+    Engine->ShowAntenna = before.show;
+    Antenna1->setChecked(before.show);
+    Antenna1->setEnabled(before.enabled);
+    Engine->BuildAntenna();
+    m_host.redraw();
+    m_host.refreshReadout();
+}
+
 void AntennaFeature::fieldLoaded() {
+    m_beforeModel.reset();
     if (!m_antennaKept && !AntennaFile.isEmpty())
         clearAntenna();
     m_antennaKept = false;

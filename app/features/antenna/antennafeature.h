@@ -3,6 +3,12 @@
 // model's, drawn with the field, and the distance to the nearest wire in the readout.
 
 #include "windowfeature.h"
+#include "wires.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
 
 class FeatureHost;
 class QAction;
@@ -24,13 +30,21 @@ public:
     void build() override;
     // A new field: the wires go unless they belong to it.
     void fieldLoaded() override;
-    // The wires of the model opened for a calculation stay for its result.
-    void modelOpened(const QString& name) override { m_antennaKept = showAntennaFile(name, false); }
-    void calculationCancelled() override { m_antennaKept = false; }
+    // The wires of the model opened for a calculation stay for its result; cancelled over a
+    // field shown, the field keeps the wires (or none) it had.
+    void modelOpened(const QString& name) override;
+    void calculationCancelled() override;
     // The distance to the nearest wire.
     QString readoutPart(const FieldPoint& p) const override;
 
 private:
     FeatureHost& m_host;
     bool m_antennaKept = false; // the wires of the model just opened stay for its result
+    // What the shown field had before a model was opened for a calculation.
+    struct Shown {
+        QString file;
+        std::vector<WireLine> wires;
+        bool show = false, enabled = false;
+    };
+    std::optional<Shown> m_beforeModel;
 };

@@ -31,10 +31,11 @@ void PlotImageFeature::SavePlotImage1Click() {
     dlg.selectFile(QStringLiteral("noname"));
     if (!m_host.runDialog(dlg) || dlg.selectedFiles().isEmpty())
         return;
-    // The dialog confirmed the name as typed; the extension follows the chosen filter.
-    const bool png = dlg.selectedNameFilter() == imageFilters().value(1);
-    const QString file = imageFileName(dlg.selectedFiles().first(), png ? ".png" : ".bmp");
+    // The dialog confirmed the name as typed; a typed extension decides the format, the chosen
+    // filter supplies a missing one.
+    const ImageTarget target = imageTarget(dlg.selectedFiles().first(),
+                                           dlg.selectedNameFilter() == imageFilters().value(1));
     QString error;
-    if (!writeImageAs(m_host.viewPanelImage(), file, png, true, error))
+    if (!writeImageAs(m_host.viewPanelImage(), target.name, target.png, true, error))
         m_host.showMessage(error);
 }

@@ -6,8 +6,10 @@
 #include "fieldstore.h"
 #include "geometry.h"
 #include "glpanel.h"
+#include "inifile.h"
 #include "pick.h"
 #include "readout.h"
+#include "readoutpanel.h"
 #include "uitext.h"
 #include "vrdraw.h"
 #include "widgets.h"
@@ -51,6 +53,13 @@ void ReadoutFeature::build() {
     m_host.place(ResetView1, MenuPlace::AfterViewModes);
     connect(ResetView1, &QAction::triggered, this, &ReadoutFeature::ResetView1Click);
 
+    Readout1 = new QAction("Readout", &w);
+    Readout1->setObjectName("Readout1");
+    Readout1->setCheckable(true);
+    Readout1->setChecked(m_showPanelAtStart);
+    m_host.place(Readout1, MenuPlace::AfterViewSwitches);
+    connect(Readout1, &QAction::triggered, this, &ReadoutFeature::Readout1Click);
+
     // The view takes the keyboard focus (at the start and when clicked), so that Home resets it
     // unless a slider was chosen for the keys.
     GLPanel& view = m_host.viewPanel();
@@ -68,6 +77,39 @@ void ReadoutFeature::build() {
 
 void ReadoutFeature::languageChanged() {
     ResetView1->setText(m_host.text("ResetView1", "Reset view"));
+    Readout1->setText(uiText("Readout", "Readout1", "Readout"));
+    if (Panel)
+        Panel->retranslate();
+}
+
+void ReadoutFeature::Readout1Click() {
+    if (!Readout1->isChecked()) {
+        if (Panel)
+            Panel->hide();
+        return;
+    }
+    if (!Panel) {
+        Panel = new ReadoutPanel(&m_host.window());
+        connect(Panel, &ReadoutPanel::closed, this, [this] { Readout1->setChecked(false); });
+        const QRect w = m_host.window().frameGeometry();
+        Panel->move(w.right() - Panel->width(), w.bottom() + 4 - Panel->height());
+    }
+    Panel->showReadout(ReadoutLb->text());
+    Panel->show();
+}
+
+void ReadoutFeature::readSettings(const TIniFile& ini) {
+    // Read before the items are built (at the window's start) and after (tests).
+    m_showPanelAtStart = ini.ReadBool("Readout", "Shown", false);
+    if (Readout1)
+        Readout1->setChecked(m_showPanelAtStart);
+}
+
+void ReadoutFeature::writeSettings(TIniFile& ini) {
+    // A section once the panel was shown: a first run writes the window's own keys alone.
+    const bool shown = Readout1 && Readout1->isChecked();
+    if (shown || ini.SectionExists("Readout"))
+        ini.WriteBool("Readout", "Shown", shown);
 }
 
 void ReadoutFeature::ResetView1Click() {
@@ -159,6 +201,13 @@ void ReadoutFeature::refreshReadout() {
         text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
+    if (m_showPanelAtStart && m_host.window().isVisible()) {
+        m_showPanelAtStart = false;
+        if (Readout1->isChecked())
+            Readout1Click();
+    }
+    if (Panel && Panel->isVisible())
+        Panel->showReadout(text);
 }
 
 bool ReadoutFeature::eventFilter(QObject* watched, QEvent* e) {

@@ -16,6 +16,7 @@ class FeatureHost;
 class QAction;
 class QLabel;
 class QWidget;
+class ReadoutPanel;
 
 class ReadoutFeature : public WindowFeature {
 public:
@@ -24,6 +25,10 @@ public:
     QLabel* ReadoutLb = nullptr;   // the status bar's text
     QAction* ResetView1 = nullptr; // View > "Reset view" (Home)
     void ResetView1Click();
+    // View > "Readout": the whole readout in a window of its own (section "Readout", Shown).
+    QAction* Readout1 = nullptr;
+    ReadoutPanel* Panel = nullptr; // made when first shown
+    void Readout1Click();
     // The grid point (ix, iy) of the current plane under a position of the 3D view in the views
     // seen from above ("2D Pattern", "Flat"); none elsewhere or off the grid.
     std::optional<std::pair<int32_t, int32_t>> gridPointAt(QPointF panelPos) const;
@@ -31,6 +36,8 @@ public:
     void build() override;
     void languageChanged() override;
     void refreshReadout() override;
+    void readSettings(const TIniFile& ini) override;
+    void writeSettings(TIniFile& ini) override;
 
 protected:
     // Mouse, wheel and key events of the panels and sliders; true: consumed.
@@ -45,4 +52,5 @@ private:
     const void* m_maxOf = nullptr; // points whose maximum m_maxIndex holds
     std::size_t m_maxSize = 0;
     std::optional<std::size_t> m_maxIndex;
+    bool m_showPanelAtStart = false; // the settings had the panel shown: once the window shows
 };

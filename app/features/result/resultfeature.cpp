@@ -3,6 +3,7 @@
 #include "resultfeature.h"
 
 #include "featurehost.h"
+#include "localname.h"
 #include "uitext.h"
 #include "vrdfile.h"
 
@@ -38,14 +39,14 @@ void ResultFeature::resultShown(const QString& result, bool unsaved) {
 void ResultFeature::showResultCaption() {
     if (ShownResult.isEmpty())
         return;
-    QString caption = "Near field  " + ShownResult;
+    QString caption = uiText("Caption", "NearField", "Near field") + "  " + ShownResult;
     if (ResultUnsaved)
         caption += "  (" + uiText("CalcDrive", "NotSaved", "not saved") + ")";
     m_host.window().setWindowTitle(caption);
 }
 
 bool ResultFeature::saveShownFieldAs(const QString& path) {
-    const SaveResult r = saveVrdFile(m_host.store(), path.toStdString());
+    const SaveResult r = saveVrdFile(m_host.store(), nameBytes(path));
     if (r.status == SaveStatus::Failed) {
         m_host.showMessage(uiText("CalcDrive", "CannotSave", "Can not save file") + " " +
                            QString::fromStdString(r.error));
@@ -54,8 +55,8 @@ bool ResultFeature::saveShownFieldAs(const QString& path) {
     if (!r.warning.empty())
         m_host.showMessage(QString::fromStdString(r.warning));
     if (r.status != SaveStatus::Saved)
-        return false; // nothing loaded: nothing written
-    m_host.fieldSaved(path);
+        return false;                         // nothing loaded: nothing written
+    m_host.fieldSaved(nameFromBytes(r.path)); // the name written, not the one typed
     return true;
 }
 

@@ -21,6 +21,7 @@ public:
     void showResultCaption();
 
     void build() override;
+    void languageChanged() override { showResultCaption(); }
     void fileOpened(const QString&) override; // a file's field is no result
     void resultShown(const QString& result, bool unsaved) override;
     // After the shown field was saved at `path`: the caption names it.
