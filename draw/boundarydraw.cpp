@@ -63,14 +63,15 @@ void drawBoundary(const TVRDRAW& e) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColor4f(float(redOf(kBoundaryColor)) / 255.0f, float(greenOf(kBoundaryColor)) / 255.0f,
               float(blueOf(kBoundaryColor)) / 255.0f, kBoundaryOpacity);
-    const SurfaceVertex* v = e.BoundaryPoints.data();
+    const bool coarse = e.Moving() && e.ReduceWhileMoving && !e.BoundaryMotionCorners.empty();
+    const SurfaceVertex* v = coarse ? e.BoundaryMotionPoints.data() : e.BoundaryPoints.data();
+    const std::vector<uint32_t>& corners = coarse ? e.BoundaryMotionCorners : e.BoundaryCorners;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(SurfaceVertex), &v->x);
     glNormalPointer(GL_FLOAT, sizeof(SurfaceVertex), &v->nx);
-    glDrawElements(GL_TRIANGLES, GLsizei(e.BoundaryCorners.size()), GL_UNSIGNED_INT,
-                   e.BoundaryCorners.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(corners.size()), GL_UNSIGNED_INT, corners.data());
     glPopClientAttrib();
     glPopMatrix();
     glPopAttrib();

@@ -72,8 +72,11 @@ public:
     // SetBoundary replaces them with the triangles given (the next frame draws them).
     std::vector<SurfaceVertex> BoundaryPoints;
     std::vector<uint32_t> BoundaryCorners;
+    // A coarser copy drawn while the view moves (ReduceWhileMoving), when there is one.
+    std::vector<SurfaceVertex> BoundaryMotionPoints;
+    std::vector<uint32_t> BoundaryMotionCorners;
     bool ShowBoundary = false;
-    void SetBoundary(std::vector<SurfaceVertex> triangles);
+    void SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion = {});
     // The plane the lists show (plane.h). In a vertical cut the grid fields (NX, XStart, ...)
     // hold the plane's extents, as SetPlane puts them: its first axis in place of X, its second
     // in place of Y and the cut's own axis in place of Z; the points handed to the builders

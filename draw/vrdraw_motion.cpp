@@ -166,11 +166,16 @@ void TVRDRAW::FrameShown() {
     m_shownValid = true;
 }
 
-void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles) {
-    Isosurface s;
-    s.vertices = std::move(triangles);
-    IndexedSurface m = indexSurface(s);
-    BoundaryPoints = std::move(m.points);
-    BoundaryCorners = std::move(m.corners);
+void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion) {
+    auto index = [](std::vector<SurfaceVertex>&& t, std::vector<SurfaceVertex>& points,
+                    std::vector<uint32_t>& corners) {
+        Isosurface s;
+        s.vertices = std::move(t);
+        IndexedSurface m = indexSurface(s);
+        points = std::move(m.points);
+        corners = std::move(m.corners);
+    };
+    index(std::move(triangles), BoundaryPoints, BoundaryCorners);
+    index(std::move(motion), BoundaryMotionPoints, BoundaryMotionCorners);
     ++m_listGeneration;
 }

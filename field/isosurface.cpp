@@ -17,6 +17,34 @@ void QuotientValues::fill(std::size_t first, std::size_t n, double* out) const {
         out[i] = m_rule.quotientAt(first + i);
 }
 
+GridSpec subsampledGrid(const GridSpec& full, int32_t step) {
+    GridSpec g = full;
+    step = std::max(step, 1);
+    auto axis = [step](double start, double stop, int32_t n, double& outStop, int32_t& outN) {
+        outN = n <= 1 ? n : (n - 1) / step + 1;
+        outStop = axisCoord(start, stop, n, (outN - 1) * step);
+    };
+    axis(full.xStart, full.xStop, full.nx, g.xStop, g.nx);
+    axis(full.yStart, full.yStop, full.ny, g.yStop, g.ny);
+    axis(full.zStart, full.zStop, full.nz, g.zStop, g.nz);
+    return g;
+}
+
+SubsampledValues::SubsampledValues(const BoundaryValues& full, const GridSpec& fullGrid,
+                                   int32_t step)
+    : m_full(full), m_fullGrid(fullGrid), m_grid(subsampledGrid(fullGrid, step)),
+      m_step(std::max(step, 1)) {}
+
+void SubsampledValues::fill(std::size_t first, std::size_t n, double* out) const {
+    const std::size_t nx = std::size_t(m_grid.nx), ny = std::size_t(m_grid.ny);
+    for (std::size_t q = 0; q < n; ++q) {
+        const std::size_t i = first + q;
+        const auto ix = int32_t(i % nx), iy = int32_t(i / nx % ny), iz = int32_t(i / nx / ny);
+        out[q] = m_full.at(std::size_t(
+            recordIndex(m_fullGrid.nx, m_fullGrid.ny, ix * m_step, iy * m_step, iz * m_step)));
+    }
+}
+
 const char* gridSideName(GridSide s) {
     static const char* const names[] = {"+x", "-x", "+y", "-y", "+z", "-z"};
     return names[int(s)];

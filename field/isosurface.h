@@ -52,6 +52,21 @@ private:
     const ExposureRule& m_rule;
 };
 
+// Every `step`-th point of a grid on each axis, from its first point: a coarse copy for
+// pictures that show no more detail (frames while the view turns). The values are the full
+// grid's at those points.
+GridSpec subsampledGrid(const GridSpec& full, int32_t step);
+class SubsampledValues : public BoundaryValues {
+public:
+    SubsampledValues(const BoundaryValues& full, const GridSpec& fullGrid, int32_t step);
+    void fill(std::size_t first, std::size_t n, double* out) const override;
+
+private:
+    const BoundaryValues& m_full;
+    GridSpec m_fullGrid, m_grid;
+    int32_t m_step;
+};
+
 // One corner of a triangle: its position (m) and the surface's outward normal there.
 struct SurfaceVertex {
     float x = 0, y = 0, z = 0;

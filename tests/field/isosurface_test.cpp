@@ -212,3 +212,23 @@ TEST(Isosurface, NothingOverNotANumberAndFlatGrids) {
     EXPECT_EQ(extractIsosurface(makeGrid(10, 10, 1), values, 1).triangles(), 0u);
     EXPECT_TRUE(boundaryGridError(g).empty());
 }
+
+TEST(Isosurface, EveryFewPointsGiveACoarseCopyOfTheSameSphere) {
+    const GridSpec g = cube(); // 41 points, 0.05 m
+    const GridSpec coarse = subsampledGrid(g, 3);
+    EXPECT_EQ(coarse.nx, 14);
+    EXPECT_DOUBLE_EQ(coarse.xStop, -1 + 13 * 3 * kStep); // the last point on the step
+    EXPECT_EQ(subsampledGrid(makeGrid(5, 5, 1), 2).nz, 1);
+    const FieldSet set = pointSourceSet(g, kSource);
+    const MagnitudeValues values(set.points.span());
+    const SubsampledValues every3(values, g, 3);
+    // The coarse grid's point (1, 2, 3) is the full grid's (3, 6, 9).
+    EXPECT_EQ(every3.at(std::size_t(recordIndex(14, 14, 1, 2, 3))),
+              values.at(std::size_t(recordIndex(41, 41, 3, 6, 9))));
+    const Isosurface full = extractIsosurface(g, values, kLevel);
+    const Isosurface s = extractIsosurface(coarse, every3, kLevel);
+    EXPECT_TRUE(s.closed());
+    EXPECT_LT(s.triangles() * 5, full.triangles());
+    for (const SurfaceVertex& v : s.vertices)
+        EXPECT_NEAR(distanceFromSource(v), kRadius, 3 * kStep);
+}

@@ -9,7 +9,7 @@
 std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const BoundarySetup& setup,
                                               const ExposureSetup& exposure,
                                               const std::optional<std::array<double, 3>>& feed,
-                                              std::string& error) {
+                                              std::string& error, std::size_t motionTriangles) {
     using Q = BoundarySetup::Quantity;
     BoundaryResult r;
     std::shared_ptr<const ExposureRule> rule;
@@ -43,6 +43,14 @@ std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const Boundar
     if (!error.empty())
         return std::nullopt;
     r.surface = extractIsosurface(set->grid, *values, level);
+    if (motionTriangles > 0 && r.surface.triangles() > motionTriangles) {
+        // Triangles go with the square of the step.
+        const auto step =
+            int32_t(std::ceil(std::sqrt(double(r.surface.triangles()) / double(motionTriangles))));
+        const GridSpec coarse = subsampledGrid(set->grid, step);
+        if (boundaryGridError(coarse).empty())
+            r.motion = extractIsosurface(coarse, SubsampledValues(*values, set->grid, step), level);
+    }
     const std::array<double, 3> c = feed.value_or(gridCentre(set->grid));
     r.fromFeed = feed.has_value();
     r.extent = boundaryExtent(r.surface, set->grid, c[0], c[1], c[2]);

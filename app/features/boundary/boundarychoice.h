@@ -25,15 +25,19 @@ struct BoundaryResult {
     BoundaryExtent extent;
     std::string level;     // "100 %", "27.7 V/m"
     bool fromFeed = false; // the distances are from the antenna's feed (else the grid's centre)
+    // A coarser surface for frames while the view turns (empty: the surface itself will do).
+    Isosurface motion;
 };
 
 // The boundary of `setup` on the store's sets; `exposure`: the exposure dialog's choice;
-// `feed`: the feed point when the antenna is known. None, with the message, when the field
-// or the choice gives none (a flat grid, a set missing, a choice that does not fit).
+// `feed`: the feed point when the antenna is known. A surface of more than `motionTriangles`
+// triangles (when not 0) gets a coarser copy from every few grid points with about that many. None,
+// with the message, when the field or the choice gives none (a flat grid, a set missing, a choice
+// that does not fit).
 std::optional<BoundaryResult> computeBoundary(const FieldStore& store, const BoundarySetup& setup,
                                               const ExposureSetup& exposure,
                                               const std::optional<std::array<double, 3>>& feed,
-                                              std::string& error);
+                                              std::string& error, std::size_t motionTriangles = 0);
 
 // The middle of the feed segment among the wires, if one is marked.
 std::optional<std::array<double, 3>> feedPoint(std::span<const WireLine> wires);

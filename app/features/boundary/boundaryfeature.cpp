@@ -94,14 +94,17 @@ bool BoundaryFeature::recompute(bool report) {
         return false;
     std::string error;
     m_madeWith = m_exposure.ExposureChoice;
-    m_result = computeBoundary(m_host.store(), Setup, m_madeWith, feedPoint(Engine->Wires), error);
+    // Frames while the view turns draw a coarse copy of a big surface: the software renderer
+    // turns some 30 000 lit, blended triangles at a frame rate a drag follows.
+    m_result =
+        computeBoundary(m_host.store(), Setup, m_madeWith, feedPoint(Engine->Wires), error, 30000);
     if (!m_result) {
         if (report)
             m_host.showMessage(QString::fromStdString("Boundary: " + error));
         Engine->SetBoundary({});
         return false;
     }
-    Engine->SetBoundary(m_result->surface.vertices);
+    Engine->SetBoundary(m_result->surface.vertices, m_result->motion.vertices);
     return true;
 }
 
