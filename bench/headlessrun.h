@@ -2,6 +2,7 @@
 // Running this build's vireo as a user runs it without a display: one whole process, timed from
 // start to exit, with its CPU time and peak resident memory from wait4().
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,8 +44,10 @@ struct HeadlessRun {
     double wall = 0, cpu = 0, peakMB = 0;
 };
 
-// Runs `exe` with `args` in the headless environment and waits for it.
-inline HeadlessRun runHeadless(const std::string& exe, std::vector<std::string> args) {
+// Runs `exe` with `args` in the headless environment and waits for it; with `quiet` its
+// standard output goes to /dev/null.
+inline HeadlessRun runHeadless(const std::string& exe, std::vector<std::string> args,
+                               bool quiet = false) {
     HeadlessRun r;
     args.insert(args.begin(), exe);
     std::vector<char*> argv;
@@ -54,7 +57,13 @@ inline HeadlessRun runHeadless(const std::string& exe, std::vector<std::string> 
     std::vector<char*> env = headlessEnvironment();
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (spawned != 0)
         return r;
     r.started = true;
     int status = 0;

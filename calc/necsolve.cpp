@@ -151,6 +151,7 @@ bool parseStripReport(const std::string& report, int kind, const std::string& na
     if (kind != 0) {
         // The magnetic table alone; the power comes from the budget before the tables.
         double power = kind == 2 ? e.grid.power : 0;
+        FieldMeta meta = e.meta;
         const auto at = report.find("NEAR MAGNETIC FIELDS");
         if (at == std::string::npos) {
             error = name + ": nec2c printed no magnetic near field";
@@ -161,16 +162,21 @@ bool parseStripReport(const std::string& report, int kind, const std::string& na
             if (!parseNecReport(report, name, 0, probe, error))
                 return false;
             power = probe.grid.power;
+            meta = probe.meta;
         }
         const std::string_view tail = std::string_view(report).substr(report.rfind('\n', at) + 1);
         if (!parseNecReport(tail, name, power, h, error))
             return false;
+        // The tail has no power budget or frequency: they are the report's.
+        h.meta = meta;
     }
     return true;
 }
 
-// Moves an imported set onto the strip's exact coordinates, amplitudes and magnitudes scaled
-// from the import's 1.2 W to the request's power.
+// Moves an imported set onto the strip's exact coordinates, amplitudes and magnitudes scaled to
+// the request's power at the feed: the import keeps them at 1.2 W radiated, which is
+// 1.2 × P_in / P_rad at the feed (a transmitter delivers its power to the feed; with losses less
+// of it is radiated).
 bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vector<FieldPoint>& out,
               std::string& error) {
     if (set.points.size() != s.points) {
@@ -178,7 +184,8 @@ bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vecto
                 std::to_string(s.points);
         return false;
     }
-    const double scale = std::sqrt(g.power / 1.2);
+    const double values = set.meta.valuesPower > 0 ? set.meta.valuesPower : 1.2;
+    const double scale = std::sqrt(g.power / values);
     auto at = [](double a, double b, int n, int i) {
         return n <= 1 ? a : a + (b - a) * double(i) / double(n - 1);
     };
@@ -616,22 +623,10 @@ void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store) {
         std::copy(f.h.begin(), f.h.end(), store.h.points.data() + s.firstPoint);
 }
 
-bool finishNecStore(FieldStore& s, const std::string& result, std::string& error) {
-    for (FieldSet* set : {&s.e, &s.h}) {
-        if (set->points.empty())
-            continue;
-        const Extremes x = extremesOf(set->points.span());
-        set->max = x.max;
-        set->min = x.min;
-        set->loaded = true;
-    }
-    s.anyLoaded = true;
-    const std::string part = result + ".part.vrd";
-    const SaveResult saved = saveVrdFile(s, part);
-    if (saved.status != SaveStatus::Saved) {
-        error = saved.error;
-        return false;
-    }
+namespace {
+
+// The result written as `part` put in place as `result`, unless a signal came meanwhile.
+bool placeNecResult(const std::string& part, const std::string& result, std::string& error) {
     // A signal that came while the result was written wins: no result.
     const sigset_t set = runSignals();
     sigset_t pending;
@@ -651,6 +646,27 @@ bool finishNecStore(FieldStore& s, const std::string& result, std::string& error
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool finishNecStore(FieldStore& s, const std::string& result, std::string& error) {
+    for (FieldSet* set : {&s.e, &s.h}) {
+        if (set->points.empty())
+            continue;
+        const Extremes x = extremesOf(set->points.span());
+        set->max = x.max;
+        set->min = x.min;
+        set->loaded = true;
+    }
+    s.anyLoaded = true;
+    const std::string part = result + ".part.vrd";
+    const SaveResult saved = saveVrdFile(s, part);
+    if (saved.status != SaveStatus::Saved) {
+        error = saved.error;
+        return false;
+    }
+    return placeNecResult(part, result, error);
 }
 
 std::string necProgressLine(std::size_t done, std::size_t total) {
@@ -687,11 +703,13 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
         return false;
     const long minPoints = options.minPoints > 0 ? options.minPoints : necMinStripPoints();
     const std::vector<NecStrip> plan = planNecStrips(req, jobs, minPoints);
-    FieldStore store;
-    if (!prepareNecStore(req, store, error)) {
-        error = deck + ": " + error;
+    // The strips go straight into the result file as they arrive, so that when the last nec2c
+    // ends only the header and the sync are left to do.
+    const std::string part = result + ".part.vrd";
+    VrdWriter writer;
+    if (!writer.open(part, req.fieldKind + 1, std::size_t(req.pointTotal()), error))
         return false;
-    }
+    double frequencyMHz = 0;
 
     // Signals wait until the run has ended its nec2c processes and removed its files.
     const sigset_t set = runSignals();
@@ -715,8 +733,14 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
             const std::size_t total = std::size_t(req.pointTotal());
             const NecRunEnd end = runNecStrips(
                 text, req, plan, all, scratch.path, run, [&](int i, NecStripFields&& f) {
-                    placeNecStrip(plan[std::size_t(i)], std::move(f), store);
-                    doneSoFar += plan[std::size_t(i)].points;
+                    const NecStrip& s = plan[std::size_t(i)];
+                    if (f.frequencyMHz > 0)
+                        frequencyMHz = f.frequencyMHz;
+                    if (!f.e.empty())
+                        writer.write(false, s.firstPoint, f.e.data(), f.e.size());
+                    if (!f.h.empty())
+                        writer.write(true, s.firstPoint, f.h.data(), f.h.size());
+                    doneSoFar += s.points;
                     if (options.progress)
                         reportNecProgress(doneSoFar, total);
                 });
@@ -728,7 +752,13 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
             } else if (!end.ok) {
                 error = end.error;
             } else {
-                ok = finishNecStore(store, result, error);
+                // nec2c's amplitudes are peak values, scaled to the request's power at the feed.
+                FieldMeta meta;
+                meta.amplitude = AmplitudeConvention::Peak;
+                meta.valuesPower = meta.sourcePower = req.power;
+                meta.frequencyMHz = frequencyMHz;
+                ok = writer.commit(req, req.power, meta, error) &&
+                     placeNecResult(part, result, error);
             }
         }
     }

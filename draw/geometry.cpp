@@ -201,6 +201,9 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
     const double div = f.divisor();
     // Rows are independent: a few threads share them (a Z step waits for this).
     const PlaneLayout pl = e.plane();
+    // The plane's two coordinates of a record, looked up once for every point.
+    double FieldPoint::*const mu = PlaneLayout::member(pl.uAxis);
+    double FieldPoint::*const mv = PlaneLayout::member(pl.vAxis);
     auto fillRow = [&](std::size_t r) {
         const std::size_t rowStart = std::size_t(rowsAt[int32_t(r)]) * pl.rowStride;
         std::size_t i = r * std::size_t(cols);
@@ -217,8 +220,8 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
                 z = below ? -1.0 : place.height;
             }
             const Rgb c3 = e.GetColor(index);
-            grid.xyz[3 * i] = vertexCoord((pl.u(pt) - f.cx) / div);
-            grid.xyz[3 * i + 1] = vertexCoord((pl.v(pt) - f.cy) / div);
+            grid.xyz[3 * i] = vertexCoord((pt.*mu - f.cx) / div);
+            grid.xyz[3 * i + 1] = vertexCoord((pt.*mv - f.cy) / div);
             grid.xyz[3 * i + 2] = vertexCoord(z);
             grid.rgb[3 * i] = float(c3.r);
             grid.rgb[3 * i + 1] = float(c3.g);

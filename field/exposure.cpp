@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -50,12 +51,31 @@ constexpr Row kIcnirp1998Occ[] = {
     {2000, 300000, c(137), c(0.36), c(50)},
 };
 constexpr Row kIcnirp1998Pub[] = {
+    {0.1, 0.15, c(87), c(5), none()},
     {0.15, 1, c(87), pw(0.73, -1), none()},
     {1, 10, pw(87, -0.5), pw(0.73, -1), none()},
     {10, 400, c(28), c(0.073), c(2)},
     {400, 2000, pw(1.375, 0.5), pw(0.0037, 0.5), pw(1.0 / 200, 1)},
     {2000, 300000, c(61), c(0.16), c(10)},
 };
+// Table 7: above 6 GHz the guidelines write f in GHz; 275 / f_G^0.177 = 275 × 1000^0.177 / f^0.177
+// with f in MHz.
+const double kPerGHz = std::pow(1000.0, 0.177);
+const Row kIcnirp2020LocalOcc[] = {
+    {0.1, 30, pw(1504, -0.7), pw(10.8, -1), none()},
+    {30, 400, c(139), c(0.36), c(50)},
+    {400, 2000, pw(10.58, 0.43), pw(0.0274, 0.43), pw(0.29, 0.86)},
+    {2000, 6000, none(), none(), c(200)},
+    {6000, 300000, none(), none(), pw(275 * kPerGHz, -0.177)},
+};
+const Row kIcnirp2020LocalPub[] = {
+    {0.1, 30, pw(671, -0.7), pw(4.9, -1), none()},
+    {30, 400, c(62), c(0.163), c(10)},
+    {400, 2000, pw(4.72, 0.43), pw(0.0123, 0.43), pw(0.058, 0.86)},
+    {2000, 6000, none(), none(), c(40)},
+    {6000, 300000, none(), none(), pw(55 * kPerGHz, -0.177)},
+};
+
 constexpr Row kFccOcc[] = {
     {0.3, 3, c(614), c(1.63), c(1000)},    {3, 30, pw(1842, -1), pw(4.89, -1), pw(9000, -2)},
     {30, 300, c(61.4), c(0.163), c(10)},   {300, 1500, none(), none(), pw(1.0 / 30, 1)},
@@ -155,11 +175,11 @@ FrequencyRange standardRange(ExposureStandard standard, ExposurePeople people) {
     return {t.front().low, t.back().high};
 }
 
-std::optional<ReferenceLevels> referenceLevels(ExposureStandard standard, ExposurePeople people,
-                                               double mhz) {
+namespace {
+
+std::optional<ReferenceLevels> levelsIn(std::span<const Row> t, double mhz) {
     if (!(mhz > 0) || !std::isfinite(mhz))
         return std::nullopt;
-    const std::span<const Row> t = tableOf(standard, people);
     if (mhz < t.front().low || mhz > t.back().high)
         return std::nullopt;
     const Row* row = &t.front();
@@ -171,6 +191,24 @@ std::optional<ReferenceLevels> referenceLevels(ExposureStandard standard, Exposu
     L.e = row->e.given ? row->e.at(mhz) : std::sqrt(L.s * kFreeSpaceImpedance);
     L.h = row->h.given ? row->h.at(mhz) : std::sqrt(L.s / kFreeSpaceImpedance);
     return L;
+}
+
+} // namespace
+
+std::optional<ReferenceLevels> referenceLevels(ExposureStandard standard, ExposurePeople people,
+                                               double mhz) {
+    return levelsIn(tableOf(standard, people), mhz);
+}
+
+std::optional<ReferenceLevels> localReferenceLevels(ExposurePeople people, double mhz) {
+    return levelsIn(people == ExposurePeople::Occupational
+                        ? std::span<const Row>(kIcnirp2020LocalOcc)
+                        : std::span<const Row>(kIcnirp2020LocalPub),
+                    mhz);
+}
+
+bool hasLocalLevels(ExposureStandard standard) {
+    return standard == ExposureStandard::Icnirp2020;
 }
 
 double exposureQuotient(double magnitude, double level) {
@@ -214,22 +252,42 @@ std::string exposureRangeError(ExposureStandard standard, ExposurePeople people,
 
 // --- the rule ---
 
+ExposureRule::ExposureRule(std::vector<ExposureTerm> terms) : m_terms(std::move(terms)) {}
+
 ExposureRule::ExposureRule(std::span<const FieldPoint> e, std::span<const FieldPoint> h,
                            double eLevel, double hLevel, bool assessE, bool assessH)
-    : m_e(e), m_h(h), m_eLevel(eLevel), m_hLevel(hLevel), m_assessE(assessE), m_assessH(assessH) {}
+    : m_terms{ExposureTerm{e, h, eLevel, hLevel, 1, 1, assessE, assessH}} {}
 
 std::size_t ExposureRule::size() const {
-    return std::max(m_e.size(), m_h.size());
+    return m_terms.empty() ? 0 : std::max(m_terms[0].e.size(), m_terms[0].h.size());
 }
 
-double ExposureRule::quotientAt(std::size_t index, bool* fromH) const {
-    const double qe =
-        m_assessE && index < m_e.size() ? exposureQuotient(m_e[index].magnitude, m_eLevel) : 0;
-    const double qh =
-        m_assessH && index < m_h.size() ? exposureQuotient(m_h[index].magnitude, m_hLevel) : 0;
+double ExposureRule::termQuotientAt(std::size_t term, std::size_t index, bool* fromH) const {
+    const ExposureTerm& t = m_terms[term];
+    const double qe = t.assessE && index < t.e.size()
+                          ? exposureQuotient(t.e[index].magnitude * t.eScale, t.eLevel)
+                          : 0;
+    const double qh = t.assessH && index < t.h.size()
+                          ? exposureQuotient(t.h[index].magnitude * t.hScale, t.hLevel)
+                          : 0;
     if (fromH)
         *fromH = qh > qe;
     return std::max(qe, qh);
+}
+
+double ExposureRule::quotientAt(std::size_t index, bool* fromH) const {
+    double sum = 0, largest = -1;
+    for (std::size_t i = 0; i < m_terms.size(); ++i) {
+        bool h = false;
+        const double q = termQuotientAt(i, index, &h);
+        sum += q;
+        if (q > largest) {
+            largest = q;
+            if (fromH)
+                *fromH = h;
+        }
+    }
+    return sum;
 }
 
 namespace {
@@ -250,9 +308,11 @@ std::optional<std::size_t> indexIn(std::span<const FieldPoint> set, const FieldP
 } // namespace
 
 double ExposureRule::valueAt(const FieldPoint& p) const {
-    std::optional<std::size_t> i = indexIn(m_e, p);
+    if (m_terms.empty())
+        return 0;
+    std::optional<std::size_t> i = indexIn(m_terms[0].e, p);
     if (!i)
-        i = indexIn(m_h, p);
+        i = indexIn(m_terms[0].h, p);
     if (!i)
         return 0; // not a point of the assessed sets
     return 100.0 * quotientAt(*i);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ExposureStandard { Icnirp2020 = 0, Icnirp1998 = 1, Fcc = 2 };
 enum class ExposurePeople { Public = 0, Occupational = 1 };
@@ -43,6 +44,11 @@ struct ReferenceLevels {
 std::optional<ReferenceLevels> referenceLevels(ExposureStandard standard, ExposurePeople people,
                                                double mhz);
 
+// ICNIRP 2020's local exposure levels (Table 7, peak spatial values over 6 minutes) at `mhz`:
+// none outside 0.1 MHz .. 300 GHz. The other standards have no such table.
+std::optional<ReferenceLevels> localReferenceLevels(ExposurePeople people, double mhz);
+bool hasLocalLevels(ExposureStandard standard);
+
 // The frequency range the standard's table covers, MHz.
 struct FrequencyRange {
     double low = 0, high = 0;
@@ -55,24 +61,39 @@ double exposureQuotient(double magnitude, double level);
 // A frequency as the user types it: a positive finite number of MHz. The value, or none.
 std::optional<double> parseFrequencyMHz(std::string_view text);
 
-// What a point of the assessed sets shows: 100 × Q in percent of the reference level, where
-// Q = max(Q_E, Q_H) of the sets assessed. `e` and `h` are the records of the sets (either may
-// be empty; both on the same grid when both are given); a point of either set finds its
-// partner in the other at the same index. `assessE`, `assessH`: a set that is given but not
-// assessed still places its points (the view may show it), its own quotient is left out.
+// One source of an assessment: its sets on the assessment's grid (either may be empty), the
+// levels at its frequency, and the factors that turn its stored magnitudes into rms field
+// strengths at its time-averaged power (exposureScaleOf, exposuresetup.h).
+struct ExposureTerm {
+    std::span<const FieldPoint> e, h;
+    double eLevel = 0, hLevel = 0;
+    double eScale = 1, hScale = 1;
+    bool assessE = true, assessH = true;
+};
+
+// What a point of the assessed sets shows: 100 × Q in percent of the reference level. A
+// source's quotient is max(Q_E, Q_H) of its sets assessed; several sources add up (the
+// summation rule of the standards; adding the larger of each source's two can only overstate
+// the sum of either). The first source's sets place the points: a point of either finds its
+// partners at the same index. A set given but not assessed still places its points (the view
+// may show it); its own quotient is left out.
 class ExposureRule : public PointValueRule {
 public:
+    explicit ExposureRule(std::vector<ExposureTerm> terms);
+    // One source whose magnitudes are already rms values at the assessed power.
     ExposureRule(std::span<const FieldPoint> e, std::span<const FieldPoint> h, double eLevel,
                  double hLevel, bool assessE = true, bool assessH = true);
     double valueAt(const FieldPoint& p) const override;
-    // The quotient at record `index` and whether H gave it (Q_H > Q_E).
+    // The total quotient at record `index` and whether H gave the largest share (Q_H > Q_E of
+    // that source).
     double quotientAt(std::size_t index, bool* fromH = nullptr) const;
+    // One source's quotient at record `index`.
+    double termQuotientAt(std::size_t term, std::size_t index, bool* fromH = nullptr) const;
     std::size_t size() const;
+    const std::vector<ExposureTerm>& terms() const { return m_terms; }
 
 private:
-    std::span<const FieldPoint> m_e, m_h;
-    double m_eLevel, m_hLevel;
-    bool m_assessE, m_assessH;
+    std::vector<ExposureTerm> m_terms;
 };
 
 // The exposure of one Z plane of nx × ny points: the largest Q and where it lies (the first

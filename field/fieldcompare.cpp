@@ -57,13 +57,14 @@ std::optional<double> dbDifference(double a, double b) {
     return d;
 }
 
-CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPoint> b) {
+CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPoint> b,
+                          double factorA, double factorB) {
     CompareStats s;
     s.points = std::min(a.size(), b.size());
     double sum2 = 0;
     std::size_t n05 = 0, n1 = 0, n3 = 0, defined = 0;
     for (std::size_t i = 0; i < s.points; ++i) {
-        const auto d = dbDifference(a[i].magnitude, b[i].magnitude);
+        const auto d = dbDifference(a[i].magnitude * factorA, b[i].magnitude * factorB);
         if (!d) {
             ++s.undefined;
             continue;
@@ -90,20 +91,31 @@ CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPo
 }
 
 const FieldPoint* CompareRule::partner(const FieldPoint& p) const {
+    return partnerOf(p, nullptr, nullptr);
+}
+
+const FieldPoint* CompareRule::partnerOf(const FieldPoint& p, double* factorA,
+                                         double* factorB) const {
     for (const bool h : {false, true}) {
         const FieldSet& mine = h ? m_a.h : m_a.e;
         const FieldSet& theirs = h ? m_b.h : m_b.e;
-        if (const auto i = indexIn(mine, p))
+        if (const auto i = indexIn(mine, p)) {
+            if (factorA)
+                *factorA = rmsFactor(mine.meta.amplitude);
+            if (factorB)
+                *factorB = rmsFactor(theirs.meta.amplitude);
             return theirs.loaded && *i < theirs.points.size() ? &theirs.points[*i] : nullptr;
+        }
     }
     return nullptr;
 }
 
 double CompareRule::valueAt(const FieldPoint& p) const {
-    const FieldPoint* q = partner(p);
+    double fa = 1, fb = 1;
+    const FieldPoint* q = partnerOf(p, &fa, &fb);
     if (!q)
         return 0;
-    const double a = p.magnitude, b = q->magnitude;
+    const double a = p.magnitude * fa, b = q->magnitude * fb;
     if (scale == CompareScale::Linear) {
         const double d = a - b;
         return std::isfinite(d) ? d : 0;

@@ -30,14 +30,17 @@ struct CompareStats {
     double rms = 0;                       // RMS of the differences, dB
     double within05 = 0, within1 = 0, within3 = 0; // shares of the defined pairs, 0 .. 1
 };
-CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPoint> b);
+// `factorA`, `factorB` take each side's magnitudes to rms (rmsFactor of its convention), so a
+// peak field compares with an rms one on equal terms.
+CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPoint> b,
+                          double factorA = 1, double factorB = 1);
 
 enum class CompareScale { Db, Linear };
 
 // The view of A compared with B: for a point of A's E or H set the difference from the point
-// of B's set of the same kind at the same index. A point of neither set shows 0. An undefined
-// dB difference shows +infinity where only B is zero, -infinity where only A is, and 0 (no
-// difference) where both are; the scale ends ignore such points.
+// of B's set of the same kind at the same index, both in rms values. A point of neither set shows
+// 0. An undefined dB difference shows +infinity where only B is zero, -infinity where only A is,
+// and 0 (no difference) where both are; the scale ends ignore such points.
 class CompareRule : public PointValueRule {
 public:
     CompareRule(const FieldStore& a, const FieldStore& b) : m_a(a), m_b(b) {}
@@ -48,6 +51,8 @@ public:
     const FieldPoint* partner(const FieldPoint& p) const;
 
 private:
+    // The partner and the rms factors of the two sides.
+    const FieldPoint* partnerOf(const FieldPoint& p, double* factorA, double* factorB) const;
     const FieldStore& m_a;
     const FieldStore& m_b;
 };

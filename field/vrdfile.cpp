@@ -6,6 +6,7 @@
 #include "safefile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -253,26 +254,21 @@ int32_t vrdSaveKind(const FieldStore& s) {
     return 0;
 }
 
-SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
-    SaveResult r;
-    const int32_t kind = vrdSaveKind(s);
-    if (kind == 0)
-        return r;
-    r.path = vrdTargetName(name);
-    const FieldSet& first = kind == 2 ? s.h : s.e;
-    // Each set is written with its own size; on a shared grid both have the grid's count.
-    const std::size_t n = first.points.size();
+namespace {
 
+// The header of a file of `kind` with `n` points a set on `grid`, byte for byte as written.
+std::array<unsigned char, sizeof(VrdHeader)> headerBytes(int32_t kind, const GridSpec& grid,
+                                                         double power, std::size_t n,
+                                                         FieldMeta meta, const FieldMeta* other) {
     VrdHeader h;
     h.kind = kind;
-    h.grid = first.grid;
-    h.power = s.power == 0 ? 100.0 : s.power;
+    h.grid = grid;
+    h.power = power == 0 ? 100.0 : power;
     h.pointCount = int32_t(n);
     // One header speaks for both sets: where they differ it says "not stated", which reads as
     // rms and can only overstate an exposure.
-    FieldMeta meta = first.meta;
-    if (kind == 3) {
-        const FieldMeta& o = s.h.meta;
+    if (other) {
+        const FieldMeta& o = *other;
         if (o.amplitude != meta.amplitude)
             meta.amplitude = AmplitudeConvention::NotStated;
         if (o.frequencyMHz != meta.frequencyMHz)
@@ -294,7 +290,8 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     if (std::isfinite(meta.sourcePower) && meta.sourcePower > 0 && meta.sourcePower != h.power)
         h.sourcePower = meta.sourcePower;
     // Byte-exact header: zero the padding inside the grid record too.
-    unsigned char bytes[sizeof(VrdHeader)] = {};
+    std::array<unsigned char, sizeof(VrdHeader)> out{};
+    unsigned char* bytes = out.data();
     std::memcpy(bytes + offsetof(VrdHeader, kind), &h.kind, 4);
     const GridSpec& g = h.grid;
     unsigned char* gb = bytes + offsetof(VrdHeader, grid);
@@ -316,11 +313,28 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
     std::memcpy(bytes + offsetof(VrdHeader, valuesPower), &h.valuesPower, 8);
     std::memcpy(bytes + offsetof(VrdHeader, sourcePower), &h.sourcePower, 8);
 
+    return out;
+}
+
+} // namespace
+
+SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
+    SaveResult r;
+    const int32_t kind = vrdSaveKind(s);
+    if (kind == 0)
+        return r;
+    r.path = vrdTargetName(name);
+    const FieldSet& first = kind == 2 ? s.h : s.e;
+    // Each set is written with its own size; on a shared grid both have the grid's count.
+    const std::size_t n = first.points.size();
+
+    const std::array<unsigned char, sizeof(VrdHeader)> bytes =
+        headerBytes(kind, first.grid, s.power, n, first.meta, kind == 3 ? &s.h.meta : nullptr);
     SafeFile f(r.path);
     std::string error;
     bool ok = f.open(error);
     if (ok) {
-        f.write(bytes, sizeof bytes);
+        f.write(bytes.data(), bytes.size());
         if (kind == 1 || kind == 3)
             f.write(s.e.points.data(), s.e.points.size() * sizeof(FieldPoint));
         if (kind == 2 || kind == 3)
@@ -340,3 +354,59 @@ SaveResult saveVrdFile(const FieldStore& s, const std::string& name) {
                     " field lies on another grid and a .vrd file holds both only on one grid";
     return r;
 }
+
+bool VrdWriter::open(const std::string& path, int32_t kind, std::size_t points,
+                     std::string& error) {
+    m_file = std::make_unique<SafeFile>(path);
+    m_kind = kind;
+    m_points = points;
+    if (!m_file->open(error))
+        return false;
+    const std::size_t sets = kind == 3 ? 2 : 1;
+    const off_t size = off_t(sizeof(VrdHeader) + sets * points * sizeof(FieldPoint));
+    if (::ftruncate(m_file->fd(), size) != 0) {
+        error = path + ": cannot write the file (" + errnoText(errno) + ")";
+        m_file->discard();
+        return false;
+    }
+    return true;
+}
+
+bool VrdWriter::write(bool h, std::size_t firstPoint, const FieldPoint* points, std::size_t count) {
+    if (!m_file || m_file->fd() < 0)
+        return false;
+    const std::size_t set = h && m_kind == 3 ? 1 : 0;
+    const off_t at = off_t(sizeof(VrdHeader) + (set * m_points + firstPoint) * sizeof(FieldPoint));
+    const char* p = reinterpret_cast<const char*>(points);
+    std::size_t left = count * sizeof(FieldPoint), done = 0;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(m_file->fd(), p + done, left, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_file->fail(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += std::size_t(n);
+        left -= std::size_t(n);
+    }
+    // Start the disk on it now, so that the sync at the end finds little left to write.
+    (void)::sync_file_range(m_file->fd(), at, off_t(done), SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
+bool VrdWriter::commit(const GridSpec& grid, double power, const FieldMeta& meta,
+                       std::string& error) {
+    if (!m_file) {
+        error = "no file to write";
+        return false;
+    }
+    const auto bytes = headerBytes(m_kind, grid, power, m_points, meta, nullptr);
+    const ssize_t n = ::pwrite(m_file->fd(), bytes.data(), bytes.size(), 0);
+    if (n != ssize_t(bytes.size()))
+        m_file->fail(n < 0 ? errno : EIO);
+    return m_file->commit(error);
+}
+
+VrdWriter::VrdWriter() = default;
+VrdWriter::~VrdWriter() = default;

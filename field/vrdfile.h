@@ -5,7 +5,10 @@
 #include "fieldstore.h"
 #include "records.h"
 
+#include <memory>
 #include <string>
+
+class SafeFile;
 
 struct VrdData {
     VrdHeader header;
@@ -45,3 +48,28 @@ int32_t vrdSaveKind(const FieldStore& store);
 
 // Writes the loaded data with SafeFile, so a failed save leaves an existing file intact.
 SaveResult saveVrdFile(const FieldStore& store, const std::string& name);
+
+// A .vrd file written piece by piece as the parts of a calculation arrive, in any order: the
+// records at their places at once, the header last, then put in place as SafeFile does. The
+// caller writes every point of every set of the kind before commit.
+class VrdWriter {
+public:
+    VrdWriter();
+    ~VrdWriter(); // a file not committed is discarded
+    VrdWriter(const VrdWriter&) = delete;
+    VrdWriter& operator=(const VrdWriter&) = delete;
+
+    // A file of `kind` (1 E, 2 H, 3 both) with `points` points a set. False with a message.
+    bool open(const std::string& path, int32_t kind, std::size_t points, std::string& error);
+    // The points [firstPoint, firstPoint + count) of the E set, or with `h` of the H set. A
+    // failure is remembered and reported by commit.
+    bool write(bool h, std::size_t firstPoint, const FieldPoint* points, std::size_t count);
+    // Writes the header (the set's grid, power and what the values are) and puts the file in
+    // place; the old file stays whole unless this returns true.
+    bool commit(const GridSpec& grid, double power, const FieldMeta& meta, std::string& error);
+
+private:
+    std::unique_ptr<SafeFile> m_file;
+    int32_t m_kind = 0;
+    std::size_t m_points = 0;
+};

@@ -3,6 +3,7 @@
 // either covers with positive finite levels or refuses; a report that gains a frequency line
 // in front gives that line's value.
 #include "exposure.h"
+#include "exposuresetup.h"
 #include "fuzzcheck.h"
 #include "necfrequency.h"
 
@@ -18,6 +19,13 @@ void checkLevels(double mhz, const std::string& text) {
                 FUZZ_CHECK(L->e > 0 && std::isfinite(L->e), text);
                 FUZZ_CHECK(L->h > 0 && std::isfinite(L->h), text);
             }
+    for (int p = 0; p < 2; ++p)
+        if (auto L = localReferenceLevels(ExposurePeople(p), mhz)) {
+            // The local levels are never below the whole-body ones.
+            const auto W = referenceLevels(ExposureStandard::Icnirp2020, ExposurePeople(p), mhz);
+            FUZZ_CHECK(L->e > 0 && std::isfinite(L->e) && L->h > 0 && std::isfinite(L->h), text);
+            FUZZ_CHECK(W && L->e >= W->e && L->h >= W->h, text);
+        }
 }
 
 } // namespace
@@ -29,8 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(*f > 0 && std::isfinite(*f), copy);
         checkLevels(*f, copy);
     }
-    const std::string framed = " FREQUENCY : 7.5E+01 MHZ\n" + copy;
+    const std::string framed = " ---- FREQUENCY ----\n FREQUENCY : 7.5E+01 MHZ\n" + copy;
     FUZZ_CHECK(necReportFrequencyMHz(framed) == 75.0, copy);
+    // A comment card that names a frequency, in front of it all, is never the run's.
+    const std::string commented = " ---- COMMENTS ----\n FREQUENCY : 10 MHZ\n\n" + framed;
+    FUZZ_CHECK(necReportFrequencyMHz(commented) == 75.0, copy);
+
+    // The other numbers of an assessment: a power, a duty factor, a person's span.
+    if (std::optional<double> w = parsePowerW(text))
+        FUZZ_CHECK(*w > 0 && std::isfinite(*w), copy);
+    if (std::optional<double> d = parseDuty(text))
+        FUZZ_CHECK(*d > 0 && *d <= 1, copy);
+    double z0 = 0, height = 0;
+    if (parseBodySpan(text, z0, height))
+        FUZZ_CHECK(std::isfinite(z0) && height > 0 && std::isfinite(height), copy);
 
     if (std::optional<double> f = parseFrequencyMHz(text)) {
         FUZZ_CHECK(*f > 0 && std::isfinite(*f), copy);

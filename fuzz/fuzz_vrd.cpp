@@ -4,6 +4,7 @@
 #include "loadfile.h"
 #include "vrdfile.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -38,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     checkSet(s.e);
     checkSet(s.h);
+    // Whatever the header's once-ignored bytes hold, what a set says of itself is usable.
+    for (const FieldSet* set : {&s.e, &s.h}) {
+        const FieldMeta& m = set->meta;
+        FUZZ_CHECK(uint8_t(m.amplitude) <= 2, "a convention out of range");
+        FUZZ_CHECK(std::isfinite(m.frequencyMHz) && m.frequencyMHz >= 0, "a bad frequency");
+        FUZZ_CHECK(std::isfinite(m.valuesPower) && std::isfinite(m.sourcePower),
+                   "a power that is not finite");
+    }
     checkSaveAndReload(s);
     // Saving what a save wrote gives the same bytes.
     const std::string once = scratchFolder() + "/once.vrd", twice = scratchFolder() + "/twice.vrd";

@@ -4,9 +4,8 @@
 #include "calculatecmd.h"
 #include "comparecmd.h"
 #include "convertcmd.h"
+#include "drawingmodes.h"
 #include "exportcsvcmd.h"
-#include "exportframescmd.h"
-#include "exportimage.h"
 #include "exposurecmd.h"
 #include "infocmd.h"
 #include "modeargs.h"
@@ -24,14 +23,6 @@ std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return s;
-}
-
-std::string exportHelp() {
-    return exportImageUsage();
-}
-
-int runExport(const std::vector<std::string>& args) {
-    return runExportImage(args);
 }
 
 std::string helpHelp() {
@@ -85,9 +76,10 @@ const std::vector<HeadlessMode>& headlessModes() {
     static const std::vector<HeadlessMode> modes = {
         {"--info", "FILE", infoHelp, runInfo},
         {"--convert", "IN OUT.vrd", convertHelp, runConvert},
-        {"--export-image", "OUT FILE [options]", exportHelp, runExport},
+        {"--export-image", "OUT FILE [options]", drawingExportImageHelp, runDrawingExportImage},
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
-        {"--export-frames", "DIR FILE --frames N [options]", exportFramesHelp, runExportFrames},
+        {"--export-frames", "DIR FILE --frames N [options]", drawingExportFramesHelp,
+         runDrawingExportFrames},
         {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
          runCalculate},
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,

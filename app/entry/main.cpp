@@ -1,33 +1,9 @@
-// Program entry: the viewer, or one of the headless command-line modes.
-#include "application.h"
+// Program entry: the viewer, or one of the headless command-line modes. The window and the
+// modes that draw come from the viewer module (drawingmodes.h), so the others start without
+// loading Qt's widgets or OpenGL.
 #include "commands.h"
-#include "localname.h"
+#include "drawingmodes.h"
 #include "modeargs.h"
-#include "vireoform.h"
-
-#include <QFile>
-#include <QMessageBox>
-
-#include <cstdlib>
-#include <iostream>
-
-namespace {
-
-// While the application object is made, Qt's own notes are held back and a platform that cannot
-// start (a display that does not answer) ends the program with one line instead of an abort.
-void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg)
-        return;
-    (void)text; // Qt's text speaks of plugins and reinstalling, not of the display
-    const char* display = std::getenv("DISPLAY");
-    std::cerr << noDisplayMessage(display && *display
-                                      ? std::string("cannot connect to display ") + display
-                                      : std::string("no display could be opened"))
-              << '\n';
-    std::_Exit(1);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
@@ -35,22 +11,5 @@ int main(int argc, char** argv) {
         return *code;
     if (const std::string problem = displayProblem(); !problem.empty())
         return failWith(problem);
-    // Qt sees no arguments: every argument is ours and was checked above.
-    int qtArgc = 1;
-    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
-    VireoApplication app(qtArgc, argv);
-    qInstallMessageHandler(previous);
-    int rc = 0;
-    try {
-        QStringList args;
-        for (const std::string& f : files)
-            args << nameFromBytes(f); // the bytes kept, UTF-8 or not
-        TVireoForm form(args);
-        form.show();
-        rc = QApplication::exec();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, kApplicationTitle, QString::fromLocal8Bit(e.what()));
-        rc = 1;
-    }
-    return rc;
+    return runViewerWindow(argv[0], files);
 }

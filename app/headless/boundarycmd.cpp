@@ -92,9 +92,9 @@ int runBoundary(const std::vector<std::string>& args) {
     ModeArguments parsed;
     std::string problem;
     if (!splitModeArguments(args,
-                            {"--standard", "--people", "--frequency", "--field", "--level",
-                             "--percent", "--feed", "--out"},
-                            {}, parsed, problem))
+                            {"--standard", "--people", "--frequency", "--field", "--power",
+                             "--duty", "--amplitude", "--level", "--percent", "--feed", "--out"},
+                            {"--far-field"}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     if (parsed.names.empty() || parsed.names.size() > 2)
         return failWith(std::string(kMode) + "expected FILE [FILE_H] (see vireo --help)");
@@ -170,7 +170,7 @@ int runBoundary(const std::vector<std::string>& args) {
             return failWith(kMode + problem);
         rule = std::make_unique<ExposureRule>(exposureRuleOf(*exposure));
         values = std::make_unique<QuotientValues>(*rule);
-        grid = exposure->fields == ExposureFields::H ? &exposure->store.h : &exposure->store.e;
+        grid = &exposureGridSet(exposure->sources.front());
         level = percent.value_or(100) / 100;
         levelText = formatGeneral(100 * level) + " %";
     }
@@ -189,12 +189,13 @@ int runBoundary(const std::vector<std::string>& args) {
         files += std::string(files.empty() ? "" : ", ") + jsonString(n);
     std::string head = "{\"files\": [" + files + "],\n  \"quantity\": ";
     if (exposure) {
+        const ExposureSourceInput& first = exposure->sources.front();
         head += "\"exposure\", \"standard\": " + jsonString(exposureStandardName(choice.standard)) +
                 ", \"people\": " + jsonString(exposurePeopleName(choice.people)) +
-                ", \"assessed\": " + jsonString(exposureFieldsName(exposure->fields)) +
-                ", \"frequencyMHz\": " + jsonNumber(exposure->mhz) +
-                ", \"levels\": {\"E\": " + jsonNumber(exposure->levels.e) +
-                ", \"H\": " + jsonNumber(exposure->levels.h) +
+                ", \"assessed\": " + jsonString(exposureFieldsName(first.fields)) +
+                ", \"frequencyMHz\": " + jsonNumber(first.mhz) +
+                ", \"levels\": {\"E\": " + jsonNumber(first.levels.e) +
+                ", \"H\": " + jsonNumber(first.levels.h) +
                 "}, \"percent\": " + jsonNumber(100 * level);
     } else {
         head += std::string("\"") + (grid == &store.h ? "H" : "E") +

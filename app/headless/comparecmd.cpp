@@ -20,14 +20,16 @@ std::string compareHelp() {
 
 std::string compareJson(const std::string& fileA, const std::string& fileB, const FieldSet& a,
                         const FieldSet& b, bool isH) {
-    const CompareStats s = compareStats(a.points.span(), b.points.span());
+    // A peak field and an rms one are compared in rms values.
+    const double fa = rmsFactor(a.meta.amplitude), fb = rmsFactor(b.meta.amplitude);
+    const CompareStats s = compareStats(a.points.span(), b.points.span(), fa, fb);
     std::string at = "null";
     if (s.largestAt) {
         const FieldPoint& p = a.points[*s.largestAt];
         const FieldPoint& q = b.points[*s.largestAt];
         at = "{\"x\": " + jsonNumber(p.x) + ", \"y\": " + jsonNumber(p.y) +
-             ", \"z\": " + jsonNumber(p.z) + ", \"a\": " + jsonNumber(p.magnitude) +
-             ", \"b\": " + jsonNumber(q.magnitude) + "}";
+             ", \"z\": " + jsonNumber(p.z) + ", \"a\": " + jsonNumber(p.magnitude * fa) +
+             ", \"b\": " + jsonNumber(q.magnitude * fb) + "}";
     }
     const bool any = s.largestAt.has_value();
     auto stat = [any](double v) { return any ? jsonNumber(v) : std::string("null"); };

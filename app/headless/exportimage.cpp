@@ -109,8 +109,9 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
     if (!splitModeArguments(args,
                             {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
                              "--size", "--standard", "--people", "--frequency", "--component",
-                             "--phase", "--frames", "--compare", "--antenna", "--cut"},
-                            {"--normalized", "--boundary"}, parsed, problem))
+                             "--phase", "--frames", "--compare", "--antenna", "--cut", "--power",
+                             "--duty", "--amplitude"},
+                            {"--normalized", "--far-field", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
     std::vector<std::pair<std::string, std::string>> exposureOptions;
@@ -152,7 +153,9 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
             if (!choose(value, {{"e", ExportField::E}, {"h", ExportField::H}}, f))
                 return wrong("e or h");
             o.field = f;
-        } else if (name == "--standard" || name == "--people" || name == "--frequency") {
+        } else if (name == "--standard" || name == "--people" || name == "--frequency" ||
+                   name == "--power" || name == "--duty" || name == "--amplitude" ||
+                   name == "--far-field") {
             exposureOptions.push_back(option);
         } else if (name == "--scale") {
             if (!choose(value,
@@ -370,11 +373,20 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
                    : s.e.loaded && s.h.loaded ? int(ExposureFields::EH)
                    : s.h.loaded               ? int(ExposureFields::H)
                                               : int(ExposureFields::E);
-        if (!c.mhz && !form.ShownFieldMHz) {
-            error = "no frequency: give --frequency MHZ (only a NEC report carries its own)";
+        const double carried = s.currentSet().meta.frequencyMHz;
+        const std::optional<double> own =
+            carried > 0 ? std::optional<double>(carried) : form.ShownFieldMHz;
+        if (!c.mhz && !own) {
+            error = "no frequency: give --frequency MHZ (the file does not state its own)";
             return {};
         }
-        x.mhz = c.mhz ? *c.mhz : *form.ShownFieldMHz;
+        x.mhz = c.mhz ? *c.mhz : *own;
+        x.powerW = c.source.powerW ? *c.source.powerW : 0;
+        x.duty = c.source.duty;
+        x.amplitude = !c.source.amplitude                                ? 0
+                      : *c.source.amplitude == AmplitudeConvention::Peak ? 1
+                                                                         : 2;
+        x.farField = c.farField;
         if (!form.feature<ExposureFeature>()->setExposure(x)) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};

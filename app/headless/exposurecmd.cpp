@@ -8,7 +8,9 @@
 #include "modeargs.h"
 #include "numfmt.h"
 
+#include <algorithm>
 #include <iostream>
+#include <tuple>
 
 namespace {
 
@@ -22,6 +24,13 @@ std::string boxJson(const PlaneExposure& x, const char* u = "x", const char* v =
            "], \"" + v + "\": [" + jsonNumber(x.yMin) + ", " + jsonNumber(x.yMax) + "]}";
 }
 
+std::string boxJson(int64_t over, double xMin, double xMax, double yMin, double yMax) {
+    if (over == 0)
+        return "null";
+    return "{\"x\": [" + jsonNumber(xMin) + ", " + jsonNumber(xMax) + "], \"y\": [" +
+           jsonNumber(yMin) + ", " + jsonNumber(yMax) + "]}";
+}
+
 std::string pointJson(double q, bool fromH, double x, double y, double z, bool both) {
     std::string s = "{\"q\": " + jsonNumber(q) + ", \"percent\": " + jsonNumber(100 * q) +
                     ", \"x\": " + jsonNumber(x) + ", \"y\": " + jsonNumber(y) +
@@ -31,18 +40,140 @@ std::string pointJson(double q, bool fromH, double x, double y, double z, bool b
     return s + "}";
 }
 
+std::string levelsJson(const ReferenceLevels& L) {
+    return "{\"E\": " + jsonNumber(L.e) + ", \"H\": " + jsonNumber(L.h) +
+           ", \"S\": " + jsonNumber(L.s) + "}";
+}
+
+bool assessesE(ExposureFields f) {
+    return f != ExposureFields::H;
+}
+bool assessesH(ExposureFields f) {
+    return f != ExposureFields::E;
+}
+
+// "--source FILE[,FILE_H] MHZ [W [DUTY]]", taken out of the arguments before the rest are
+// split: it is the one option with more than one value.
+struct SourceArgs {
+    std::vector<std::string> files;
+    double mhz = 0;
+    ExposureSourceChoice choice;
+};
+
+bool takeSources(std::vector<std::string>& args, std::vector<SourceArgs>& out, std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
+            break;
+        }
+        if (args[i] != "--source") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        std::vector<std::string> values;
+        while (i + 1 < args.size() && values.size() < 4 && !isOption(args[i + 1]))
+            values.push_back(args[++i]);
+        if (values.size() < 2) {
+            error = "--source needs FILE[,FILE_H] MHZ [W [DUTY]]";
+            return false;
+        }
+        SourceArgs s;
+        const std::size_t comma = values[0].find(',');
+        s.files.push_back(values[0].substr(0, comma));
+        if (comma != std::string::npos)
+            s.files.push_back(values[0].substr(comma + 1));
+        const std::optional<double> mhz = parseFrequencyMHz(values[1]);
+        if (!mhz) {
+            error = "--source " + values[0] + ": " + exposureFrequencyError(values[1]);
+            return false;
+        }
+        s.mhz = *mhz;
+        if (values.size() > 2) {
+            s.choice.powerW = parsePowerW(values[2]);
+            if (!s.choice.powerW) {
+                error = "--source " + values[0] + ": the power \"" + values[2] +
+                        "\" is not a positive number of W";
+                return false;
+            }
+        }
+        if (values.size() > 3) {
+            const std::optional<double> d = parseDuty(values[3]);
+            if (!d) {
+                error = "--source " + values[0] + ": the duty factor \"" + values[3] +
+                        "\" is not a number above 0 and at most 1";
+                return false;
+            }
+            s.choice.duty = *d;
+        }
+        out.push_back(std::move(s));
+    }
+    args = std::move(rest);
+    return true;
+}
+
+std::string conventionJson(const ExposureSourceInput& s) {
+    std::string out = "{";
+    auto add = [&](const char* name, const ExposureScale& x) {
+        if (out.size() > 1)
+            out += ", ";
+        out += std::string("\"") + name + "\": " +
+               jsonString(x.conventionAssumed ? "rms (not stated)"
+                                              : amplitudeConventionName(x.convention));
+    };
+    if (assessesE(s.fields))
+        add("E", s.eScale);
+    if (assessesH(s.fields))
+        add("H", s.hScale);
+    return out + "}";
+}
+
+const ExposureScale& firstScale(const ExposureSourceInput& s) {
+    return assessesE(s.fields) ? s.eScale : s.hScale;
+}
+
+std::string powerJson(const ExposureSourceInput& s) {
+    const ExposureScale& x = firstScale(s);
+    return "\"powerW\": " + (x.powerW > 0 ? jsonNumber(x.powerW) : std::string("null")) +
+           ", \"powerFrom\": " +
+           jsonString(x.powerGiven   ? "option"
+                      : x.powerW > 0 ? "field"
+                                     : "unknown") +
+           ", \"duty\": " + jsonNumber(s.choice.duty) + ", \"amplitude\": " + conventionJson(s);
+}
+
+std::string filesJson(const std::vector<std::string>& names) {
+    std::string files;
+    for (const std::string& n : names)
+        files += std::string(files.empty() ? "" : ", ") + jsonString(n);
+    return "[" + files + "]";
+}
+
 } // namespace
 
 std::string exposureHelp() {
     return "          the field of FILE (and the H field of FILE_H on the same grid) against the\n"
-           "          reference levels of a standard; prints JSON: the levels used, the largest\n"
-           "          quotient Q = (field / level)^2 and where, and for every Z level its\n"
-           "          largest Q, the points over 100 % and their box. Exit status 0: every\n"
-           "          point within the levels; 2: some point over them; 1: an error\n"
+           "          reference levels of a standard, in rms values at the transmitter's power;\n"
+           "          prints JSON (layout version 2, see the README): the levels, the power,\n"
+           "          duty and amplitude convention used, the largest quotient\n"
+           "          Q = (field / level)^2 and where, the zone rule that applied, and for every\n"
+           "          Z level its largest Q, the points over 100 % and their box. Exit status 0:\n"
+           "          every point within; 2: some point over; 3: nothing over but one of E and H\n"
+           "          is missing where the standard needs both; 1: an error\n"
            "  --standard icnirp2020|icnirp1998|fcc\n"
            "  --people public|occupational\n"
-           "  --frequency MHZ    (default: the frequency line of a NEC report)\n"
+           "  --frequency MHZ    (default: the frequency the field carries)\n"
            "  --field e|h|eh     the sets assessed (default: every set loaded; eh: the larger Q)\n"
+           "  --power W          the transmitter's peak envelope power at the antenna's feed\n"
+           "                     (default: the field's own)\n"
+           "  --duty D           0 < D <= 1: the average power is PEP x D (default 1)\n"
+           "  --amplitude peak|rms  the field's convention (default: the file's; not stated:\n"
+           "                     rms)\n"
+           "  --far-field        the points lie in the far field: one of E and H suffices\n"
+           "  --body Z0,HEIGHT   the whole-body average over a person standing at Z0, HEIGHT\n"
+           "                     tall (a 3-D grid of at least three levels in the span)\n"
+           "  --source FILE[,FILE_H] MHZ [W [DUTY]]  another transmitter on the same grid;\n"
+           "                     the quotients of all sources add up\n"
            "  --cut z|y|x        the planes listed: every Z level (default), or the vertical\n"
            "                     X-Z planes through each Y, or Y-Z planes through each X\n";
 }
@@ -76,6 +207,36 @@ bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>&
                 return false;
             }
             out.fields = f;
+        } else if (name == "--power") {
+            out.source.powerW = parsePowerW(value);
+            if (!out.source.powerW) {
+                error = "the power \"" + value + "\" is not a positive number of W";
+                return false;
+            }
+        } else if (name == "--duty") {
+            const std::optional<double> d = parseDuty(value);
+            if (!d) {
+                error = "the duty factor \"" + value + "\" is not a number above 0 and at most 1";
+                return false;
+            }
+            out.source.duty = *d;
+        } else if (name == "--amplitude") {
+            AmplitudeConvention c{};
+            if (!parseAmplitudeConvention(value, c)) {
+                error = "unknown amplitude convention \"" + value + "\" (peak or rms)";
+                return false;
+            }
+            out.source.amplitude = c;
+        } else if (name == "--far-field") {
+            out.farField = true;
+        } else if (name == "--body") {
+            double z0 = 0, height = 0;
+            if (!parseBodySpan(value, z0, height)) {
+                error = "--body expects Z0,HEIGHT in metres with a positive height, not \"" +
+                        value + "\"";
+                return false;
+            }
+            out.body = std::pair{z0, height};
         }
     }
     if (!standard || !people) {
@@ -85,8 +246,15 @@ bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>&
     return true;
 }
 
-bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
-                       ExposureInput& out, std::string& error) {
+const FieldSet& exposureGridSet(const ExposureSourceInput& first) {
+    return first.fields == ExposureFields::H ? first.store.h : first.store.e;
+}
+
+bool loadExposureSource(const std::vector<std::string>& files, const ExposureChoice& choice,
+                        const std::optional<double>& mhz, const ExposureSourceChoice& power,
+                        const GridSpec* onGrid, ExposureSourceInput& out, std::string& error) {
+    out.files = files;
+    out.choice = power;
     FieldStore& store = out.store;
     if (!loadFieldFile(store, files[0], error))
         return false;
@@ -94,7 +262,13 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
         FieldStore second;
         if (!loadFieldFile(second, files[1], error))
             return false;
-        FieldSet& from = second.h.loaded ? second.h : second.e;
+        // The second file is the H field: a file without one is not taken for it.
+        if (!second.h.loaded) {
+            error = files[1] + " holds no H field (only an E field): the second file of an "
+                               "assessment must hold the H field";
+            return false;
+        }
+        FieldSet& from = second.h;
         const GridSpec& first = store.e.loaded ? store.e.grid : store.h.grid;
         if (!from.grid.sameSampling(first)) {
             error = files[1] + " lies on another grid than " + files[0] + " (" +
@@ -118,29 +292,46 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
                  : both           ? ExposureFields::EH
                  : store.e.loaded ? ExposureFields::E
                                   : ExposureFields::H;
-    const bool needE = out.fields != ExposureFields::H, needH = out.fields != ExposureFields::E;
+    const bool needE = assessesE(out.fields), needH = assessesH(out.fields);
     if ((needE && !store.e.loaded) || (needH && !store.h.loaded)) {
         error = std::string("--field ") + exposureFieldsName(out.fields) + ": no " +
-                (needE && !store.e.loaded ? "E" : "H") + " field loaded";
+                (needE && !store.e.loaded ? "E" : "H") + " field loaded from " + files[0];
         return false;
+    }
+    const FieldSet& gridSet = needE ? store.e : store.h;
+    if (onGrid && !gridSet.grid.sameSampling(*onGrid)) {
+        error = files[0] + " lies on another grid than the first source";
+        return false;
+    }
+    // Every record assessed must be a field strength; a broken one is never taken as 0.
+    for (const auto& [need, set, what] :
+         {std::tuple{needE, &store.e, "E"}, std::tuple{needH, &store.h, "H"}}) {
+        if (!need)
+            continue;
+        const std::string bad = exposureRecordsError(
+            set->points.span(),
+            (files.size() > 1 && set == &store.h ? files[1] : files[0]) + " (" + what + " field)");
+        if (!bad.empty()) {
+            error = bad;
+            return false;
+        }
     }
     if (needE && needH && store.e.meta.frequencyMHz > 0 && store.h.meta.frequencyMHz > 0 &&
         store.e.meta.frequencyMHz != store.h.meta.frequencyMHz) {
         error = "the E field is at " + formatGeneral(store.e.meta.frequencyMHz) +
                 " MHz and the H field at " + formatGeneral(store.h.meta.frequencyMHz) +
-                " MHz: one assessment is at one frequency";
+                " MHz: one source is at one frequency";
         return false;
     }
-    if (choice.mhz) {
-        out.mhz = *choice.mhz;
+    if (mhz) {
+        out.mhz = *mhz;
         out.frequencySource = "option";
     } else {
         // The frequency the field carries: a NEC report's run, a saved result's header.
-        const FieldSet& first = needE ? store.e : store.h;
         const double f =
-            first.meta.frequencyMHz > 0 ? first.meta.frequencyMHz : store.h.meta.frequencyMHz;
+            gridSet.meta.frequencyMHz > 0 ? gridSet.meta.frequencyMHz : store.h.meta.frequencyMHz;
         if (!(f > 0)) {
-            error = "no frequency: give --frequency MHZ (the files do not state theirs)";
+            error = "no frequency: give --frequency MHZ (" + files[0] + " does not state its own)";
             return false;
         }
         out.mhz = f;
@@ -153,22 +344,59 @@ bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoi
         return false;
     }
     out.levels = *L;
+    if (hasLocalLevels(choice.standard))
+        out.local = localReferenceLevels(choice.people, out.mhz);
+    for (const auto& [need, set, scale] :
+         {std::tuple{needE, &store.e, &out.eScale}, std::tuple{needH, &store.h, &out.hScale}}) {
+        if (!need)
+            continue;
+        const std::string bad = exposureScaleOf(*set, power, *scale);
+        if (!bad.empty()) {
+            error = files[0] + ": " + bad;
+            return false;
+        }
+    }
+    out.zone = exposureZone(choice.standard, out.mhz, needE, needH, choice.farField);
     return true;
 }
 
-ExposureRule exposureRuleOf(const ExposureInput& in) {
-    const FieldStore& s = in.store;
-    const bool e = in.fields != ExposureFields::H, h = in.fields != ExposureFields::E;
-    return ExposureRule(e ? s.e.points.span() : std::span<const FieldPoint>{},
-                        h ? s.h.points.span() : std::span<const FieldPoint>{}, in.levels.e,
-                        in.levels.h);
+bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
+                       ExposureInput& out, std::string& error) {
+    out.sources.clear();
+    out.sources.emplace_back();
+    return loadExposureSource(files, choice, choice.mhz, choice.source, nullptr, out.sources.back(),
+                              error);
 }
 
-int runExposure(const std::vector<std::string>& args) {
-    ModeArguments parsed;
+ExposureRule exposureRuleOf(const ExposureInput& in, bool local) {
+    std::vector<ExposureTerm> terms;
+    for (const ExposureSourceInput& s : in.sources) {
+        const ReferenceLevels& L = local && s.local ? *s.local : s.levels;
+        ExposureTerm t;
+        t.assessE = assessesE(s.fields);
+        t.assessH = assessesH(s.fields);
+        t.e = t.assessE ? s.store.e.points.span() : std::span<const FieldPoint>{};
+        t.h = t.assessH ? s.store.h.points.span() : std::span<const FieldPoint>{};
+        t.eLevel = L.e;
+        t.hLevel = L.h;
+        t.eScale = s.eScale.factor;
+        t.hScale = s.hScale.factor;
+        terms.push_back(t);
+    }
+    return ExposureRule(std::move(terms));
+}
+
+int runExposure(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    std::vector<SourceArgs> extra;
     std::string problem;
-    if (!splitModeArguments(args, {"--standard", "--people", "--frequency", "--field", "--cut"}, {},
-                            parsed, problem))
+    if (!takeSources(args, extra, problem))
+        return failWith(kMode + problem + " (see vireo --help)");
+    ModeArguments parsed;
+    if (!splitModeArguments(args,
+                            {"--standard", "--people", "--frequency", "--field", "--power",
+                             "--duty", "--amplitude", "--body", "--cut"},
+                            {"--far-field"}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     // --cut y or x: the planes are the vertical ones through each Y or X index.
     CutAxis cut = CutAxis::Z;
@@ -180,25 +408,36 @@ int runExposure(const std::vector<std::string>& args) {
                                 "\"");
             cut = *c;
         }
-    if (parsed.names.empty() || parsed.names.size() > 2)
+    if ((parsed.names.empty() && extra.empty()) || parsed.names.size() > 2)
         return failWith(std::string(kMode) + "expected FILE [FILE_H] (see vireo --help)");
     ExposureChoice choice;
     if (!readExposureOptions(parsed.options, choice, problem))
         return failWith(kMode + problem);
     ExposureInput in;
-    if (!loadExposureInput(parsed.names, choice, in, problem))
-        return failWith(kMode + problem);
+    if (!parsed.names.empty()) {
+        if (!loadExposureInput(parsed.names, choice, in, problem))
+            return failWith(kMode + problem);
+    }
+    for (const SourceArgs& a : extra) {
+        const GridSpec* grid =
+            in.sources.empty() ? nullptr : &exposureGridSet(in.sources.front()).grid;
+        ExposureSourceInput s;
+        if (!loadExposureSource(a.files, choice, a.mhz, a.choice, grid, s, problem))
+            return failWith(kMode + problem);
+        in.sources.push_back(std::move(s));
+    }
 
-    const FieldSet& grid = in.fields == ExposureFields::H ? in.store.h : in.store.e;
+    const ExposureSourceInput& first = in.sources.front();
+    const FieldSet& grid = exposureGridSet(first);
     const GridSpec& g = grid.grid;
     const ExposureRule rule = exposureRuleOf(in);
-    const bool both = in.fields == ExposureFields::EH;
+    const bool both = first.fields == ExposureFields::EH;
     std::string planes;
     PlaneExposure top;
     bool anyPlane = false;
     int64_t overTotal = 0;
     if (cut != CutAxis::Z && !verticalCutPossible(g))
-        return failWith(kMode + parsed.names.front() + ": --cut " + cutWord(cut) +
+        return failWith(kMode + first.files.front() + ": --cut " + cutWord(cut) +
                         " needs more than one Z level");
     const PlaneLayout layout = planeLayout(g, cut);
     const int axis = cutAxisNumber(cut);
@@ -208,8 +447,9 @@ int runExposure(const std::vector<std::string>& args) {
     for (int32_t i = 0; i < planeCount(g, cut); ++i) {
         const PlaneExposure x =
             cutExposure(rule, grid.points.span(), planeOrigin(g, cut, i), layout);
-        if (!anyPlane || x.maxQ > top.maxQ)
+        if (!anyPlane || x.maxQ > top.maxQ) {
             top = x;
+        }
         anyPlane = true;
         overTotal += x.over;
         planes += std::string(planes.empty() ? "" : ",\n    ") + "{\"" + lower[axis] +
@@ -218,28 +458,112 @@ int runExposure(const std::vector<std::string>& args) {
                   ", \"over\": " + std::to_string(x.over) +
                   ", \"box\": " + boxJson(x, lower[layout.uAxis], lower[layout.vAxis]) + "}";
     }
-    std::string files;
-    for (const std::string& n : parsed.names)
-        files += std::string(files.empty() ? "" : ", ") + jsonString(n);
-    const bool within = overTotal == 0;
-    // From 100 kHz up the standards ask for both E and H in the near field.
-    const std::string note =
-        both ? ""
-             : std::string("only ") + (in.fields == ExposureFields::E ? "E" : "H") +
-                   " was assessed: in the reactive near field the standards ask for both";
-    std::cout << "{\"files\": [" << files
-              << "],\n  \"standard\": " << jsonString(exposureStandardName(choice.standard))
+    // The record of the largest total, for each source's share there.
+    std::size_t topIndex = 0;
+    for (std::size_t k = 1; k < rule.size(); ++k)
+        if (rule.quotientAt(k) > rule.quotientAt(topIndex))
+            topIndex = k;
+
+    // The whole-body average, or the point-by-point comparison (the conservative form).
+    std::string bodyText = "null";
+    bool bodyOver = false;
+    if (choice.body) {
+        BodyAverage b;
+        const std::string bad = bodyAverage(rule, g, choice.body->first, choice.body->second, b);
+        if (!bad.empty())
+            return failWith(kMode + bad);
+        bodyOver = b.over > 0;
+        bodyText = "{\"z0\": " + jsonNumber(choice.body->first) +
+                   ", \"height\": " + jsonNumber(choice.body->second) +
+                   ", \"levels\": " + std::to_string(b.levels) +
+                   ", \"max\": {\"q\": " + jsonNumber(b.maxQ) +
+                   ", \"percent\": " + jsonNumber(100 * b.maxQ) + ", \"x\": " + jsonNumber(b.maxX) +
+                   ", \"y\": " + jsonNumber(b.maxY) + "}, \"over\": " + std::to_string(b.over) +
+                   ", \"box\": " + boxJson(b.over, b.xMin, b.xMax, b.yMin, b.yMax) + "}";
+    }
+    const bool wholeBodyOver = choice.body ? bodyOver : overTotal > 0;
+
+    // ICNIRP 2020's local levels, point by point.
+    std::string localText = "null";
+    bool localOver = false;
+    if (hasLocalLevels(choice.standard)) {
+        const ExposureRule localRule = exposureRuleOf(in, true);
+        PlaneExposure lt;
+        int64_t lover = 0;
+        const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
+        for (int32_t iz = 0; iz < g.nz; ++iz) {
+            const PlaneExposure x =
+                planeExposure(localRule, grid.points.span(), plane * std::size_t(iz), g.nx, g.ny);
+            if (iz == 0 || x.maxQ > lt.maxQ)
+                lt = x;
+            lover += x.over;
+        }
+        localOver = lover > 0;
+        localText = "{\"levels\": " + levelsJson(*first.local) + ", \"max\": " +
+                    pointJson(lt.maxQ, lt.maxFromH, lt.maxX, lt.maxY, lt.maxZ, both) +
+                    ", \"over\": " + std::to_string(lover) +
+                    ", \"within\": " + (localOver ? "false" : "true") + "}";
+    }
+
+    bool complete = true;
+    std::string zoneRules;
+    for (const ExposureSourceInput& s : in.sources) {
+        complete = complete && s.zone.complete;
+        if (zoneRules.find(s.zone.rule) == std::string::npos)
+            zoneRules += (zoneRules.empty() ? "" : "; ") + s.zone.rule;
+    }
+    const ExposureVerdict verdict = exposureVerdict(wholeBodyOver || localOver, complete);
+
+    std::string sources;
+    for (std::size_t i = 0; i < in.sources.size(); ++i) {
+        const ExposureSourceInput& s = in.sources[i];
+        double own = 0;
+        for (std::size_t k = 0; k < rule.size(); ++k)
+            own = std::max(own, rule.termQuotientAt(i, k));
+        sources += std::string(sources.empty() ? "" : ",\n    ") +
+                   "{\"files\": " + filesJson(s.files) +
+                   ", \"frequencyMHz\": " + jsonNumber(s.mhz) + ", " + powerJson(s) +
+                   ", \"assessed\": " + jsonString(exposureFieldsName(s.fields)) +
+                   ", \"levels\": " + levelsJson(s.levels) + ", \"maxQ\": " + jsonNumber(own) +
+                   ", \"qAtMax\": " + jsonNumber(rule.termQuotientAt(i, topIndex)) + "}";
+    }
+
+    std::string note;
+    for (const ExposureSourceInput& s : in.sources)
+        for (const ExposureScale* x : {&s.eScale, &s.hScale})
+            if (x->conventionAssumed && note.find("not stated") == std::string::npos)
+                note += std::string(note.empty() ? "" : "; ") +
+                        "the amplitude convention of a field is not stated: it is taken as rms, "
+                        "which can only overstate Q (give --amplitude peak for a NEC-2 field)";
+    for (const ExposureSourceInput& s : in.sources)
+        if (firstScale(s).powerW <= 0 && note.find("power") == std::string::npos)
+            note += std::string(note.empty() ? "" : "; ") +
+                    "the power of a field is not known: its magnitudes are assessed as they stand";
+    const std::string comparison =
+        choice.body ? "the whole-body levels against the average over a person's height"
+                    : "every point against the whole-body levels (the conservative form: the "
+                      "body average can only be lower)";
+    std::cout << "{\"format\": \"vireo-exposure\", \"version\": " << kExposureReportVersion
+              << ",\n  \"files\": " << filesJson(first.files)
+              << ",\n  \"standard\": " << jsonString(exposureStandardName(choice.standard))
               << ", \"title\": " << jsonString(exposureStandardTitle(choice.standard))
               << ", \"people\": " << jsonString(exposurePeopleName(choice.people))
-              << ",\n  \"frequencyMHz\": " << jsonNumber(in.mhz)
-              << ", \"frequencyFrom\": " << jsonString(in.frequencySource)
-              << ",\n  \"levels\": {\"E\": " << jsonNumber(in.levels.e)
-              << ", \"H\": " << jsonNumber(in.levels.h) << ", \"S\": " << jsonNumber(in.levels.s)
-              << "},\n  \"assessed\": " << jsonString(exposureFieldsName(in.fields))
-              << (note.empty() ? "" : ",\n  \"note\": " + jsonString(note)) << ",\n  \"max\": "
+              << ",\n  \"frequencyMHz\": " << jsonNumber(first.mhz)
+              << ", \"frequencyFrom\": " << jsonString(first.frequencySource)
+              << ",\n  \"levels\": " << levelsJson(first.levels) << ",\n  " << powerJson(first)
+              << ",\n  \"assessed\": " << jsonString(exposureFieldsName(first.fields))
+              << ",\n  \"zone\": {\"complete\": " << (complete ? "true" : "false")
+              << ", \"farField\": " << (choice.farField ? "true" : "false")
+              << ", \"rule\": " << jsonString(zoneRules) << "}"
+              << (note.empty() ? "" : ",\n  \"note\": " + jsonString(note))
+              << ",\n  \"comparison\": " << jsonString(comparison) << ",\n  \"max\": "
               << pointJson(top.maxQ, top.maxFromH, top.maxX, top.maxY, top.maxZ, both)
-              << ",\n  \"over\": " << overTotal << ", \"within\": " << (within ? "true" : "false")
+              << ",\n  \"over\": " << overTotal << ",\n  \"local\": " << localText
+              << ",\n  \"body\": " << bodyText << ",\n  \"sources\": [\n    " << sources
+              << "\n  ],\n  \"verdict\": " << jsonString(exposureVerdictName(verdict))
+              << ", \"within\": " << (verdict == ExposureVerdict::Within ? "true" : "false")
+              << ", \"exit\": " << int(verdict)
               << (cut == CutAxis::Z ? "" : std::string(",\n  \"cut\": ") + jsonString(cutWord(cut)))
               << ",\n  \"planes\": [\n    " << planes << "\n  ]}\n";
-    return within ? 0 : 2;
+    return int(verdict);
 }

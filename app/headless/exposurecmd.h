@@ -1,9 +1,13 @@
 #pragma once
-// vireo --exposure FILE [FILE_H] --standard S --people P [--frequency MHZ] [--field e|h|eh]:
-// the field against the reference levels of a standard, as JSON; exit status 0 when every
-// point is within the levels, 2 when some point is over them, 1 on an error.
+// vireo --exposure FILE [FILE_H] --standard S --people P [--frequency MHZ] [--field e|h|eh]
+// [--power W] [--duty D] [--amplitude peak|rms] [--far-field] [--body Z0,HEIGHT]
+// [--source FILE[,FILE_H] MHZ [W [DUTY]]]...: the field against the reference levels of a
+// standard, as JSON (the layout is described in the README); exit status 0 when every point is
+// within the levels, 2 when some point is over them, 3 when nothing is over but the sets given
+// are not enough by the standard's zone rules, 1 on an error.
 
 #include "exposure.h"
+#include "exposuresetup.h"
 #include "fieldstore.h"
 
 #include <optional>
@@ -13,31 +17,56 @@
 std::string exposureHelp();
 int runExposure(const std::vector<std::string>& args);
 
+// The layout of the JSON report; a script can check it before it reads on.
+inline constexpr int kExposureReportVersion = 2;
+
 // The choices of an assessment, as the options give them.
 struct ExposureChoice {
     ExposureStandard standard = ExposureStandard::Icnirp2020;
     ExposurePeople people = ExposurePeople::Public;
-    std::optional<double> mhz;            // none: from the report's frequency line
-    std::optional<ExposureFields> fields; // none: every loaded set
+    std::optional<double> mhz;                     // none: the frequency the field carries
+    std::optional<ExposureFields> fields;          // none: every loaded set
+    ExposureSourceChoice source;                   // power, duty, amplitude convention
+    bool farField = false;                         // the points lie in the far field
+    std::optional<std::pair<double, double>> body; // z0, height
 };
 
-// Reads --standard, --people, --frequency and --field from the options of a mode (other
-// options are left alone). False with a message naming the bad value.
+// Reads --standard, --people, --frequency, --field, --power, --duty, --amplitude, --far-field
+// and --body from the options of a mode (other options are left alone). False with a message
+// naming the bad value.
 bool readExposureOptions(const std::vector<std::pair<std::string, std::string>>& options,
                          ExposureChoice& out, std::string& error);
 
-// The E and H sets of FILE [FILE_H] and the frequency: loads them into `store` (the H file's H
-// set, or its only set, as H), checks the grids, chooses the sets to assess and the frequency
-// (the option, else the frequency line of a NEC report among the files). False with a message.
-struct ExposureInput {
+// One source of an assessment: its sets, loaded into `store` (the H file's H set, or its only
+// set, as H), the frequency, the levels there and the factors of its power and convention.
+struct ExposureSourceInput {
+    std::vector<std::string> files;
     FieldStore store;
     ExposureFields fields = ExposureFields::E;
     double mhz = 0;
-    std::string frequencySource; // "option" or "report"
+    std::string frequencySource; // "option", "report" or "file"
     ReferenceLevels levels;
+    std::optional<ReferenceLevels> local; // ICNIRP 2020 Table 7
+    ExposureSourceChoice choice;
+    ExposureScale eScale, hScale;
+    ExposureZone zone;
 };
+struct ExposureInput {
+    std::vector<ExposureSourceInput> sources; // the first places the points
+};
+
+// Loads one source and checks it (grids, the files' contents, the records, the frequency and
+// the power). `grid`: the grid the source must lie on (none for the first). False with a
+// message naming the file.
+bool loadExposureSource(const std::vector<std::string>& files, const ExposureChoice& choice,
+                        const std::optional<double>& mhz, const ExposureSourceChoice& power,
+                        const GridSpec* grid, ExposureSourceInput& out, std::string& error);
+// The first source from FILE [FILE_H] and the choice.
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
                        ExposureInput& out, std::string& error);
 
-// The rule of the sets assessed.
-ExposureRule exposureRuleOf(const ExposureInput& in);
+// The grid of the points, the set that carries it.
+const FieldSet& exposureGridSet(const ExposureSourceInput& first);
+// The rule of every source's sets assessed, against the whole-body levels or (`local`) the
+// local ones.
+ExposureRule exposureRuleOf(const ExposureInput& in, bool local = false);

@@ -7,13 +7,18 @@
 #include "exportfeature.h"
 #include "exposure.h"
 #include "exposurefeature.h"
+#include "geometry.h"
 #include "grid.h"
 #include "loadfile.h"
+#include "pick.h"
 #include "readout.h"
+#include "readoutfeature.h"
 #include "standinhost.h"
 #include "vrdfile.h"
+#include "wires.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
 
@@ -138,6 +143,65 @@ TEST(CutFeatures, ExposureAnswerAndLineOverAVerticalPlane) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p, &s.e.points[std::size_t(recordIndex(3, 3, 0, 2, 1))]);
     EXPECT_EQ(planePoint(s, 0, 3), nullptr); // beyond the top row
+}
+
+// The readout and a click in a vertical plane seen face on: the point is the plane's (Y, Z).
+TEST(CutFeatures, ReadoutAndClickInAVerticalPlane) {
+    const auto dir = appTempDir("cut-readout");
+    const std::string data = (dir / "f.vrd").string();
+    FieldStore f = verticalExposureField();
+    ASSERT_EQ(saveVrdFile(f, data).status, SaveStatus::Saved);
+    auto w = openWindow();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data)));
+    w->Vp2->trigger();                                // "2D Pattern": face on
+    w->feature<CutFeature>()->CutItems[2]->trigger(); // Y–Z through X 1
+    ASSERT_TRUE(waitFor([&] { return !w->ResizeTimer->isActive(); }));
+    const TVRDRAW& e = *w->Engine;
+    // Point (y 1, z 0.5) of the plane: |E| = 27.7 x 1 / 10 = 2.77 V/m, 20 log10(2.77e6) =
+    // 128.85 dBuV/m, and 20 log10(2.77 / 41.55) = -23.5 dB below the field's maximum.
+    const UnitFrame u = unitFrame(e.XStart, e.XStop, e.YStart, e.YStop);
+    const ViewCamera cam{double(w->VRGLPan->width()),
+                         double(w->VRGLPan->height()),
+                         e.Distance,
+                         e.Elevation,
+                         e.Azimuth,
+                         w->ZoomFactor};
+    const PanelPoint px = panelPointOf(cam, {u.sceneX(1.0), u.sceneY(0.5), -1});
+    const QPoint at(int(std::lround(px.x)), int(std::lround(px.y)));
+    QLabel* label = w->feature<ReadoutFeature>()->ReadoutLb;
+    QTest::mouseMove(w->VRGLPan, at);
+    const std::string want = "(0, 1, 0.5) m  |E| 2.77 V/m, 128.8 dBuV/m, -23.5 dB";
+    waitFor([&] { return label->text().toStdString() == want; }, 1000);
+    EXPECT_EQ(label->text().toStdString(), want);
+    // A click moves the bars of the plane's two axes, Y and Z; the plane stays.
+    QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, at);
+    const FieldStore& s = fieldStore();
+    EXPECT_EQ(s.slice.x, 1);
+    EXPECT_EQ(s.slice.y, 2);
+    EXPECT_EQ(s.slice.z, 1);
+    EXPECT_EQ(s.currentPoints().data(), s.e.points.data() + 1);
+}
+
+// The wires in a vertical plane: projected onto it, a wire up Z runs up the plane.
+TEST(CutFeatures, WiresLieInThePlanesAxes) {
+    TVRDRAW e;
+    GridSpec g;
+    g.xStart = g.yStart = -1;
+    g.xStop = g.yStop = 1;
+    g.zStop = 2;
+    g.nx = g.ny = g.nz = 5;
+    e.SetPlane(planeExtents(g, CutAxis::Y), planeLayout(g, CutAxis::Y));
+    e.ViewMode = 1; // from above: at the pattern's top
+    const WireLine mast{0.5, 0.25, 0, 0.5, 0.25, 2, false};
+    const DrawList d = wiresGeometry(e, std::span(&mast, 1));
+    const Primitive& l = *d.primsOf(PrimKind::Lines).front();
+    ASSERT_EQ(l.vertexCount(), 2u);
+    // The X–Z plane spans 2 m (X) by 2 m (Z), centred on (0, 1): x 0.5 at 0.25, z 0 .. 2 at
+    // -0.5 .. 0.5.
+    EXPECT_FLOAT_EQ(l.xyz[0], 0.25f);
+    EXPECT_FLOAT_EQ(l.xyz[1], -0.5f);
+    EXPECT_FLOAT_EQ(l.xyz[3], 0.25f);
+    EXPECT_FLOAT_EQ(l.xyz[4], 0.5f);
 }
 
 // The window's exports follow the cut: the profile up Z and the whole vertical plane.

@@ -46,12 +46,23 @@ inline void fillEverydaySet(FieldSet& set, const GridSpec& g, double scale) {
     set.loaded = true;
 }
 
-// Writes the set (E, and H = E / 377 when `withH`) to `path`.
-inline void writeEverydayVrd(const std::string& path, bool withH = false) {
+// The same set with the whole magnitude in X: records an exposure assessment takes as they
+// are (it refuses a magnitude that is not the length of its components).
+inline void fillExposureSet(FieldSet& set, const GridSpec& g, double scale) {
+    fillEverydaySet(set, g, scale);
+    for (FieldPoint& p : set.points) {
+        p.ampX = p.magnitude;
+        p.ampY = p.ampZ = 0;
+    }
+}
+
+// Writes the set (E, and H = E / 377 when `withH`) to `path`; `forExposure`: fillExposureSet's.
+inline void writeEverydayVrd(const std::string& path, bool withH = false,
+                             bool forExposure = false) {
     FieldStore s;
-    fillEverydaySet(s.e, everydayGrid(), 1.0);
+    (forExposure ? fillExposureSet : fillEverydaySet)(s.e, everydayGrid(), 1.0);
     if (withH)
-        fillEverydaySet(s.h, everydayGrid(), 1.0 / 377);
+        (forExposure ? fillExposureSet : fillEverydaySet)(s.h, everydayGrid(), 1.0 / 377);
     s.anyLoaded = true;
     s.power = 100;
     if (saveVrdFile(s, path).status != SaveStatus::Saved)

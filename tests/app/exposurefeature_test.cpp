@@ -172,6 +172,59 @@ TEST(ExposureFeature, ANewFieldKeepsTheChoiceOnItsOwnSets) {
     EXPECT_TRUE(slice.contains("146 MHz")) << slice.toStdString();
 }
 
+// The plane marked peak: every quotient half of the rms one; the power scales it; the readout
+// names the convention; another source on the grid adds its quotient.
+TEST(ExposureFeature, PeakPowerAndAnotherSource) {
+    Rig r;
+    loadPlane(r.host.store(), true, false);
+    FieldSet& set = r.host.store().e;
+    set.meta.amplitude = AmplitudeConvention::Peak;
+    ASSERT_TRUE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::E))));
+    const double peakPercent[4] = {12.5, 50, 200, 0};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[i]), peakPercent[i]) << i;
+    QString slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("peak amplitudes, judged as rms")) << slice.toStdString();
+    EXPECT_TRUE(slice.contains("100 W")) << slice.toStdString();
+    // 400 W: four times the quotient; with a duty factor of 0.5, twice.
+    ExposureSetup c = icnirp2020Public(int(ExposureFields::E));
+    c.powerW = 400;
+    c.duty = 0.5;
+    ASSERT_TRUE(r.feature.setExposure(c));
+    EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[1]), 100);
+    // Taken as rms on request.
+    c = icnirp2020Public(int(ExposureFields::E));
+    c.amplitude = 2;
+    ASSERT_TRUE(r.feature.setExposure(c));
+    EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[1]), 100);
+    // Not stated: rms, and the readout says so.
+    set.meta.amplitude = AmplitudeConvention::NotStated;
+    ASSERT_TRUE(r.feature.setExposure(icnirp2020Public(int(ExposureFields::E))));
+    slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("not stated: taken as rms")) << slice.toStdString();
+
+    // The same plane as a second source (its file: rms not stated, 100 W) at 145 MHz: the
+    // quotients double.
+    const auto dir = appTempDir("exposure-feature-sources");
+    const std::string file = (dir / "plane.vrd").string();
+    ASSERT_EQ(saveVrdFile(r.host.store(), file).status, SaveStatus::Saved);
+    ASSERT_TRUE(r.feature.addExposureSource(file, 145, 0, 1))
+        << (r.host.messages.isEmpty() ? "" : r.host.messages.back().toStdString());
+    EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 50);
+    EXPECT_EQ(r.feature.extraSources().size(), 1u);
+    // A source on another grid is refused with a message.
+    const std::string far = (dir / "other.vrd").string();
+    writeVrd(far, 3, 1, 1);
+    EXPECT_FALSE(r.feature.addExposureSource(far, 145, 0, 1));
+    EXPECT_FALSE(r.host.messages.isEmpty());
+    EXPECT_EQ(r.feature.extraSources().size(), 1u);
+    r.feature.clearExposureSources();
+    EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 25);
+    // E alone at 145 MHz: the zone rule says the assessment is incomplete.
+    EXPECT_TRUE(r.feature.zoneText().startsWith("Incomplete"))
+        << r.feature.zoneText().toStdString();
+}
+
 TEST(ExposureFeature, SettingsSection) {
     Rig r;
     TIniFile ini = TIniFile::fromText("[Other]\nA=1\n");

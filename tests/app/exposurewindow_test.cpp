@@ -53,7 +53,7 @@ void answerWith(TVireoForm& w, const Answer& a, bool* okEnabled = nullptr, bool*
 
 TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
     const std::string file = (appTempDir("exposure-window") / "grid.vrd").string();
-    writeEverydayVrd(file, /*withH=*/true); // E 1 .. 40 V/m, H = E / 377
+    writeEverydayVrd(file, /*withH=*/true, /*forExposure=*/true); // E 1 .. 40 V/m, H = E / 377
     auto w = openWindow();
     w->QuietMessages = true;
     w->FileOpen1Accept(QString::fromStdString(file));
@@ -140,7 +140,7 @@ TEST(ExposureWindow, AReportBringsItsFrequencyAndANewFileKeepsTheScale) {
     ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn());
     // A .vrd file has no frequency of its own: the scale stays with the last one, on the new sets.
     const std::string file = (dir / "grid.vrd").string();
-    writeEverydayVrd(file);
+    writeEverydayVrd(file, false, /*forExposure=*/true);
     w->FileOpen1Accept(QString::fromStdString(file));
     EXPECT_FALSE(w->ShownFieldMHz.has_value());
     ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn()) << w->LastMessage.toStdString();

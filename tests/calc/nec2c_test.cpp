@@ -194,6 +194,108 @@ TEST(NecSolver, MatchesNec2cRunByHand) {
     }
 }
 
+namespace {
+
+// The power the budget of a report gives for `label` ("INPUT POWER", "RADIATED POWER").
+double budgetPower(const std::string& report, const std::string& label) {
+    const auto at = report.find(label);
+    if (at == std::string::npos)
+        return 0;
+    return std::stod(report.substr(report.find('=', at) + 1));
+}
+
+std::string runNec2c(const std::filesystem::path& dir, const std::string& name,
+                     const std::string& deck) {
+    writeBytes(dir / (name + ".nec"), std::vector<uint8_t>(deck.begin(), deck.end()));
+    QProcess nec;
+    nec.start("nec2c", {"-i", q(dir / (name + ".nec")), "-o", q(dir / (name + ".out"))});
+    nec.waitForFinished(60000);
+    return fileBytes(dir / (name + ".out"));
+}
+
+} // namespace
+
+// A 20 ohm load at the feed: nec2c's budget gives more input power than radiated power. The
+// transmitter's power is the input power, so the field is scaled to it, not to the radiated
+// power (which would overstate it by sqrt(P_in / P_rad)).
+TEST(NecSolver, ALossyDeckIsScaledToItsInputPower) {
+    const auto dir = calcTempDir("nec2c-lossy");
+    const std::string deck = "CM lossy dipole\nCE\nGW 2 21 0 -0.485 0 0 0.485 0 0.003\nGE 0\n"
+                             "LD 0 2 11 11 20 0 0\nEX 0 2 11 0 1 0\nFR 0 1 0 0 145 0\nEN\n";
+    writeBytes(dir / "lossy.nec", std::vector<uint8_t>(deck.begin(), deck.end()));
+    std::string err;
+    ASSERT_EQ(runVireo({"--calculate", q(dir / "lossy.nec"), q(dir / "lossy.vrd"), "--x", "1,2,1",
+                        "--y", "0,0.5,1", "--z", "0,0,0", "--field", "eh", "--power", "50"},
+                       err),
+              0)
+        << err;
+    std::string byHand = deck;
+    byHand.replace(byHand.find("EN\n"), 3,
+                   "NE 0 2 2 1 1 0 0 1 0.5 0\nNH 0 2 2 1 1 0 0 1 0.5 0\nEN\n");
+    const std::string report = runNec2c(dir, "hand", byHand);
+    const double pin = budgetPower(report, "INPUT POWER"), prad = budgetPower(report, "RADIATED");
+    ASSERT_GT(pin, 1.2 * prad); // the load takes a fifth of the power
+    VrdData data;
+    std::string error;
+    ASSERT_TRUE(readVrdFile((dir / "lossy.vrd").string(), data, error)) << error;
+    const double scale = std::sqrt(50 / pin);
+    for (const auto& [set, title] :
+         {std::pair{&data.e, "NEAR ELECTRIC FIELDS"}, std::pair{&data.h, "NEAR MAGNETIC FIELDS"}}) {
+        const auto rows = printedRows(report, title);
+        ASSERT_EQ(rows.size(), 4u) << title;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            const double printed = std::sqrt(r[3] * r[3] + r[5] * r[5] + r[7] * r[7]) * scale;
+            EXPECT_NEAR((*set)[i].magnitude, printed, printed * 1e-12) << title << " row " << i;
+        }
+    }
+}
+
+// Far from an antenna |E|rms × r tends to sqrt(30 P G), with G the power gain that nec2c's
+// radiation pattern gives: the computed field at 100 W, judged by the exposure assessment (its
+// rms values at its power), agrees with it to 1 %.
+TEST(NecSolver, FarFieldAgreesWithThePatternsGain) {
+    const auto dir = calcTempDir("nec2c-far");
+    std::filesystem::copy_file(kYagi, dir / "yagi.nec");
+    std::string rp = fileBytes(kYagi);
+    rp.replace(rp.find("EN\n"), 3, "RP 0 1 1 1000 90 0 0 0\nEN\n");
+    const std::string pattern = runNec2c(dir, "rp", rp);
+    const auto at = pattern.find("RADIATION PATTERNS");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream in(pattern.substr(pattern.find("DEGREES   DEGREES", at)));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    double theta = 0, phi = 0, vert = 0, hor = 0, totalDb = 0;
+    std::istringstream(line) >> theta >> phi >> vert >> hor >> totalDb;
+    ASSERT_EQ(theta, 90);
+    const double gain = std::pow(10, totalDb / 10); // about 5.8 (7.65 dBi)
+    ASSERT_GT(gain, 4);
+    for (double r : {150.0, 300.0}) {
+        SCOPED_TRACE(r);
+        const std::string x = std::to_string(r) + "," + std::to_string(r) + ",0";
+        const auto result = dir / "far.vrd";
+        std::string err;
+        ASSERT_EQ(runVireo({"--calculate", q(dir / "yagi.nec"), q(result), "--x",
+                            QString::fromStdString(x), "--y", "0,0,0", "--z", "0,0,0", "--field",
+                            "e", "--power", "100"},
+                           err),
+                  0)
+            << err;
+        QProcess p;
+        p.start(VIREO_BINARY_DIR "/vireo", {"--exposure", q(result), "--standard", "icnirp2020",
+                                            "--people", "public", "--far-field"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const std::string json = p.readAllStandardOutput().toStdString();
+        const auto qAt = json.find("\"q\": ");
+        ASSERT_NE(qAt, std::string::npos) << json;
+        const double quotient = std::stod(json.substr(qAt + 5));
+        const double erms = 27.7 * std::sqrt(quotient);
+        EXPECT_NEAR(erms * r, std::sqrt(30 * 100 * gain), 0.01 * std::sqrt(30 * 100 * gain));
+    }
+}
+
 TEST(NecSolver, RefusedDecksAndAMissingNec2cAreMessages) {
     const auto dir = calcTempDir("nec2cbad");
     const auto deck = dir / "bad.nec";

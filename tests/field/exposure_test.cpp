@@ -1,4 +1,5 @@
 #include "exposure.h"
+#include "exposuresetup.h"
 #include "necfrequency.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,10 @@ const LevelCase kLevels[] = {
     {I20, OCC, 2000, 134.164, 0.357771},
     {I20, OCC, up(2000), 137.246, 0.364309},
     // ICNIRP 1998, general public
-    {I98, PUB, 0.15, 87, 4.86667},
+    {I98, PUB, 0.1, 87, 5},
+    {I98, PUB, 0.12, 87, 5},
+    {I98, PUB, 0.15, 87, 5}, // the boundary belongs to the lower row
+    {I98, PUB, up(0.15), 87, 4.86667},
     {I98, PUB, 1, 87, 0.73},
     {I98, PUB, up(1), 87, 0.73},
     {I98, PUB, 10, 27.5118, 0.073},
@@ -142,9 +146,9 @@ TEST(ExposureLevels, NoLevelOutsideTheTable) {
         ExposurePeople p;
         double low, high;
     };
-    const Edge edges[] = {{I20, PUB, 0.1, 300000},  {I20, OCC, 0.1, 300000},
-                          {I98, PUB, 0.15, 300000}, {I98, OCC, 0.1, 300000},
-                          {FCC, PUB, 0.3, 100000},  {FCC, OCC, 0.3, 100000}};
+    const Edge edges[] = {{I20, PUB, 0.1, 300000}, {I20, OCC, 0.1, 300000},
+                          {I98, PUB, 0.1, 300000}, {I98, OCC, 0.1, 300000},
+                          {FCC, PUB, 0.3, 100000}, {FCC, OCC, 0.3, 100000}};
     for (const Edge& e : edges) {
         EXPECT_TRUE(referenceLevels(e.s, e.p, e.low));
         EXPECT_TRUE(referenceLevels(e.s, e.p, e.high));
@@ -317,3 +321,240 @@ TEST(NecReportFrequency, BothLayoutsAndNoLine) {
 }
 
 } // namespace
+
+// ICNIRP 2020 Table 7 (local exposure) by hand from the published table, with the S-only rows
+// turned into field levels as Table 5's are.
+TEST(ExposureLevels, LocalLevelsOfTable7) {
+    struct Case {
+        ExposurePeople people;
+        double mhz, e, h;
+    };
+    const Case cases[] = {
+        {PUB, 145, 62, 0.163},
+        {PUB, 900, 4.72 * std::pow(900, 0.43), 0.0123 * std::pow(900, 0.43)}, // 87.96, 0.2292
+        {PUB, 14, 671 / std::pow(14, 0.7), 4.9 / 14},
+        {OCC, 145, 139, 0.36},
+        {OCC, 0.1, 1504 / std::pow(0.1, 0.7), 108},
+        {PUB, 3000, std::sqrt(40 * 376.73), std::sqrt(40 / 376.73)},
+        // Above 6 GHz f is in GHz: 55 / 10^0.177 W/m² at 10 GHz.
+        {PUB, 10000, std::sqrt(55 / std::pow(10, 0.177) * 376.73),
+         std::sqrt(55 / std::pow(10, 0.177) / 376.73)},
+        {OCC, 10000, std::sqrt(275 / std::pow(10, 0.177) * 376.73),
+         std::sqrt(275 / std::pow(10, 0.177) / 376.73)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mhz);
+        const auto L = localReferenceLevels(c.people, c.mhz);
+        ASSERT_TRUE(L);
+        EXPECT_NEAR(L->e, c.e, c.e * 1e-12);
+        EXPECT_NEAR(L->h, c.h, c.h * 1e-12);
+    }
+    EXPECT_NEAR(localReferenceLevels(PUB, 900)->e, 87.96, 0.005);
+    EXPECT_NEAR(localReferenceLevels(PUB, 900)->h, 0.2292, 0.00005);
+    EXPECT_FALSE(localReferenceLevels(PUB, 0.09));
+    EXPECT_FALSE(localReferenceLevels(PUB, 300001));
+    EXPECT_TRUE(hasLocalLevels(I20));
+    EXPECT_FALSE(hasLocalLevels(I98) || hasLocalLevels(FCC));
+}
+
+// A set marked peak gives half the quotient of the same numbers marked rms; not stated reads as
+// rms; the power and duty scale the field by the square root of the average power.
+TEST(ExposureScale, PeakPowerAndDuty) {
+    FieldSet set;
+    set.meta.valuesPower = 100;
+    set.meta.sourcePower = 100;
+    struct Case {
+        const char* name;
+        AmplitudeConvention own;
+        ExposureSourceChoice choice;
+        double factor; // by hand
+        AmplitudeConvention used;
+        bool assumed;
+        double power;
+    };
+    const Case cases[] = {
+        {"peak",
+         AmplitudeConvention::Peak,
+         {},
+         1 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         100},
+        {"rms", AmplitudeConvention::Rms, {}, 1, AmplitudeConvention::Rms, false, 100},
+        {"not stated",
+         AmplitudeConvention::NotStated,
+         {},
+         1,
+         AmplitudeConvention::NotStated,
+         true,
+         100},
+        {"peak at 400 W",
+         AmplitudeConvention::Peak,
+         {400.0, 1, {}},
+         2 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         400},
+        {"duty 0.25",
+         AmplitudeConvention::Rms,
+         {{}, 0.25, {}},
+         0.5,
+         AmplitudeConvention::Rms,
+         false,
+         100},
+        {"overridden",
+         AmplitudeConvention::NotStated,
+         {{}, 1, AmplitudeConvention::Peak},
+         1 / std::sqrt(2.0),
+         AmplitudeConvention::Peak,
+         false,
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.meta.amplitude = c.own;
+        ExposureScale x;
+        ASSERT_EQ(exposureScaleOf(set, c.choice, x), "");
+        EXPECT_DOUBLE_EQ(x.factor, c.factor);
+        EXPECT_EQ(x.convention, c.used);
+        EXPECT_EQ(x.conventionAssumed, c.assumed);
+        EXPECT_EQ(x.powerW, c.power);
+    }
+    // Q goes with the square: the peak-marked field's quotient is half the rms one's.
+    FieldPoint p{};
+    p.magnitude = p.ampX = 27.7;
+    const std::span<const FieldPoint> one(&p, 1);
+    const ExposureRule rms({ExposureTerm{one, {}, 27.7, 0.073, 1, 1, true, false}});
+    const ExposureRule peak(
+        {ExposureTerm{one, {}, 27.7, 0.073, 1 / std::sqrt(2.0), 1, true, false}});
+    EXPECT_DOUBLE_EQ(rms.quotientAt(0), 1);
+    EXPECT_DOUBLE_EQ(peak.quotientAt(0), 0.5);
+    // A power for magnitudes of no known power, a bad duty, a bad power.
+    FieldSet unknown;
+    ExposureScale x;
+    EXPECT_NE(exposureScaleOf(unknown, {10.0, 1, {}}, x), "");
+    EXPECT_EQ(exposureScaleOf(unknown, {}, x), "");
+    EXPECT_EQ(x.powerW, 0);
+    EXPECT_NE(exposureScaleOf(set, {{}, 0, {}}, x), "");
+    EXPECT_NE(exposureScaleOf(set, {{}, 1.5, {}}, x), "");
+    EXPECT_NE(exposureScaleOf(set, {-1.0, 1, {}}, x), "");
+    EXPECT_FALSE(parseDuty("0"));
+    EXPECT_EQ(parseDuty("1"), 1.0);
+    EXPECT_FALSE(parseDuty("1.01"));
+    EXPECT_FALSE(parsePowerW("-3"));
+    EXPECT_EQ(parsePowerW(" 3100 "), 3100.0);
+}
+
+// Two sources whose sum crosses 100 % where neither does: 60 % and 50 % at one point.
+TEST(ExposureRule, SourcesAddUp) {
+    FieldPoint a{}, b{};
+    a.magnitude = 27.7 * std::sqrt(0.6);
+    b.magnitude = 61.4 * std::sqrt(0.5); // FCC occupational at 100 MHz, another frequency
+    const ExposureRule r({ExposureTerm{{&a, 1}, {}, 27.7, 0.073, 1, 1, true, false},
+                          ExposureTerm{{&b, 1}, {}, 61.4, 0.163, 1, 1, true, false}});
+    EXPECT_NEAR(r.termQuotientAt(0, 0), 0.6, 1e-12);
+    EXPECT_NEAR(r.termQuotientAt(1, 0), 0.5, 1e-12);
+    EXPECT_NEAR(r.quotientAt(0), 1.1, 1e-12);
+    EXPECT_NEAR(r.valueAt(a), 110, 1e-9);
+}
+
+TEST(ExposureRecords, NegativeOrDisagreeingMagnitudesAreRefused) {
+    struct Case {
+        const char* name;
+        FieldPoint p;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"consistent", {.ampX = 3, .ampY = 4, .magnitude = 5}, false},
+        {"rounded in the last digits", {.ampX = 3, .ampY = 4, .magnitude = 5.0001}, false},
+        {"no components", {.magnitude = 5}, false},
+        {"negative", {.magnitude = -5}, true},
+        {"too small for its components", {.ampX = 3, .ampY = 4, .magnitude = 1}, true},
+        {"zero with components", {.ampX = 3, .ampY = 4, .magnitude = 0}, true},
+        {"not finite", {.magnitude = double(NAN)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldPoint pts[2] = {{.ampX = 1, .magnitude = 1}, c.p};
+        pts[1].x = 0.5;
+        const std::string e = exposureRecordsError(pts, "f.vrd");
+        EXPECT_EQ(!e.empty(), c.refused) << e;
+        if (c.refused) {
+            EXPECT_NE(e.find("f.vrd"), std::string::npos) << e;
+            EXPECT_NE(e.find("point 2"), std::string::npos) << e;
+            EXPECT_NE(e.find("x = 0.5"), std::string::npos) << e;
+        }
+    }
+}
+
+TEST(ExposureZone, BothFieldsWhereTheStandardAsksForBoth) {
+    struct Case {
+        ExposureStandard s;
+        double mhz;
+        bool e, h, far, complete;
+    };
+    const Case cases[] = {
+        {I20, 14, true, false, false, false},  {I20, 14, true, false, true, false},
+        {I20, 14, true, true, false, true},    {I20, 145, true, false, false, false},
+        {I20, 145, true, false, true, true},   {I20, 145, false, true, false, false},
+        {I20, 145, true, true, false, true},   {I98, 145, true, false, false, false},
+        {FCC, 145, true, false, false, false}, {FCC, 145, true, false, true, true},
+        {FCC, 900, true, false, false, true},  {I20, 30, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(exposureStandardName(c.s)) + " " + std::to_string(c.mhz));
+        const ExposureZone z = exposureZone(c.s, c.mhz, c.e, c.h, c.far);
+        EXPECT_EQ(z.complete, c.complete) << z.rule;
+        EXPECT_FALSE(z.rule.empty());
+    }
+    EXPECT_EQ(exposureVerdict(true, false), ExposureVerdict::Over);
+    EXPECT_EQ(exposureVerdict(false, false), ExposureVerdict::Incomplete);
+    EXPECT_EQ(exposureVerdict(false, true), ExposureVerdict::Within);
+    EXPECT_EQ(int(ExposureVerdict::Incomplete), 3);
+}
+
+// A 2 x 1 x 5 grid, z = 0, 0.5, .. 2 m, with Q worked out by hand at each level.
+TEST(ExposureBody, TheMeanOfQOverThePersonsHeight) {
+    GridSpec g;
+    g.nx = 2;
+    g.ny = 1;
+    g.nz = 5;
+    g.xStart = 0;
+    g.xStop = 1;
+    g.zStart = 0;
+    g.zStop = 2;
+    // Q at x = 0: 0.5, 1.5, 1.0, 0.4, 9 (the last above the person); at x = 1: 0.1 everywhere.
+    const double q0[5] = {0.5, 1.5, 1.0, 0.4, 9};
+    std::vector<FieldPoint> pts(10);
+    for (int iz = 0; iz < 5; ++iz)
+        for (int ix = 0; ix < 2; ++ix) {
+            FieldPoint& p = pts[std::size_t(iz * 2 + ix)];
+            p.x = ix;
+            p.z = 0.5 * iz;
+            p.magnitude = 10 * std::sqrt(ix == 0 ? q0[iz] : 0.1);
+        }
+    const ExposureRule r(pts, {}, 10, 1, true, false);
+    BodyAverage b;
+    // From 0 to 1.8 m: levels 0, 0.5, 1, 1.5 (four); (0.5 + 1.5 + 1 + 0.4) / 4 = 0.85.
+    ASSERT_EQ(bodyAverage(r, g, 0, 1.8, b), "");
+    EXPECT_EQ(b.levels, 4);
+    EXPECT_EQ(b.firstLevel, 0);
+    EXPECT_NEAR(b.q[0], 0.85, 1e-12);
+    EXPECT_NEAR(b.q[1], 0.1, 1e-12);
+    EXPECT_NEAR(b.maxQ, 0.85, 1e-12);
+    EXPECT_EQ(b.over, 0);
+    // From 0.5 to 2 m: (1.5 + 1 + 0.4 + 9) / 4 = 2.975, over at x = 0 only.
+    ASSERT_EQ(bodyAverage(r, g, 0.5, 1.5, b), "");
+    EXPECT_NEAR(b.maxQ, 2.975, 1e-12);
+    EXPECT_EQ(b.over, 1);
+    EXPECT_EQ(b.xMin, 0);
+    EXPECT_EQ(b.xMax, 0);
+    // Two levels are not enough.
+    const std::string few = bodyAverage(r, g, 0, 0.6, b);
+    EXPECT_NE(few.find("2 levels"), std::string::npos) << few;
+    double z0 = 0, h = 0;
+    EXPECT_TRUE(parseBodySpan("0,1.8", z0, h));
+    EXPECT_EQ(h, 1.8);
+    EXPECT_FALSE(parseBodySpan("0,-1", z0, h));
+    EXPECT_FALSE(parseBodySpan("0", z0, h));
+}

@@ -145,3 +145,27 @@ TEST(FieldCompare, GridMismatchSaysHowTheGridsDiffer) {
               "Y: 11 points from -0.5 to 0.5 m here, 11 points from -0.5 to 0.6 m there; "
               "Z: 1 point from 0.3 to 0.3 m here, 1 point from 0.5 to 0.5 m there");
 }
+
+// A peak field of amplitude sqrt 2 is the same field as an rms one of 1: 0 dB apart.
+TEST(CompareRule, PeakAndRmsCompareInRms) {
+    FieldStore a, b;
+    for (FieldStore* s : {&a, &b}) {
+        s->e.points = PointArray(1);
+        s->e.loaded = s->anyLoaded = true;
+    }
+    a.e.points[0].magnitude = std::sqrt(2.0);
+    a.e.meta.amplitude = AmplitudeConvention::Peak;
+    b.e.points[0].magnitude = 1;
+    b.e.meta.amplitude = AmplitudeConvention::Rms;
+    CompareRule r(a, b);
+    EXPECT_NEAR(r.valueAt(a.e.points[0]), 0, 1e-12);
+    r.scale = CompareScale::Linear;
+    EXPECT_NEAR(r.valueAt(a.e.points[0]), 0, 1e-12);
+    const CompareStats s =
+        compareStats(a.e.points.span(), b.e.points.span(), rmsFactor(a.e.meta.amplitude), 1);
+    EXPECT_NEAR(s.largest, 0, 1e-12);
+    // Without the conventions the same numbers are 3 dB apart.
+    a.e.meta.amplitude = AmplitudeConvention::NotStated;
+    r.scale = CompareScale::Db;
+    EXPECT_NEAR(r.valueAt(a.e.points[0]), 20 * std::log10(std::sqrt(2.0)), 1e-12);
+}

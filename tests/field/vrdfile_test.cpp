@@ -86,6 +86,53 @@ TEST(VrdSave, KindAndLayout) {
     }
 }
 
+// Pieces written in any order make the file a save of the same sets makes, byte for byte; a
+// writer not committed leaves the old file alone.
+TEST(VrdSave, AWriterInPiecesWritesWhatASaveWrites) {
+    const auto dir = tempDir("save-writer");
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        FieldStore s;
+        if (kind != 2)
+            fillSet(s.e, makeGrid(3, 4, 2), 10.0);
+        if (kind != 1)
+            fillSet(s.h, makeGrid(3, 4, 2), 1000.0);
+        s.anyLoaded = true;
+        s.power = 40;
+        FieldMeta meta;
+        meta.amplitude = AmplitudeConvention::Peak;
+        meta.frequencyMHz = 145;
+        meta.valuesPower = meta.sourcePower = 40;
+        s.e.meta = s.h.meta = meta;
+        ASSERT_EQ(saveVrdFile(s, (dir / "saved.vrd").string()).status, SaveStatus::Saved);
+
+        const std::string path = (dir / "written.vrd").string();
+        writeBytes(path, "old");
+        {
+            VrdWriter w;
+            std::string error;
+            ASSERT_TRUE(w.open(path, kind, 24, error)) << error;
+            w.write(false, 0, s.e.points.data(), 12);
+        }
+        EXPECT_EQ(fileBytes(path), "old");
+        VrdWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(path, kind, 24, error)) << error;
+        for (std::size_t first : {12u, 0u, 20u}) { // rows out of order
+            const std::size_t count = first == 0 ? 12 : first == 12 ? 8 : 4;
+            if (kind != 2) {
+                ASSERT_TRUE(w.write(false, first, s.e.points.data() + first, count));
+            }
+            if (kind != 1) {
+                ASSERT_TRUE(w.write(true, first, s.h.points.data() + first, count));
+            }
+        }
+        const GridSpec& g = kind == 2 ? s.h.grid : s.e.grid;
+        ASSERT_TRUE(w.commit(g, 40, meta, error)) << error;
+        EXPECT_EQ(fileBytes(path), fileBytes(dir / "saved.vrd"));
+    }
+}
+
 TEST(VrdSave, PowerDefaultsTo100) {
     const auto dir = tempDir("save-power");
     for (double power : {0.0, 250.0}) {

@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 || {
 }
 rm -f "$prefix.log"
 
-for f in bin/vireo share/vireo/help/en.html share/vireo/help/ru.html \
+for f in bin/vireo lib/vireo/vireo-view.so share/vireo/help/en.html share/vireo/help/ru.html \
     share/vireo/Language/vrlangu.txt share/vireo/Language/GermanVR.txt share/vireo/Language/RussianVR.txt \
     share/applications/vireo.desktop share/icons/hicolor/scalable/apps/vireo.svg \
     share/icons/hicolor/scalable/mimetypes/application-x-vireo-data.svg \
@@ -31,6 +31,7 @@ done
 # Every solver the build made is installed beside the program.
 for solver in "$build"/vireo-*; do
     [ -f "$solver" ] && [ -x "$solver" ] || continue
+    [[ "$solver" == *.so ]] && continue # the viewer module, in lib/vireo/
     [ -x "$prefix/bin/$(basename "$solver")" ] || fail "missing bin/$(basename "$solver")"
 done
 
@@ -77,6 +78,12 @@ if ! out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME HOME="$work/home"
     fail "the installed program did not compute the example deck: $out"
 fi
 [ -s "$work/yagi.vrd" ] || fail "no result from the installed program"
+# The modes that draw come from the viewer module in lib/vireo/.
+if ! out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/vireo" --export-image \
+    "$work/yagi.png" "$work/yagi.vrd" 2>&1); then
+    fail "the installed program did not draw: $out"
+fi
+[ -s "$work/yagi.png" ] || fail "no picture from the installed program"
 [ "$(ls -la "$prefix/bin")" = "$before" ] || fail "the run wrote into bin/"
 chmod 755 "$prefix/bin"
 

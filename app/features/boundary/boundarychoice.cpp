@@ -8,18 +8,20 @@
 
 std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const BoundarySetup& setup,
                                               const ExposureSetup& exposure,
+                                              const ExposureRule* rule,
+                                              const std::string& ruleError,
                                               const std::optional<std::array<double, 3>>& feed,
                                               std::string& error, std::size_t motionTriangles) {
     using Q = BoundarySetup::Quantity;
     BoundaryResult r;
-    std::shared_ptr<const ExposureRule> rule;
     std::unique_ptr<BoundaryValues> values;
     const FieldSet* set = nullptr;
     double level = 0;
     if (setup.quantity == Q::Exposure) {
-        rule = exposureRuleFor(s, exposure, error);
-        if (!rule)
+        if (!rule) {
+            error = ruleError;
             return std::nullopt;
+        }
         values = std::make_unique<QuotientValues>(*rule);
         set = exposure.fields == int(ExposureFields::H) ? &s.h : &s.e;
         level = setup.percent / 100;

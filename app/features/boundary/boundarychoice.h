@@ -29,13 +29,16 @@ struct BoundaryResult {
     Isosurface motion;
 };
 
-// The boundary of `setup` on the store's sets; `exposure`: the exposure dialog's choice;
+// The boundary of `setup` on the store's sets; `exposure`: the exposure dialog's choice and
+// `rule` the quotients it gives (ExposureFeature::ruleFor; null with `ruleError` when none);
 // `feed`: the feed point when the antenna is known. A surface of more than `motionTriangles`
 // triangles (when not 0) gets a coarser copy from every few grid points with about that many. None,
 // with the message, when the field or the choice gives none (a flat grid, a set missing, a choice
 // that does not fit).
 std::optional<BoundaryResult> computeBoundary(const FieldStore& store, const BoundarySetup& setup,
                                               const ExposureSetup& exposure,
+                                              const ExposureRule* rule,
+                                              const std::string& ruleError,
                                               const std::optional<std::array<double, 3>>& feed,
                                               std::string& error, std::size_t motionTriangles = 0);
 

@@ -31,7 +31,8 @@ QString bText(const char* key, const char* english) {
 
 bool sameChoice(const ExposureSetup& a, const ExposureSetup& b) {
     return a.standard == b.standard && a.people == b.people && a.fields == b.fields &&
-           a.mhz == b.mhz;
+           a.mhz == b.mhz && a.powerW == b.powerW && a.duty == b.duty &&
+           a.amplitude == b.amplitude && a.farField == b.farField;
 }
 
 } // namespace
@@ -96,8 +97,12 @@ bool BoundaryFeature::recompute(bool report) {
     m_madeWith = m_exposure.ExposureChoice;
     // Frames while the view turns draw a coarse copy of a big surface: the software renderer
     // turns some 30 000 lit, blended triangles at a frame rate a drag follows.
-    m_result =
-        computeBoundary(m_host.store(), Setup, m_madeWith, feedPoint(Engine->Wires), error, 30000);
+    const ExposureFeature::Built built = Setup.quantity == BoundarySetup::Quantity::Exposure
+                                             ? m_exposure.ruleFor(m_madeWith)
+                                             : ExposureFeature::Built{};
+    m_sourcesWith = m_exposure.extraSources().size();
+    m_result = computeBoundary(m_host.store(), Setup, m_madeWith, built.rule.get(), built.error,
+                               feedPoint(Engine->Wires), error, 30000);
     if (!m_result) {
         if (report)
             m_host.showMessage(QString::fromStdString("Boundary: " + error));
@@ -160,7 +165,8 @@ void BoundaryFeature::shownSetChanged() {
 
 void BoundaryFeature::refreshReadout() {
     if (m_shown && Setup.quantity == BoundarySetup::Quantity::Exposure &&
-        !sameChoice(m_madeWith, m_exposure.ExposureChoice)) {
+        (!sameChoice(m_madeWith, m_exposure.ExposureChoice) ||
+         m_sourcesWith != m_exposure.extraSources().size())) {
         if (!recompute(false))
             hideBoundary();
         else {

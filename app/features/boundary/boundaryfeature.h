@@ -45,7 +45,8 @@ private:
     const ExposureFeature& m_exposure;
     bool m_shown = false;
     std::optional<BoundaryResult> m_result;
-    ExposureSetup m_madeWith; // the exposure choice of the shown boundary
+    ExposureSetup m_madeWith;      // the exposure choice of the shown boundary
+    std::size_t m_sourcesWith = 0; // and the number of other sources it had
     bool recompute(bool report);
     void showText();
 };

@@ -4,11 +4,13 @@
 
 #include "cutexposure.h"
 #include "exposure.h"
+#include "exposuresetup.h"
 #include "featurehost.h"
 #include "fieldcompare.h"
 #include "fieldstore.h"
 #include "grid.h"
 #include "inifile.h"
+#include "loadfile.h"
 #include "numfmt.h"
 #include "uitext.h"
 #include "vrdraw.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +52,23 @@ const ExposureRule* asExposure(const std::shared_ptr<const PointValueRule>& r) {
     return static_cast<const ExposureRule*>(r.get());
 }
 
+ExposureSourceChoice sourceChoiceOf(const ExposureSetup& c) {
+    ExposureSourceChoice x;
+    if (c.powerW > 0)
+        x.powerW = c.powerW;
+    x.duty = c.duty;
+    if (c.amplitude == 1)
+        x.amplitude = AmplitudeConvention::Peak;
+    else if (c.amplitude == 2)
+        x.amplitude = AmplitudeConvention::Rms;
+    return x;
+}
+
+// The power a set's field stands for as its source gave it, for the dialog's preset.
+double ownPowerOf(const FieldSet& set) {
+    return set.meta.sourcePower > 0 ? set.meta.sourcePower : set.meta.valuesPower;
+}
+
 } // namespace
 
 void ExposureFeature::build() {
@@ -57,6 +77,10 @@ void ExposureFeature::build() {
     Exposure1->setCheckable(true);
     m_host.place(Exposure1, MenuPlace::AfterScales);
     connect(Exposure1, &QAction::triggered, this, &ExposureFeature::Exposure1Click);
+    AddSource1 = new QAction(&m_host.window());
+    AddSource1->setObjectName("AddSource1");
+    m_host.place(AddSource1, MenuPlace::BeforeExit);
+    connect(AddSource1, &QAction::triggered, this, &ExposureFeature::AddSource1Click);
     // Lin, dB and dBuV leave the exposure scale, also when their item is the checked one.
     for (QAction* a : m_host.scaleItems())
         connect(a, &QAction::triggered, this, [this] { leaveExposure(); });
@@ -70,6 +94,9 @@ void ExposureFeature::languageChanged() {
     Exposure1->setText(exText("Menu", "Exposure..."));
     Exposure1->setStatusTip(
         exText("MenuTip", "Shows the field in percent of the reference levels of a standard"));
+    AddSource1->setText(exText("AddSource", "Add exposure source..."));
+    AddSource1->setStatusTip(exText("AddSourceTip", "Adds the field of another transmitter on "
+                                                    "the same grid to the exposure assessment"));
 }
 
 void ExposureFeature::Exposure1Click() {
@@ -91,6 +118,26 @@ void ExposureFeature::Exposure1Click() {
     auto* fields = new QComboBox(&dlg);
     fields->setObjectName("FieldsCB");
     fields->addItems({"E", "H", exText("Both", "E and H (the larger quotient)")});
+    auto* power = new QLineEdit(&dlg);
+    power->setObjectName("PowerEd");
+    auto* duty = new QLineEdit(&dlg);
+    duty->setObjectName("DutyEd");
+    auto* amplitude = new QComboBox(&dlg);
+    amplitude->setObjectName("AmplitudeCB");
+    const FieldSet& shown = s.currentSet();
+    const AmplitudeConvention own = shown.meta.amplitude;
+    amplitude->addItems(
+        {own == AmplitudeConvention::NotStated
+             ? exText("AmplitudeAssumed", "From the field (not stated: taken as rms)")
+             : exText("AmplitudeOwn", "From the field (%1)")
+                   .arg(own == AmplitudeConvention::Peak ? exText("Peak", "peak")
+                                                         : exText("Rms", "rms")),
+         exText("PeakItem", "Peak values"), exText("RmsItem", "Rms values")});
+    auto* farField = new QCheckBox(exText("FarField", "The points lie in the far field"), &dlg);
+    farField->setObjectName("FarFieldCB");
+    auto* zone = new QLabel(&dlg);
+    zone->setObjectName("ZoneLb");
+    zone->setWordWrap(true);
     auto* problem = new QLabel(&dlg);
     problem->setObjectName("ProblemLb");
     problem->setWordWrap(true);
@@ -106,6 +153,14 @@ void ExposureFeature::Exposure1Click() {
     people->setCurrentIndex(std::clamp(preset.people, 0, 1));
     fields->setCurrentIndex(std::clamp(preset.fields, 0, 2));
     frequency->setText(QString::fromStdString(formatGeneral(preset.mhz)));
+    const double ownPower = s.anyLoaded ? ownPowerOf(shown) : 0;
+    power->setText(preset.powerW > 0 ? QString::fromStdString(formatGeneral(preset.powerW))
+                   : ownPower > 0    ? QString::fromStdString(formatGeneral(ownPower))
+                                     : QString());
+    power->setPlaceholderText(exText("PowerUnknown", "as stored"));
+    duty->setText(QString::fromStdString(formatGeneral(preset.duty)));
+    amplitude->setCurrentIndex(std::clamp(preset.amplitude, 0, 2));
+    farField->setChecked(preset.farField);
     source->setText(ShownFieldMHz ? exText("FromField", "The frequency of the shown field.")
                                   : exText("FromUser", "The field has no frequency: give it."));
 
@@ -128,11 +183,37 @@ void ExposureFeature::Exposure1Click() {
         frequency->setStyleSheet(badFrequency ? "background-color: #ff9090;" : "");
         const bool badFields = !error.empty() && !badFrequency;
         fields->setStyleSheet(badFields ? "background-color: #ff9090;" : "");
-        problem->setText(QString::fromStdString(error));
-        ok->setEnabled(error.empty());
+        std::string more;
+        const std::string powerText = power->text().trimmed().toStdString();
+        const bool badPower = !powerText.empty() && !parsePowerW(powerText);
+        const bool badDuty = !parseDuty(duty->text().toStdString());
+        power->setStyleSheet(badPower ? "background-color: #ff9090;" : "");
+        duty->setStyleSheet(badDuty ? "background-color: #ff9090;" : "");
+        if (badPower)
+            more = "the power \"" + powerText + "\" is not a positive number of W";
+        else if (badDuty)
+            more = "the duty factor \"" + duty->text().toStdString() +
+                   "\" is not a number above 0 and at most 1";
+        const std::string all = error.empty() ? more : error;
+        if (error.empty()) {
+            const ExposureZone z = exposureZone(ExposureStandard(standard->currentIndex()),
+                                                *parseFrequencyMHz(frequency->text().toStdString()),
+                                                fields->currentIndex() != int(ExposureFields::H),
+                                                fields->currentIndex() != int(ExposureFields::E),
+                                                farField->isChecked());
+            zone->setText((z.complete ? QString() : exText("Incomplete", "Incomplete: ")) +
+                          QString::fromStdString(z.rule));
+        } else {
+            zone->clear();
+        }
+        problem->setText(QString::fromStdString(all));
+        ok->setEnabled(all.empty());
     };
     connect(frequency, &QLineEdit::textChanged, &dlg, check);
-    for (QComboBox* c : {standard, people, fields})
+    connect(power, &QLineEdit::textChanged, &dlg, check);
+    connect(duty, &QLineEdit::textChanged, &dlg, check);
+    connect(farField, &QCheckBox::toggled, &dlg, check);
+    for (QComboBox* c : {standard, people, fields, amplitude})
         connect(c, &QComboBox::currentIndexChanged, &dlg, check);
     check();
 
@@ -142,8 +223,13 @@ void ExposureFeature::Exposure1Click() {
     form->addRow(exText("Frequency", "Frequency, MHz:"), frequency);
     form->addRow(QString(), source);
     form->addRow(exText("Field", "Field:"), fields);
+    form->addRow(exText("Power", "Transmitter power (PEP at the feed), W:"), power);
+    form->addRow(exText("Duty", "Duty factor (0 to 1):"), duty);
+    form->addRow(exText("Amplitude", "Amplitudes:"), amplitude);
+    form->addRow(QString(), farField);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);
+    layout->addWidget(zone);
     layout->addWidget(problem);
     layout->addWidget(buttons);
 
@@ -155,6 +241,12 @@ void ExposureFeature::Exposure1Click() {
     choice.people = people->currentIndex();
     choice.fields = fields->currentIndex();
     choice.mhz = *parseFrequencyMHz(frequency->text().toStdString());
+    const std::optional<double> w = parsePowerW(power->text().toStdString());
+    // The field's own power stays "the field's own" (0), so a new field brings its own.
+    choice.powerW = w && *w != ownPower ? *w : 0;
+    choice.duty = *parseDuty(duty->text().toStdString());
+    choice.amplitude = amplitude->currentIndex();
+    choice.farField = farField->isChecked();
     setExposure(choice);
 }
 
@@ -162,40 +254,117 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
     return applyExposure(choice, true);
 }
 
-std::shared_ptr<const ExposureRule>
-exposureRuleFor(const FieldStore& s, const ExposureSetup& choice, std::string& error) {
+ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) const {
+    Built out;
+    const FieldStore& s = m_host.store();
     const std::string gridDifference = eAndHGridDifference(s);
     const bool sameGrid = s.e.loaded && s.h.loaded && gridDifference.empty();
-    error = exposureChoiceError(ExposureStandard(choice.standard), ExposurePeople(choice.people),
-                                formatGeneral(choice.mhz), ExposureFields(choice.fields),
-                                s.e.loaded, s.h.loaded, sameGrid, gridDifference);
-    if (!error.empty())
-        return nullptr;
+    out.error = exposureChoiceError(
+        ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
+        ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid, gridDifference);
+    if (!out.error.empty())
+        return out;
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
     const bool h = choice.fields != int(ExposureFields::E);
+    // The numbers are judged as rms values at the power and duty of the choice, and only
+    // records that are field strengths are judged.
+    const ExposureSourceChoice sc = sourceChoiceOf(choice);
+    ExposureScale es, hs;
+    std::string bad;
+    if (e)
+        bad = exposureScaleOf(s.e, sc, es);
+    if (bad.empty() && h)
+        bad = exposureScaleOf(s.h, sc, hs);
+    if (bad.empty() && e)
+        bad = exposureRecordsError(s.e.points.span(), "the E field");
+    if (bad.empty() && h)
+        bad = exposureRecordsError(s.h.points.span(), "the H field");
+    if (!bad.empty()) {
+        out.error = bad;
+        return out;
+    }
     // Both sets place their points (either may be shown); the chosen ones are assessed. Sets on
     // different grids do not share indices: only the assessed one is given.
-    return std::make_shared<ExposureRule>(
-        e || sameGrid ? s.e.points.span() : std::span<const FieldPoint>{},
-        h || sameGrid ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h, e, h);
+    const bool shared = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
+    std::vector<ExposureTerm> terms;
+    terms.push_back({e || shared ? s.e.points.span() : std::span<const FieldPoint>{},
+                     h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h,
+                     es.factor, hs.factor, e, h});
+    const GridSpec& shownGrid = (e ? s.e : s.h).grid;
+    bool complete =
+        exposureZone(ExposureStandard(choice.standard), choice.mhz, e, h, choice.farField).complete;
+    std::string rules =
+        exposureZone(ExposureStandard(choice.standard), choice.mhz, e, h, choice.farField).rule;
+    // The other transmitters at their own frequencies, powers and duties.
+    for (const ExposureExtraSource& x : m_sources) {
+        const FieldStore& o = *x.store;
+        const FieldSet& og = o.e.loaded ? o.e : o.h;
+        const std::optional<ReferenceLevels> OL = referenceLevels(
+            ExposureStandard(choice.standard), ExposurePeople(choice.people), x.mhz);
+        std::string why;
+        if (!og.grid.sameSampling(shownGrid))
+            why = x.file + " lies on another grid than the shown field";
+        else if (!OL)
+            why = exposureRangeError(ExposureStandard(choice.standard),
+                                     ExposurePeople(choice.people), x.mhz);
+        ExposureSourceChoice oc;
+        if (x.powerW > 0)
+            oc.powerW = x.powerW;
+        oc.duty = x.duty;
+        ExposureScale oe, oh;
+        if (why.empty() && o.e.loaded)
+            why = exposureScaleOf(o.e, oc, oe);
+        if (why.empty() && o.h.loaded)
+            why = exposureScaleOf(o.h, oc, oh);
+        if (!why.empty()) {
+            out.error = why;
+            return out;
+        }
+        const bool oboth = o.e.loaded && o.h.loaded;
+        terms.push_back({o.e.loaded ? o.e.points.span() : std::span<const FieldPoint>{},
+                         oboth || o.h.loaded ? o.h.points.span() : std::span<const FieldPoint>{},
+                         OL->e, OL->h, oe.factor, oh.factor, o.e.loaded, o.h.loaded});
+        const ExposureZone z = exposureZone(ExposureStandard(choice.standard), x.mhz, o.e.loaded,
+                                            o.h.loaded, choice.farField);
+        complete = complete && z.complete;
+        if (rules.find(z.rule) == std::string::npos)
+            rules += "; " + z.rule;
+    }
+    out.rule = std::make_shared<ExposureRule>(std::move(terms));
+    out.zoneText = (complete ? QString() : exText("Incomplete", "Incomplete: ")) +
+                   QString::fromStdString(rules);
+    const ExposureScale& shownScale = e ? es : hs;
+    out.conventionText =
+        shownScale.conventionAssumed
+            ? exText("ConventionAssumed", "amplitudes not stated: taken as rms")
+            : exText("Convention", "%1 amplitudes, judged as rms")
+                  .arg(shownScale.convention == AmplitudeConvention::Peak ? exText("Peak", "peak")
+                                                                          : exText("Rms", "rms"));
+    if (shownScale.powerW > 0)
+        out.conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) +
+                              " W" +
+                              (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
+    return out;
 }
 
 bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     FieldStore& s = m_host.store();
     TVRDRAW* Engine = m_host.engine();
-    std::string error;
-    auto rule = exposureRuleFor(s, choice, error);
-    if (!Engine || !rule) {
-        if (!error.empty() && report)
-            m_host.showMessage(QString::fromStdString(error));
+    Built built = ruleFor(choice);
+    if (!Engine || !built.rule) {
+        if (!built.error.empty() && report)
+            m_host.showMessage(QString::fromStdString(built.error));
         return false;
     }
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
     const bool h = choice.fields != int(ExposureFields::E);
+    std::shared_ptr<const ExposureRule> rule = built.rule;
+    m_zoneText = built.zoneText;
+    m_conventionText = built.conventionText;
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         m_host.fieldChoice().setItemIndex(1);
@@ -244,6 +413,14 @@ void ExposureFeature::fieldLoaded() {
     ExposureSetup choice = m_exposureShown;
     if (const std::optional<double> mhz = m_host.fieldMHz())
         choice.mhz = *mhz;
+    // A new field brings its own power and convention; other sources stay only on its grid.
+    choice.powerW = 0;
+    choice.amplitude = 0;
+    const FieldSet& now = m_host.store().currentSet();
+    std::erase_if(m_sources, [&now](const ExposureExtraSource& x) {
+        const FieldSet& g = x.store->e.loaded ? x.store->e : x.store->h;
+        return !g.grid.sameSampling(now.grid);
+    });
     const FieldStore& s = m_host.store();
     if (!(s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid)))
         choice.fields = s.h.loaded && !s.e.loaded ? 1 : 0;
@@ -271,7 +448,7 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
         QString::fromStdString(
             std::string(exposureStandardTitle(ExposureStandard(m_exposureShown.standard))) + ", " +
             formatGeneral(m_exposureShown.mhz)) +
-        " " + exText("MHz", "MHz");
+        " " + exText("MHz", "MHz") + "; " + m_conventionText;
     auto g = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
     if (p) {
         return QString("x = %1 m  y = %2 m  z = %3 m    ").arg(g(p->x), g(p->y), g(p->z)) +
@@ -344,4 +521,97 @@ void ExposureFeature::writeSettings(TIniFile& ini) {
     ini.WriteInteger(kSection, "People", ExposureChoice.people);
     ini.WriteInteger(kSection, "Field", ExposureChoice.fields);
     ini.WriteFloat(kSection, "FrequencyMHz", ExposureChoice.mhz);
+}
+
+bool ExposureFeature::addExposureSource(const std::string& file, double mhz, double powerW,
+                                        double duty) {
+    auto store = std::make_shared<FieldStore>();
+    std::string error;
+    if (!loadFieldFile(*store, file, error)) {
+        m_host.showMessage(QString::fromStdString(error));
+        return false;
+    }
+    const FieldStore& s = m_host.store();
+    const FieldSet& shown = s.currentSet();
+    const FieldSet& og = store->e.loaded ? store->e : store->h;
+    std::string why;
+    if (!s.anyLoaded || !shown.loaded)
+        why = "no field is shown to add a source to";
+    else if (!og.grid.sameSampling(shown.grid))
+        why = file + " lies on another grid than the shown field";
+    else if (!(mhz > 0) || !std::isfinite(mhz))
+        why = "the frequency of " + file + " is not a positive number of MHz";
+    else if (!(duty > 0) || duty > 1)
+        why = "the duty factor is not a number above 0 and at most 1";
+    for (const FieldSet* set : {&store->e, &store->h})
+        if (why.empty() && set->loaded)
+            why = exposureRecordsError(set->points.span(), file);
+    if (!why.empty()) {
+        m_host.showMessage(QString::fromStdString(why));
+        return false;
+    }
+    m_sources.push_back({file, std::move(store), mhz, powerW > 0 ? powerW : 0, duty});
+    if (exposureOn() && !applyExposure(m_exposureShown, true)) {
+        m_sources.pop_back();
+        applyExposure(m_exposureShown, false);
+        return false;
+    }
+    return true;
+}
+
+void ExposureFeature::clearExposureSources() {
+    m_sources.clear();
+    if (exposureOn())
+        applyExposure(m_exposureShown, false);
+}
+
+void ExposureFeature::AddSource1Click() {
+    QFileDialog files(&m_host.window(), exText("AddSourceTitle", "Add exposure source"));
+    files.setObjectName("AddSourceFiles");
+    files.setFileMode(QFileDialog::ExistingFile);
+    if (!m_host.runDialog(files) || files.selectedFiles().isEmpty())
+        return;
+    const std::string file = files.selectedFiles().first().toStdString();
+    FieldStore probe;
+    std::string error;
+    if (!loadFieldFile(probe, file, error)) {
+        m_host.showMessage(QString::fromStdString(error));
+        return;
+    }
+    const FieldSet& set = probe.e.loaded ? probe.e : probe.h;
+    QDialog dlg(&m_host.window());
+    dlg.setObjectName("AddSourceDialog");
+    dlg.setWindowTitle(exText("AddSourceTitle", "Add exposure source"));
+    auto* frequency = new QLineEdit(&dlg);
+    frequency->setObjectName("SourceFrequencyEd");
+    if (set.meta.frequencyMHz > 0)
+        frequency->setText(QString::fromStdString(formatGeneral(set.meta.frequencyMHz)));
+    auto* power = new QLineEdit(&dlg);
+    power->setObjectName("SourcePowerEd");
+    if (ownPowerOf(set) > 0)
+        power->setText(QString::fromStdString(formatGeneral(ownPowerOf(set))));
+    auto* duty = new QLineEdit("1", &dlg);
+    duty->setObjectName("SourceDutyEd");
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* form = new QFormLayout(&dlg);
+    form->addRow(exText("Frequency", "Frequency, MHz:"), frequency);
+    form->addRow(exText("Power", "Transmitter power (PEP at the feed), W:"), power);
+    form->addRow(exText("Duty", "Duty factor (0 to 1):"), duty);
+    form->addRow(buttons);
+    if (!m_host.runDialog(dlg))
+        return;
+    const std::optional<double> mhz = parseFrequencyMHz(frequency->text().toStdString());
+    const std::optional<double> w = parsePowerW(power->text().toStdString());
+    const std::optional<double> d = parseDuty(duty->text().toStdString());
+    if (!mhz || !d) {
+        m_host.showMessage(
+            QString::fromStdString(!mhz ? exposureFrequencyError(frequency->text().toStdString())
+                                        : "the duty factor \"" + duty->text().toStdString() +
+                                              "\" is not a number above 0 and at most 1"));
+        return;
+    }
+    const double own = ownPowerOf(set);
+    addExposureSource(file, *mhz, w && *w != own ? *w : 0, *d);
 }

@@ -9,36 +9,64 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+struct FieldStore;
 
 class ExposureRule;
 class FeatureHost;
 class PointValueRule;
-struct FieldStore;
 class QAction;
 
 // A choice of the exposure dialog.
 struct ExposureSetup {
     int standard = 0, people = 0, fields = 2; // ExposureStandard, ExposurePeople, Fields
     double mhz = 145;
+    double powerW = 0; // PEP at the feed; 0: the field's own
+    double duty = 1;   // 0 < duty <= 1
+    int amplitude = 0; // 0 the field's own, 1 peak, 2 rms
+    bool farField = false;
 };
 
-// The quotients of a choice on the store's sets: the one place where the dialog's choice
-// becomes a rule (the view's exposure scale and the boundary both take theirs from here).
-// Null, with the message, when the choice does not fit the sets.
-std::shared_ptr<const ExposureRule>
-exposureRuleFor(const FieldStore& store, const ExposureSetup& choice, std::string& error);
+// Another transmitter on the grid of the shown field (File > "Add exposure source..."): its
+// quotient adds to the shown field's.
+struct ExposureExtraSource {
+    std::string file;
+    std::shared_ptr<FieldStore> store;
+    double mhz = 0;
+    double powerW = 0; // 0: the field's own
+    double duty = 1;
+};
 
 class ExposureFeature : public WindowFeature, public DerivedQuantity {
 public:
     explicit ExposureFeature(FeatureHost& host) : m_host(host) {}
 
+    // The quotients of a choice on the store's sets and the other sources: the one place where
+    // the dialog's choice becomes a rule (the view's exposure scale and the boundary both take
+    // theirs from here). No rule, and the message, when the choice does not fit.
+    struct Built {
+        std::shared_ptr<const ExposureRule> rule;
+        std::string error;
+        QString zoneText, conventionText;
+    };
+    Built ruleFor(const ExposureSetup& choice) const;
+
     QAction* Exposure1 = nullptr;
-    ExposureSetup ExposureChoice; // the last choice (the dialog's preset)
+    QAction* AddSource1 = nullptr; // File > "Add exposure source..."
+    ExposureSetup ExposureChoice;  // the last choice (the dialog's preset)
     void Exposure1Click();
     // Switches the exposure scale on; false with a message when the choice does not fit.
     bool setExposure(const ExposureSetup& choice);
     void leaveExposure(); // back to the scale of the radio group
     bool exposureOn() const { return m_exposureRule != nullptr; }
+    // Another source on the shown field's grid: false with a message when it does not fit.
+    bool addExposureSource(const std::string& file, double mhz, double powerW, double duty);
+    void AddSource1Click();
+    const std::vector<ExposureExtraSource>& extraSources() const { return m_sources; }
+    void clearExposureSources();
+    // The zone rule and verdict of the last choice, for the dialog and the readout.
+    QString zoneText() const { return m_zoneText; }
 
     void build() override;
     void languageChanged() override;
@@ -58,6 +86,8 @@ private:
     std::shared_ptr<const PointValueRule> m_exposureRule;
     ExposureSetup m_exposureShown; // the choice the rule was made with
     double m_exposureE = 0, m_exposureH = 0;
+    std::vector<ExposureExtraSource> m_sources;
+    QString m_zoneText, m_conventionText;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
     int m_exposureCacheCut = 0; // the cut of the plane (its CutAxis)

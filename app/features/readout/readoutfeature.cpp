@@ -199,6 +199,13 @@ void ReadoutFeature::refreshReadout() {
                m_host.readoutParts(*p);
     else if (!pointView || !m_pointerOn)
         text = QString::fromStdString(sliceReadout(s, m_maxIndex, readoutWords()));
+    // The numbers of a NEC-2 field are peak values; the exposure levels rms: say which.
+    if (!own && !text.isEmpty() && set.loaded) {
+        if (set.meta.amplitude == AmplitudeConvention::Peak)
+            text += "  (" + uiText("StatusBar", "PeakValues", "peak values") + ")";
+        else if (set.meta.amplitude == AmplitudeConvention::Rms)
+            text += "  (" + uiText("StatusBar", "RmsValues", "rms values") + ")";
+    }
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
     if (m_showPanelAtStart && m_host.window().isVisible()) {
