@@ -3,6 +3,7 @@
 #include "csvtable.h"
 #include "filename.h"
 #include "necreport.h"
+#include "openemsload.h"
 #include "vrdfile.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ FileFormat formatForName(const std::string& name) {
         return FileFormat::Csv;
     if (ext == ".wzk")
         return FileFormat::Wzk;
+    if (ext == ".h5" || ext == ".hdf5")
+        return FileFormat::OpenEms;
     return FileFormat::NecReport;
 }
 
@@ -34,6 +37,17 @@ std::string modelRefusal(const std::string& name) {
 }
 
 bool loadFieldFile(FieldStore& store, const std::string& name, std::string& error) {
+    return loadFieldFile(store, name, {}, error, nullptr);
+}
+
+bool loadFieldFile(FieldStore& store, const std::string& name, const std::string& second,
+                   std::string& error, FieldFileInfo* info) {
+    if (info)
+        *info = {};
+    if (!second.empty() && formatForName(name) != FileFormat::OpenEms) {
+        error = second + ": only openEMS dumps open as two files of one field";
+        return false;
+    }
     if (std::string refusal = modelRefusal(name); !refusal.empty()) {
         error = std::move(refusal);
         return false;
@@ -48,6 +62,17 @@ bool loadFieldFile(FieldStore& store, const std::string& name, std::string& erro
             return importCsvFile(store, name, error);
         case FileFormat::NecReport:
             return importNecReport(store, name, error);
+        case FileFormat::OpenEms: {
+            OpenEmsNotes notes;
+            if (!loadOpenEmsDumps(store, name, second, openEmsOptions(), notes, error))
+                return false;
+            if (info) {
+                info->mhz = notes.mhz;
+                info->amplitudes = notes.scaled ? "peak" : "as dumped";
+                info->note = openEmsCaptionNote(notes);
+            }
+            return true;
+        }
         }
     } catch (const std::bad_alloc&) {
         // The importers parse into new arrays and install only at the end: the store is as it was.

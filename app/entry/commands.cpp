@@ -1,16 +1,19 @@
 #include "commands.h"
 
 #include "boundarycmd.h"
-#include "calculatecmd.h"
 #include "comparecmd.h"
 #include "convertcmd.h"
 #include "drawingmodes.h"
 #include "exportcsvcmd.h"
+#include "exportvtkcmd.h"
 #include "exposurecmd.h"
 #include "infocmd.h"
 #include "modeargs.h"
+#include "numfmt.h"
+#include "openemsload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -59,8 +62,16 @@ int runHelp(const std::vector<std::string>& args) {
         text += std::string("       vireo ") + m.option +
                 (*m.synopsis ? std::string(" ") + m.synopsis : std::string()) + "\n";
     text += "\n"
-            "FILE      a field file to show (.vrd, .csv) or an antenna model (.wzk)\n"
-            "RESULT    the file a calculation writes and that is loaded after it\n"
+            "FILE      a field file to show (.vrd, .csv, an openEMS dump .h5) or an antenna model "
+            "(.wzk)\n"
+            "RESULT    the file a calculation writes and that is loaded after it; after an\n"
+            "          openEMS E dump (.h5), its H dump\n"
+            "--resample STEP     openEMS dumps on a mesh that is not uniform are resampled onto a\n"
+            "          regular grid with this step in metres (default: the finest step of the\n"
+            "          mesh); in every mode\n"
+            "--input-power W     openEMS dumps are scaled to this input power (default 100 W)\n"
+            "          through the port's probe files beside them; without a port, the power\n"
+            "          that the values as dumped stand for; in every mode\n"
             "--        ends the options: every argument after it is a file name\n"
             "\n";
     for (const HeadlessMode& m : headlessModes())
@@ -74,17 +85,19 @@ int runHelp(const std::vector<std::string>& args) {
 
 const std::vector<HeadlessMode>& headlessModes() {
     static const std::vector<HeadlessMode> modes = {
-        {"--info", "FILE", infoHelp, runInfo},
+        {"--info", "FILE [FILE_H]", infoHelp, runInfo},
         {"--convert", "IN OUT.vrd", convertHelp, runConvert},
         {"--export-image", "OUT FILE [options]", drawingExportImageHelp, runDrawingExportImage},
         {"--export-csv", "OUT.csv FILE [options]", exportCsvHelp, runExportCsv},
         {"--export-frames", "DIR FILE --frames N [options]", drawingExportFramesHelp,
          runDrawingExportFrames},
-        {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]", calculateHelp,
-         runCalculate},
+        {"--calculate", "MODEL RESULT.vrd --x A,B,N --y A,B,N --z A,B,N [options]",
+         calculateModeHelp, runCalculateMode},
         {"--exposure", "FILE [FILE_H] --standard S --people P [options]", exposureHelp,
          runExposure},
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
+        {"--export-vtk", "OUT.vti FILE [FILE_H] [--cut z|y|x] [--slice IX,IY,IZ] [options]",
+         exportVtkHelp, runExportVtk},
         {"--boundary", "FILE [FILE_H] [exposure options | --level V --field e|h] [--out SURFACE]",
          boundaryHelp, runBoundary},
         {"--help", "", helpHelp, runHelp},
@@ -125,9 +138,53 @@ std::string noDisplayMessage(const std::string& why) {
     return "vireo: the viewer needs a display (" + why + "); " + list + " work without one";
 }
 
+// The options of openEMS dumps hold for every mode and the window, wherever they stand before a
+// "--": they are taken out here and set for every open that follows.
+bool takeDumpOptions(std::vector<std::string>& args, std::string& error) {
+    OpenEmsOptions& o = openEmsOptions();
+    for (std::size_t i = 0; i < args.size();) {
+        const std::string& a = args[i];
+        if (a == "--")
+            break;
+        std::string name = a, value;
+        bool inline_ = false;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inline_ = true;
+        }
+        if (name != "--resample" && name != "--input-power") {
+            ++i;
+            continue;
+        }
+        if (!inline_) {
+            if (i + 1 >= args.size()) {
+                error = "vireo: " + name + " needs a value";
+                return false;
+            }
+            value = args[i + 1];
+        }
+        double v = 0;
+        if (!parseDouble(value, v) || !(v > 0) || !std::isfinite(v)) {
+            error = "vireo: " + name + " must be a number above 0, not \"" + value + "\"" +
+                    (name == "--resample" ? " (the step in metres)" : " (watts)");
+            return false;
+        }
+        if (name == "--resample")
+            o.resampleStep = v;
+        else
+            o.power = v;
+        args.erase(args.begin() + std::ptrdiff_t(i),
+                   args.begin() + std::ptrdiff_t(i + (inline_ ? 1 : 2)));
+    }
+    return true;
+}
+
 std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::string>& files) {
     files.clear();
-    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    if (std::string error; !takeDumpOptions(args, error))
+        return failWith(error);
     try {
         if (!args.empty())
             if (const HeadlessMode* m = findMode(args[0]))

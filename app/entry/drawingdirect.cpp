@@ -2,6 +2,7 @@
 #include "drawingmodes.h"
 
 #include "application.h"
+#include "calculatecmd.h"
 #include "commands.h"
 #include "exportframescmd.h"
 #include "exportimage.h"
@@ -20,6 +21,14 @@ std::string drawingExportImageHelp() {
 
 std::string drawingExportFramesHelp() {
     return exportFramesHelp();
+}
+
+std::string calculateModeHelp() {
+    return calculateHelp();
+}
+
+int runCalculateMode(const std::vector<std::string>& args) {
+    return runCalculate(args);
 }
 
 int runDrawingExportImage(const std::vector<std::string>& args) {

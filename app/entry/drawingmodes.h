@@ -28,3 +28,18 @@ inline constexpr int kDrawingEntryVersion = 1;
 inline constexpr const char* kDrawingEntrySymbol = "vireoDrawingEntry";
 // The module's file name, looked for beside the program and then in ../lib/vireo/.
 inline constexpr const char* kDrawingModuleName = "vireo-view.so";
+
+// --calculate, which needs Qt's core library (its processes and timers) and nothing else that
+// draws: from the calculation module beside the program, so that the modes that read and write
+// files load no Qt at all.
+std::string calculateModeHelp();
+int runCalculateMode(const std::vector<std::string>& args);
+
+struct CalcEntry {
+    int version;
+    std::string (*help)();
+    int (*run)(const std::vector<std::string>& args);
+};
+inline constexpr int kCalcEntryVersion = 1;
+inline constexpr const char* kCalcEntrySymbol = "vireoCalcEntry";
+inline constexpr const char* kCalcModuleName = "vireo-calc.so";

@@ -256,9 +256,19 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
     out.files = files;
     out.choice = power;
     FieldStore& store = out.store;
-    if (!loadFieldFile(store, files[0], error))
+    FieldFileInfo info;
+    const bool dumpPair = files.size() > 1 && formatForName(files[0]) == FileFormat::OpenEms &&
+                          formatForName(files[1]) == FileFormat::OpenEms;
+    if (!loadFieldFile(store, files[0], dumpPair ? files[1] : std::string(), error, &info))
         return false;
-    if (files.size() > 1) {
+    if (info.amplitudes == "as dumped") {
+        // Spectral densities of the simulation's excitation, not fields at a power: a verdict on
+        // them would mean nothing.
+        error = files[0] + ": the values are as dumped, not fields at an input power (the port's "
+                           "probe files port_ut_N and port_it_N must lie beside the dump)";
+        return false;
+    }
+    if (files.size() > 1 && !dumpPair) {
         FieldStore second;
         if (!loadFieldFile(second, files[1], error))
             return false;
@@ -335,7 +345,10 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
             return false;
         }
         out.mhz = f;
-        out.frequencySource = formatForName(files[0]) == FileFormat::NecReport ? "report" : "file";
+        const FileFormat from = formatForName(files[0]);
+        out.frequencySource = from == FileFormat::NecReport ? "report"
+                              : from == FileFormat::OpenEms ? "dump"
+                                                            : "file";
     }
     const std::optional<ReferenceLevels> L =
         referenceLevels(choice.standard, choice.people, out.mhz);

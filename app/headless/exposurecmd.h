@@ -44,7 +44,7 @@ struct ExposureSourceInput {
     FieldStore store;
     ExposureFields fields = ExposureFields::E;
     double mhz = 0;
-    std::string frequencySource; // "option", "report" or "file"
+    std::string frequencySource; // "option", "report", "file" or "dump"
     ReferenceLevels levels;
     std::optional<ReferenceLevels> local; // ICNIRP 2020 Table 7
     ExposureSourceChoice choice;

@@ -26,7 +26,7 @@ std::string setJson(const FieldSet& s) {
 
 std::string infoHelp() {
     return "          load FILE as File > Open would and print its grid, points and extremes\n"
-           "          as JSON\n";
+           "          as JSON (FILE FILE_H: an openEMS E dump and its H dump)\n";
 }
 
 int runInfo(const std::vector<std::string>& args) {
@@ -34,12 +34,27 @@ int runInfo(const std::vector<std::string>& args) {
     std::string error;
     if (!namesOnly("--info", args, names, error))
         return failWith(error);
-    if (names.size() != 1)
+    // Two files only as an openEMS E dump and its H dump.
+    const bool dumpPair = names.size() == 2 && formatForName(names[0]) == FileFormat::OpenEms &&
+                          formatForName(names[1]) == FileFormat::OpenEms;
+    if (names.size() != 1 && !dumpPair)
         return failWith("vireo --info: expected exactly one FILE (see vireo --help)");
     FieldStore store;
-    if (!loadFieldFile(store, names[0], error))
+    FieldFileInfo info;
+    if (!loadFieldFile(store, names[0], names.size() > 1 ? names[1] : std::string(), error, &info))
         return failWith(error);
-    std::cout << infoJson(names[0], store) << '\n';
+    std::string json = infoJson(names[0], store);
+    // What the file says beyond its points: an openEMS dump's frequency, whether its values
+    // are peak amplitudes at the stated power or as dumped, and whether it was resampled.
+    std::string more;
+    if (info.mhz)
+        more += ", \"frequency_mhz\": " + jsonNumber(*info.mhz);
+    if (!info.amplitudes.empty())
+        more += ", \"amplitudes\": " + jsonString(info.amplitudes);
+    if (!info.note.empty())
+        more += ", \"note\": " + jsonString(info.note);
+    json.insert(json.size() - 1, more);
+    std::cout << json << '\n';
     return 0;
 }
 

@@ -59,7 +59,7 @@ public:
     // --- opening files and calculating ---
     void StartTimerTimer();
     void OpenStartupFile(const QString& name);
-    bool OpenDataFile(const QString& name);
+    bool OpenDataFile(const QString& name, const QString& second = {}); // second: an H dump
     void FileOpen1BeforeExecute(QFileDialog& dialog);
     void FileOpen1Accept(const QString& fileName);
     void FileOpen1Execute(); // the interactive open: dialog, then accept
@@ -160,8 +160,8 @@ public:
     bool ImagePng = false;                       // the last "Save image..." chose the PNG filter
     // The help pages: web or file addresses, or paths from the program's folder.
     QString HelpPageRus, HelpPageEng;
-    // The frequency of the shown field, when it has one, and of the field being loaded.
-    std::optional<double> ShownFieldMHz, NextLoadMHz;
+    std::optional<double> ShownFieldMHz, NextLoadMHz; // of the shown field, of the one loading
+    QString ShownFieldNote, NextLoadNote; // what their loads said ("resampled to 10 mm"), or ""
     // Tests: help pages opened and prepared dialogs run (true: accepted) in place of the desktop.
     std::function<bool(const QUrl& url)> OpenUrl;
     std::function<bool(QDialog& dialog)> ExecDialog;

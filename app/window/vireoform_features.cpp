@@ -11,6 +11,7 @@
 #include "exportfeature.h"
 #include "exposurefeature.h"
 #include "helpfeature.h"
+#include "openemsfeature.h"
 #include "plotimagefeature.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
@@ -25,6 +26,7 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<ReadoutFeature>(h));
     m_features.push_back(std::make_unique<CutFeature>(h));
     m_features.push_back(std::make_unique<ExportFeature>(h));
+    m_features.push_back(std::make_unique<OpenEmsFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<DbRangeFeature>(h));
     auto exposure = std::make_unique<ExposureFeature>(h);

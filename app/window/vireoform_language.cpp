@@ -152,9 +152,11 @@ void TVireoForm::BuildLanguageMenu() {
 
 void TVireoForm::showCaption(bool fileNamed) {
     m_fileCaption = fileNamed;
-    setWindowTitle(fileNamed
-                       ? uiText("Caption", "NearField", "Near field") + "  " + RememberedFileName
-                       : LanguageCaption);
+    // What the load said of the field goes with its name ("resampled to 10 mm").
+    const QString note = ShownFieldNote.isEmpty() ? QString() : "  (" + ShownFieldNote + ")";
+    setWindowTitle(fileNamed ? uiText("Caption", "NearField", "Near field") + "  " +
+                                   RememberedFileName + note
+                             : LanguageCaption);
 }
 
 void TVireoForm::N11Click(QAction* item) {

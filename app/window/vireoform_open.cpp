@@ -29,6 +29,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -73,12 +74,16 @@ void TVireoForm::OpenStartupFile(const QString& name) {
         OpenDataFile(name);
         return;
     }
-    if (OpenDataFile(name))
+    // After an openEMS E dump the second argument is its H dump, not a calculation's result.
+    QString second;
+    if (f == FileFormat::OpenEms && formatForName(ResultFileName.toStdString()) == f)
+        second = std::exchange(ResultFileName, QString());
+    if (OpenDataFile(name, second))
         forEachFeature([&name](WindowFeature& g) { g.fileOpened(name); });
     showCaption(true);
 }
 
-bool TVireoForm::OpenDataFile(const QString& name) {
+bool TVireoForm::OpenDataFile(const QString& name, const QString& second) {
     const std::string file = nameBytes(name);
     const FileFormat f = formatForName(file);
     if (f == FileFormat::Vrd) {
@@ -89,9 +94,14 @@ bool TVireoForm::OpenDataFile(const QString& name) {
     if (f == FileFormat::Wzk || isNecDeck(file))
         return OpenModelFile(name);
     std::string error;
-    const bool ok = loadFieldFile(fieldStore(), file, error);
+    FieldFileInfo info;
+    const bool ok = loadFieldFile(fieldStore(), file, nameBytes(second), error, &info);
     if (ok && f == FileFormat::NecReport)
         NextLoadMHz = reportFileMHz(file);
+    if (ok && f == FileFormat::OpenEms) {
+        NextLoadMHz = info.mhz;
+        NextLoadNote = QString::fromStdString(info.note);
+    }
     if (ok)
         afterLoad();
     else
@@ -115,6 +125,7 @@ bool TVireoForm::LoadDataFile(const QString& name) {
 void TVireoForm::afterLoad(bool showPower) {
     ShownFieldMHz = NextLoadMHz;
     NextLoadMHz.reset();
+    ShownFieldNote = std::exchange(NextLoadNote, QString());
     forEachFeature([](WindowFeature& f) { f.fieldLoaded(); });
     FieldStore& s = fieldStore();
     double shown = 0;

@@ -48,6 +48,10 @@ std::optional<double> WindowHost::fieldMHz() const {
     return m_w.ShownFieldMHz;
 }
 
+QString WindowHost::fieldNote() const {
+    return m_w.ShownFieldNote;
+}
+
 QString WindowHost::lastFileName() const {
     return m_w.RememberedFileName;
 }

@@ -15,6 +15,7 @@ public:
     bool closed() const override;
     ShownQuantity& quantity() override { return m_quantity; }
     std::optional<double> fieldMHz() const override;
+    QString fieldNote() const override;
     QString lastFileName() const override;
 
     QMenu* menu(WindowMenu m) override;

@@ -225,6 +225,51 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
         << r.feature.zoneText().toStdString();
 }
 
+// A 2 x 1 x 5 tower, z = 0 .. 2 m, Q at x = -1: 0.5, 1.5, 1.0, 0.4, 9 by level, at x = 1: 0.1.
+// Averaged over a person from 0 to 1.8 m every level shows (0.5 + 1.5 + 1 + 0.4) / 4 = 85 %.
+TEST(ExposureFeature, TheBodyAverageIsShownOnEveryLevel) {
+    Rig r;
+    FieldStore s;
+    GridSpec g;
+    g.xStart = -1;
+    g.xStop = 1;
+    g.nx = 2;
+    g.ny = 1;
+    g.nz = 5;
+    g.zStop = 2;
+    const double q[5] = {0.5, 1.5, 1.0, 0.4, 9};
+    s.e.grid = g;
+    s.e.points = PointArray(10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const double m = kLevelE * std::sqrt(i % 2 ? 0.1 : q[i / 2]);
+        s.e.points[i] = FieldPoint{
+            .x = i % 2 ? 1.0 : -1.0, .z = 0.5 * double(i / 2), .ampX = m, .magnitude = m};
+    }
+    s.e.loaded = s.anyLoaded = true;
+    s.power = 100;
+    const std::string file = (appTempDir("exposure-feature-body") / "tower.vrd").string();
+    ASSERT_EQ(saveVrdFile(s, file).status, SaveStatus::Saved);
+    std::string error;
+    ASSERT_TRUE(loadVrdFile(r.host.store(), file, error)) << error;
+    ExposureSetup c = icnirp2020Public(int(ExposureFields::E));
+    c.body = true;
+    c.bodyZ0 = 0;
+    c.bodyHeight = 1.8;
+    ASSERT_TRUE(r.feature.setExposure(c));
+    const FieldSet& set = r.host.store().e;
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(r.host.engine()->ValueRule->valueAt(set.points[i]), i % 2 ? 10 : 85, 1e-9) << i;
+    const QString slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("averaged over a person's height, z 0 .. 1.8 m (4 levels)"))
+        << slice.toStdString();
+    EXPECT_TRUE(slice.contains("Largest Q(E) = 85 %")) << slice.toStdString();
+    // Two levels only: refused with a message, nothing changed.
+    c.bodyHeight = 0.6;
+    EXPECT_FALSE(r.feature.setExposure(c));
+    ASSERT_FALSE(r.host.messages.isEmpty());
+    EXPECT_TRUE(r.host.messages.back().contains("at least three"));
+}
+
 TEST(ExposureFeature, SettingsSection) {
     Rig r;
     TIniFile ini = TIniFile::fromText("[Other]\nA=1\n");

@@ -135,6 +135,12 @@ void ExposureFeature::Exposure1Click() {
          exText("PeakItem", "Peak values"), exText("RmsItem", "Rms values")});
     auto* farField = new QCheckBox(exText("FarField", "The points lie in the far field"), &dlg);
     farField->setObjectName("FarFieldCB");
+    auto* body = new QCheckBox(exText("Body", "Averaged over a person's height"), &dlg);
+    body->setObjectName("BodyCB");
+    auto* bodyZ0 = new QLineEdit(&dlg);
+    bodyZ0->setObjectName("BodyZ0Ed");
+    auto* bodyHeight = new QLineEdit(&dlg);
+    bodyHeight->setObjectName("BodyHeightEd");
     auto* zone = new QLabel(&dlg);
     zone->setObjectName("ZoneLb");
     zone->setWordWrap(true);
@@ -161,6 +167,13 @@ void ExposureFeature::Exposure1Click() {
     duty->setText(QString::fromStdString(formatGeneral(preset.duty)));
     amplitude->setCurrentIndex(std::clamp(preset.amplitude, 0, 2));
     farField->setChecked(preset.farField);
+    body->setChecked(preset.body);
+    bodyZ0->setText(QString::fromStdString(formatGeneral(preset.bodyZ0)));
+    bodyHeight->setText(QString::fromStdString(formatGeneral(preset.bodyHeight)));
+    // A person's height spans several levels: only a grid of several Z levels has them.
+    body->setEnabled(s.anyLoaded && s.currentSet().grid.nz >= 3);
+    if (!body->isEnabled())
+        body->setChecked(false);
     source->setText(ShownFieldMHz ? exText("FromField", "The frequency of the shown field.")
                                   : exText("FromUser", "The field has no frequency: give it."));
 
@@ -194,6 +207,14 @@ void ExposureFeature::Exposure1Click() {
         else if (badDuty)
             more = "the duty factor \"" + duty->text().toStdString() +
                    "\" is not a number above 0 and at most 1";
+        double z0 = 0, height = 0;
+        const bool badBody =
+            body->isChecked() &&
+            !parseBodySpan((bodyZ0->text() + "," + bodyHeight->text()).toStdString(), z0, height);
+        bodyHeight->setStyleSheet(badBody ? "background-color: #ff9090;" : "");
+        if (more.empty() && badBody)
+            more = "the person's height \"" + bodyHeight->text().toStdString() + "\" (from z = \"" +
+                   bodyZ0->text().toStdString() + "\") is not a positive number of metres";
         const std::string all = error.empty() ? more : error;
         if (error.empty()) {
             const ExposureZone z = exposureZone(ExposureStandard(standard->currentIndex()),
@@ -213,6 +234,9 @@ void ExposureFeature::Exposure1Click() {
     connect(power, &QLineEdit::textChanged, &dlg, check);
     connect(duty, &QLineEdit::textChanged, &dlg, check);
     connect(farField, &QCheckBox::toggled, &dlg, check);
+    connect(body, &QCheckBox::toggled, &dlg, check);
+    connect(bodyZ0, &QLineEdit::textChanged, &dlg, check);
+    connect(bodyHeight, &QLineEdit::textChanged, &dlg, check);
     for (QComboBox* c : {standard, people, fields, amplitude})
         connect(c, &QComboBox::currentIndexChanged, &dlg, check);
     check();
@@ -227,6 +251,9 @@ void ExposureFeature::Exposure1Click() {
     form->addRow(exText("Duty", "Duty factor (0 to 1):"), duty);
     form->addRow(exText("Amplitude", "Amplitudes:"), amplitude);
     form->addRow(QString(), farField);
+    form->addRow(QString(), body);
+    form->addRow(exText("BodyZ0", "Standing at z, m:"), bodyZ0);
+    form->addRow(exText("BodyHeight", "Height, m:"), bodyHeight);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);
     layout->addWidget(zone);
@@ -247,6 +274,10 @@ void ExposureFeature::Exposure1Click() {
     choice.duty = *parseDuty(duty->text().toStdString());
     choice.amplitude = amplitude->currentIndex();
     choice.farField = farField->isChecked();
+    choice.body = body->isChecked();
+    if (choice.body)
+        parseBodySpan((bodyZ0->text() + "," + bodyHeight->text()).toStdString(), choice.bodyZ0,
+                      choice.bodyHeight);
     setExposure(choice);
 }
 
@@ -332,7 +363,24 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         if (rules.find(z.rule) == std::string::npos)
             rules += "; " + z.rule;
     }
-    out.rule = std::make_shared<ExposureRule>(std::move(terms));
+    auto rule = std::make_shared<ExposureRule>(std::move(terms));
+    QString bodyText;
+    if (choice.body) {
+        BodyAverage b;
+        const std::string why = bodyAverage(*rule, shownGrid, choice.bodyZ0, choice.bodyHeight, b);
+        if (!why.empty()) {
+            out.error = why;
+            return out;
+        }
+        rule->showColumnAverage(std::move(b.q),
+                                std::size_t(shownGrid.nx) * std::size_t(shownGrid.ny));
+        bodyText =
+            exText("BodyShown", "averaged over a person's height, z %1 .. %2 m (%3 levels)")
+                .arg(QString::fromStdString(formatGeneral(choice.bodyZ0)),
+                     QString::fromStdString(formatGeneral(choice.bodyZ0 + choice.bodyHeight)),
+                     QString::number(b.levels));
+    }
+    out.rule = rule;
     out.zoneText = (complete ? QString() : exText("Incomplete", "Incomplete: ")) +
                    QString::fromStdString(rules);
     const ExposureScale& shownScale = e ? es : hs;
@@ -346,6 +394,8 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         out.conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) +
                               " W" +
                               (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
+    if (!bodyText.isEmpty())
+        out.conventionText += "; " + bodyText;
     return out;
 }
 

@@ -26,6 +26,10 @@ struct ExposureSetup {
     double duty = 1;   // 0 < duty <= 1
     int amplitude = 0; // 0 the field's own, 1 peak, 2 rms
     bool farField = false;
+    // The whole-body average over a person standing at bodyZ0, bodyHeight tall (a 3-D grid):
+    // every level shows the averaged map.
+    bool body = false;
+    double bodyZ0 = 0, bodyHeight = 1.8;
 };
 
 // Another transmitter on the grid of the shown field (File > "Add exposure source..."): its

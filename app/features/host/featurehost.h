@@ -56,6 +56,8 @@ public:
     virtual ShownQuantity& quantity() = 0;
     // The frequency of the shown field, MHz, when it has one (a NEC report's, a deck's run).
     virtual std::optional<double> fieldMHz() const = 0;
+    // What the load said of the shown field beyond its points ("resampled to 10 mm"), or empty.
+    virtual QString fieldNote() const { return {}; }
     // The file opened last, whose folder file dialogs start in.
     virtual QString lastFileName() const = 0;
 

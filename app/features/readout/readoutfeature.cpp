@@ -206,6 +206,8 @@ void ReadoutFeature::refreshReadout() {
         else if (set.meta.amplitude == AmplitudeConvention::Rms)
             text += "  (" + uiText("StatusBar", "RmsValues", "rms values") + ")";
     }
+    if (const QString note = m_host.fieldNote(); !note.isEmpty() && !text.isEmpty())
+        text += "  (" + note + ")";
     if (ReadoutLb->text() != text)
         ReadoutLb->setText(text);
     if (m_showPanelAtStart && m_host.window().isVisible()) {
