@@ -107,6 +107,10 @@ TEST(ExposureFeature, ScaleInPercentOfTheLevelAndItsReadout) {
     EXPECT_TRUE(slice.contains("over 100 %: 1 points, x -1 .. -1 m, y 1 .. 1 m"))
         << slice.toStdString();
     EXPECT_TRUE(slice.contains("145 MHz")) << slice.toStdString();
+    // ICNIRP 2020's local level at 145 MHz, 62 V/m: the 2 × 27.7 V/m point is (55.4 / 62)².
+    EXPECT_TRUE(slice.contains("local levels (Table 7): largest Q = 79.84 % at x = -1 m, y = 1 m, "
+                               "z = 0 m, 0 points over 100 %"))
+        << slice.toStdString();
     const QString point = r.feature.readoutOf(&set.points[0]).value_or("none");
     EXPECT_TRUE(point.contains("Q(E) = 25 % of the reference level")) << point.toStdString();
     EXPECT_TRUE(r.host.messages.isEmpty());
@@ -212,6 +216,10 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
         << (r.host.messages.isEmpty() ? "" : r.host.messages.back().toStdString());
     EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 50);
     EXPECT_EQ(r.feature.extraSources().size(), 1u);
+    slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("the sources at the largest total: 400 % + 400 %"))
+        << slice.toStdString();
+    EXPECT_TRUE(slice.contains("largest Q = 159.7 %")) << slice.toStdString(); // twice 79.84
     // A source on another grid is refused with a message.
     const std::string far = (dir / "other.vrd").string();
     writeVrd(far, 3, 1, 1);

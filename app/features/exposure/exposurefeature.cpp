@@ -320,6 +320,7 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
     // different grids do not share indices: only the assessed one is given.
     const bool shared = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
     std::vector<ExposureTerm> terms;
+    std::vector<double> termMHz{choice.mhz};
     terms.push_back({e || shared ? s.e.points.span() : std::span<const FieldPoint>{},
                      h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h,
                      es.factor, hs.factor, e, h});
@@ -357,11 +358,54 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         terms.push_back({o.e.loaded ? o.e.points.span() : std::span<const FieldPoint>{},
                          oboth || o.h.loaded ? o.h.points.span() : std::span<const FieldPoint>{},
                          OL->e, OL->h, oe.factor, oh.factor, o.e.loaded, o.h.loaded});
+        termMHz.push_back(x.mhz);
         const ExposureZone z = exposureZone(ExposureStandard(choice.standard), x.mhz, o.e.loaded,
                                             o.h.loaded, choice.farField);
         complete = complete && z.complete;
         if (rules.find(z.rule) == std::string::npos)
             rules += "; " + z.rule;
+    }
+    // ICNIRP 2020's local levels (Table 7) at the peak point, over the whole field, and each
+    // source's share where the total is largest.
+    m_wholeText.clear();
+    auto g4 = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
+    if (hasLocalLevels(ExposureStandard(choice.standard))) {
+        std::vector<ExposureTerm> local = terms;
+        for (std::size_t i = 0; i < local.size(); ++i)
+            if (const auto LL = localReferenceLevels(ExposurePeople(choice.people), termMHz[i])) {
+                local[i].eLevel = LL->e;
+                local[i].hLevel = LL->h;
+            }
+        const ExposureRule localRule(std::move(local));
+        std::size_t at = 0;
+        int64_t over = 0;
+        double top = 0;
+        for (std::size_t k = 0; k < localRule.size(); ++k) {
+            const double q = localRule.quotientAt(k);
+            if (q > top) {
+                top = q;
+                at = k;
+            }
+            over += q > 1;
+        }
+        const FieldPoint& p =
+            (e ? s.e : s.h).points[std::min(at, (e ? s.e : s.h).points.size() - 1)];
+        m_wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
+                                      "%3 m, z = %4 m, %5 points over 100 %")
+                          .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
+    }
+    if (terms.size() > 1) {
+        const ExposureRule all(terms);
+        std::size_t at = 0;
+        for (std::size_t k = 1; k < all.size(); ++k)
+            if (all.quotientAt(k) > all.quotientAt(at))
+                at = k;
+        QStringList shares;
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            shares << g4(100 * all.termQuotientAt(i, at)) + " %";
+        m_wholeText +=
+            (m_wholeText.isEmpty() ? QString() : QString("; ")) +
+            exText("Shares", "the sources at the largest total: %1").arg(shares.join(" + "));
     }
     auto rule = std::make_shared<ExposureRule>(std::move(terms));
     QString bodyText;
@@ -541,6 +585,8 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
     }
     if (over == 0)
         text += ";  " + exText("NoneOver", "no point over 100 %");
+    if (!m_wholeText.isEmpty())
+        text += ";  " + m_wholeText;
     text += "  (" + standard + ")";
     m_exposureCacheOf = set.points.data();
     m_exposureCacheAt = s.currentOffset;

@@ -91,7 +91,7 @@ private:
     ExposureSetup m_exposureShown; // the choice the rule was made with
     double m_exposureE = 0, m_exposureH = 0;
     std::vector<ExposureExtraSource> m_sources;
-    QString m_zoneText, m_conventionText;
+    QString m_zoneText, m_conventionText, m_wholeText;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
     int m_exposureCacheCut = 0; // the cut of the plane (its CutAxis)
