@@ -367,7 +367,7 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
     }
     // ICNIRP 2020's local levels (Table 7) at the peak point, over the whole field, and each
     // source's share where the total is largest.
-    m_wholeText.clear();
+    out.wholeText.clear();
     auto g4 = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
     if (hasLocalLevels(ExposureStandard(choice.standard))) {
         std::vector<ExposureTerm> local = terms;
@@ -390,9 +390,9 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         }
         const FieldPoint& p =
             (e ? s.e : s.h).points[std::min(at, (e ? s.e : s.h).points.size() - 1)];
-        m_wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
-                                      "%3 m, z = %4 m, %5 points over 100 %")
-                          .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
+        out.wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
+                                        "%3 m, z = %4 m, %5 points over 100 %")
+                            .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
     }
     if (terms.size() > 1) {
         const ExposureRule all(terms);
@@ -403,8 +403,8 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         QStringList shares;
         for (std::size_t i = 0; i < terms.size(); ++i)
             shares << g4(100 * all.termQuotientAt(i, at)) + " %";
-        m_wholeText +=
-            (m_wholeText.isEmpty() ? QString() : QString("; ")) +
+        out.wholeText +=
+            (out.wholeText.isEmpty() ? QString() : QString("; ")) +
             exText("Shares", "the sources at the largest total: %1").arg(shares.join(" + "));
     }
     auto rule = std::make_shared<ExposureRule>(std::move(terms));
@@ -459,6 +459,7 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     std::shared_ptr<const ExposureRule> rule = built.rule;
     m_zoneText = built.zoneText;
     m_conventionText = built.conventionText;
+    m_wholeText = built.wholeText;
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         m_host.fieldChoice().setItemIndex(1);

@@ -52,7 +52,7 @@ public:
     struct Built {
         std::shared_ptr<const ExposureRule> rule;
         std::string error;
-        QString zoneText, conventionText;
+        QString zoneText, conventionText, wholeText;
     };
     Built ruleFor(const ExposureSetup& choice) const;
 
