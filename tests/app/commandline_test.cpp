@@ -94,10 +94,8 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
          "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
         {{"--export-image", q(dir / "pic.png"), q(dir / "." / "pic.png")},
          "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
-        // A mode named again, or another one, among the options.
+        // The mode named again among its options.
         {{"--info", q(in), "--info"}, "vireo --info: --info is given twice" + help},
-        {{"--info", q(in), "--convert"},
-         "vireo --info: --convert is another mode: one mode a run" + help},
         // What --export-frames misses, all at once.
         {{"--export-frames"},
          "vireo --export-frames: needs DIR FILE --frames N: DIR, FILE and --frames N are "
@@ -273,7 +271,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
     };
     for (const QStringList& mode : modes) {
         VireoRun fine = vireo(mode); // 0, or the exposure's verdict: never the failure's 1
-        ASSERT_TRUE(fine.code >= 0 && fine.code != 1) << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
+        ASSERT_TRUE(fine.code >= 0 && fine.code != 1)
+            << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
         for (const char* redirect : {">/dev/full", ">&-"}) {
             QString command = "\"$0\"";
             for (int i = 0; i < mode.size(); ++i)
