@@ -245,8 +245,8 @@ TEST(ExportVtk, ParaViewReadsTheSameValues) {
                              "e = d.GetPointData().GetArray('E_imag')\n"
                              "print('E_imag', 62, repr(e.GetComponent(62, 2)))\n";
     QProcess p;
-    p.start(pvpython, {QString::fromStdString(script.string()),
-                       QString::fromStdString(out.string())});
+    p.start(pvpython,
+            {QString::fromStdString(script.string()), QString::fromStdString(out.string())});
     ASSERT_TRUE(p.waitForFinished(120000));
     const std::string text = p.readAllStandardOutput().toStdString();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
