@@ -1,6 +1,7 @@
 #include "wires.h"
 
 #include "geometry.h"
+#include "grid.h"
 #include "vrdraw.h"
 
 #include <algorithm>
@@ -86,6 +87,23 @@ DrawList wiresGeometry(const TVRDRAW& e, std::span<const WireLine> wires) {
         vertex(lines, f.sceneX(w.x1), f.sceneY(w.y1), height(w.z1));
         vertex(lines, f.sceneX(w.x2), f.sceneY(w.y2), height(w.z2));
     }
+    if (!inPlane.empty() && e.ZSlice >= 0) {
+        // Where a wire passes through the shown plane: a small square in the wires' colour.
+        const double at = axisCoord(e.ZStart, e.ZStop, e.NZ, std::min(e.ZSlice, e.NZ - 1));
+        const std::vector<PlaneCrossing> crossings = planeCrossings(wires, at);
+        if (!crossings.empty()) {
+            d.op(DrawOp::PolygonFill);
+            Primitive& marks = d.prim(PrimKind::Quads);
+            const double r = 0.012, h = height(at);
+            for (const PlaneCrossing& c : crossings) {
+                const double cx = f.sceneX(c.u), cy = f.sceneY(c.v);
+                vertex(marks, cx - r, cy - r, h);
+                vertex(marks, cx + r, cy - r, h);
+                vertex(marks, cx + r, cy + r, h);
+                vertex(marks, cx - r, cy + r, h);
+            }
+        }
+    }
     const auto feed =
         std::find_if(wires.begin(), wires.end(), [](const WireLine& w) { return w.feed; });
     if (feed != wires.end()) {
@@ -108,6 +126,20 @@ DrawList wiresGeometry(const TVRDRAW& e, std::span<const WireLine> wires) {
     }
     d.lineWidth(1);
     return d;
+}
+
+std::vector<PlaneCrossing> planeCrossings(std::span<const WireLine> wires, double at) {
+    std::vector<PlaneCrossing> out;
+    for (const WireLine& w : wires) {
+        const double a = w.z1 - at, b = w.z2 - at;
+        // A wire that lies in the plane is drawn whole there; one that only touches it with an
+        // end crosses it at that end.
+        if (!(a * b <= 0) || a == b)
+            continue;
+        const double t = a / (a - b);
+        out.push_back({w.x1 + t * (w.x2 - w.x1), w.y1 + t * (w.y2 - w.y1)});
+    }
+    return out;
 }
 
 std::optional<double> nearestWireDistance(std::span<const WireLine> wires, double x, double y,

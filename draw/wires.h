@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 class TVRDRAW;
 
@@ -35,6 +36,13 @@ inline constexpr ColorValue kFeedColor = 0xFF00FF; // magenta
 // The list: every wire as a line, the feed segment thicker in the feed colour with a square
 // mark at its middle.
 DrawList wiresGeometry(const TVRDRAW& e, std::span<const WireLine> wires);
+
+// Where the wires pass through the plane z = `at` (a vertical cut gives the wires in the
+// plane's axes, the coordinate across it as z): the (x, y) of each crossing.
+struct PlaneCrossing {
+    double u = 0, v = 0;
+};
+std::vector<PlaneCrossing> planeCrossings(std::span<const WireLine> wires, double at);
 
 // Distance from (x, y, z) to the nearest point of any wire, metres; none without wires.
 std::optional<double> nearestWireDistance(std::span<const WireLine> wires, double x, double y,

@@ -275,7 +275,19 @@ double ExposureRule::termQuotientAt(std::size_t term, std::size_t index, bool* f
     return std::max(qe, qh);
 }
 
+void ExposureRule::showColumnAverage(std::vector<double> q, std::size_t plane) {
+    if (plane == 0 || q.size() != plane)
+        return;
+    m_average = std::move(q);
+    m_averagePlane = plane;
+}
+
 double ExposureRule::quotientAt(std::size_t index, bool* fromH) const {
+    if (!m_average.empty()) {
+        if (fromH && !m_terms.empty())
+            termQuotientAt(0, index, fromH);
+        return index < size() ? m_average[index % m_averagePlane] : 0;
+    }
     double sum = 0, largest = -1;
     for (std::size_t i = 0; i < m_terms.size(); ++i) {
         bool h = false;

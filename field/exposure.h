@@ -92,8 +92,16 @@ public:
     std::size_t size() const;
     const std::vector<ExposureTerm>& terms() const { return m_terms; }
 
+    // From now on every point of a column (the same x, y) gives the column's averaged quotient
+    // `q` (nx × ny values, X fastest: a body average, exposuresetup.h), whatever its height.
+    // The terms' own quotients stay point by point.
+    void showColumnAverage(std::vector<double> q, std::size_t plane);
+    bool showsColumnAverage() const { return !m_average.empty(); }
+
 private:
     std::vector<ExposureTerm> m_terms;
+    std::vector<double> m_average;
+    std::size_t m_averagePlane = 0;
 };
 
 // The exposure of one Z plane of nx × ny points: the largest Q and where it lies (the first

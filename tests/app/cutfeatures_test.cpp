@@ -1,6 +1,8 @@
 // What follows the cut beyond the views: the exposure's status answer and 100 % line over a
 // vertical plane, the readout's point, the exports, and --cut of every headless mode.
 #include "apptest.h"
+#include "comparefeature.h"
+#include "componentsfeature.h"
 #include "contour.h"
 #include "csvexport.h"
 #include "cutfeature.h"
@@ -182,7 +184,8 @@ TEST(CutFeatures, ReadoutAndClickInAVerticalPlane) {
     EXPECT_EQ(s.currentPoints().data(), s.e.points.data() + 1);
 }
 
-// The wires in a vertical plane: projected onto it, a wire up Z runs up the plane.
+// The wires in a vertical plane: projected onto it, a wire up Z runs up the plane; where one
+// passes through the plane it is marked.
 TEST(CutFeatures, WiresLieInThePlanesAxes) {
     TVRDRAW e;
     GridSpec g;
@@ -202,6 +205,62 @@ TEST(CutFeatures, WiresLieInThePlanesAxes) {
     EXPECT_FLOAT_EQ(l.xyz[1], -0.5f);
     EXPECT_FLOAT_EQ(l.xyz[3], 0.25f);
     EXPECT_FLOAT_EQ(l.xyz[4], 0.5f);
+    EXPECT_TRUE(d.primsOf(PrimKind::Quads).empty()); // no plane chosen yet: nothing crosses
+
+    // A wire across Y at x 0, z 1 passes through the plane y = 0 (Y index 2): a mark there,
+    // at scene (0, 0); the mast beside the plane (y 0.25) does not.
+    e.ZSlice = 2;
+    const WireLine wires[] = {mast, {0, -1, 1, 0, 1, 1, false}};
+    const DrawList c = wiresGeometry(e, wires);
+    const auto marks = c.primsOf(PrimKind::Quads);
+    ASSERT_EQ(marks.size(), 1u);
+    ASSERT_EQ(marks.front()->vertexCount(), 4u);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[0], -0.012f);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[1], -0.012f);
+    EXPECT_FLOAT_EQ(marks.front()->xyz[6], 0.012f);
+    // The crossings by hand: an end on the plane counts, a wire in the plane does not.
+    const WireLine touching[] = {{1, 2, 1, 3, 4, 3, false}, {0, 0, 1, 5, 5, 1, false}};
+    const std::vector<PlaneCrossing> x = planeCrossings(touching, 1.0);
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_DOUBLE_EQ(x[0].u, 1);
+    EXPECT_DOUBLE_EQ(x[0].v, 2);
+}
+
+// A comparison and a component in a vertical plane: each point of the plane pairs with its own
+// record. B is A times (1 + ix), so across the Y–Z plane through X index 2 the difference is
+// 20 log10(1 / 3) = -9.54 dB everywhere; |X| is the magnitude of this field (its only part).
+TEST(CutFeatures, ComparisonAndComponentReadThePlanesOwnRecords) {
+    const auto dir = appTempDir("cut-compare");
+    const std::string a = (dir / "a.vrd").string(), b = (dir / "b.vrd").string();
+    FieldStore fa = verticalExposureField();
+    ASSERT_EQ(saveVrdFile(fa, a).status, SaveStatus::Saved);
+    FieldStore fb = verticalExposureField();
+    for (FieldPoint& p : fb.e.points.span())
+        p.magnitude *= 2 + p.x; // x = ix - 1
+    fb.e.max *= 3;
+    ASSERT_EQ(saveVrdFile(fb, b).status, SaveStatus::Saved);
+    auto w = openWindow();
+    ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
+    w->feature<CutFeature>()->CutItems[2]->trigger();
+    w->XSliceTB->setValue(2);
+    ASSERT_TRUE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)))
+        << w->LastMessage.toStdString();
+    const FieldStore& s = fieldStore();
+    const PointValueRule* rule = w->Engine->ValueRule;
+    ASSERT_NE(rule, nullptr);
+    int seen = 0;
+    forEachPlanePoint(s.currentPoints(), s.plane(), [&](int32_t, int32_t, const FieldPoint& p) {
+        EXPECT_NEAR(rule->valueAt(p), 20 * std::log10(1.0 / 3), 1e-9);
+        ++seen;
+    });
+    EXPECT_EQ(seen, 9);
+    w->feature<CompareFeature>()->CompareOff1Click();
+    w->feature<ComponentsFeature>()->CompX1->trigger();
+    rule = w->Engine->ValueRule;
+    ASSERT_NE(rule, nullptr);
+    forEachPlanePoint(s.currentPoints(), s.plane(), [&](int32_t r, int32_t, const FieldPoint& p) {
+        EXPECT_DOUBLE_EQ(rule->valueAt(p), 0.1 * 27.7 * (0.5 + 0.5 * r));
+    });
 }
 
 // The window's exports follow the cut: the profile up Z and the whole vertical plane.

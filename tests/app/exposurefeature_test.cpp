@@ -107,6 +107,10 @@ TEST(ExposureFeature, ScaleInPercentOfTheLevelAndItsReadout) {
     EXPECT_TRUE(slice.contains("over 100 %: 1 points, x -1 .. -1 m, y 1 .. 1 m"))
         << slice.toStdString();
     EXPECT_TRUE(slice.contains("145 MHz")) << slice.toStdString();
+    // ICNIRP 2020's local level at 145 MHz, 62 V/m: the 2 × 27.7 V/m point is (55.4 / 62)².
+    EXPECT_TRUE(slice.contains("local levels (Table 7): largest Q = 79.84 % at x = -1 m, y = 1 m, "
+                               "z = 0 m, 0 points over 100 %"))
+        << slice.toStdString();
     const QString point = r.feature.readoutOf(&set.points[0]).value_or("none");
     EXPECT_TRUE(point.contains("Q(E) = 25 % of the reference level")) << point.toStdString();
     EXPECT_TRUE(r.host.messages.isEmpty());
@@ -212,6 +216,10 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
         << (r.host.messages.isEmpty() ? "" : r.host.messages.back().toStdString());
     EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 50);
     EXPECT_EQ(r.feature.extraSources().size(), 1u);
+    slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("the sources at the largest total: 400 % + 400 %"))
+        << slice.toStdString();
+    EXPECT_TRUE(slice.contains("largest Q = 159.7 %")) << slice.toStdString(); // twice 79.84
     // A source on another grid is refused with a message.
     const std::string far = (dir / "other.vrd").string();
     writeVrd(far, 3, 1, 1);
@@ -223,6 +231,51 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
     // E alone at 145 MHz: the zone rule says the assessment is incomplete.
     EXPECT_TRUE(r.feature.zoneText().startsWith("Incomplete"))
         << r.feature.zoneText().toStdString();
+}
+
+// A 2 x 1 x 5 tower, z = 0 .. 2 m, Q at x = -1: 0.5, 1.5, 1.0, 0.4, 9 by level, at x = 1: 0.1.
+// Averaged over a person from 0 to 1.8 m every level shows (0.5 + 1.5 + 1 + 0.4) / 4 = 85 %.
+TEST(ExposureFeature, TheBodyAverageIsShownOnEveryLevel) {
+    Rig r;
+    FieldStore s;
+    GridSpec g;
+    g.xStart = -1;
+    g.xStop = 1;
+    g.nx = 2;
+    g.ny = 1;
+    g.nz = 5;
+    g.zStop = 2;
+    const double q[5] = {0.5, 1.5, 1.0, 0.4, 9};
+    s.e.grid = g;
+    s.e.points = PointArray(10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const double m = kLevelE * std::sqrt(i % 2 ? 0.1 : q[i / 2]);
+        s.e.points[i] = FieldPoint{
+            .x = i % 2 ? 1.0 : -1.0, .z = 0.5 * double(i / 2), .ampX = m, .magnitude = m};
+    }
+    s.e.loaded = s.anyLoaded = true;
+    s.power = 100;
+    const std::string file = (appTempDir("exposure-feature-body") / "tower.vrd").string();
+    ASSERT_EQ(saveVrdFile(s, file).status, SaveStatus::Saved);
+    std::string error;
+    ASSERT_TRUE(loadVrdFile(r.host.store(), file, error)) << error;
+    ExposureSetup c = icnirp2020Public(int(ExposureFields::E));
+    c.body = true;
+    c.bodyZ0 = 0;
+    c.bodyHeight = 1.8;
+    ASSERT_TRUE(r.feature.setExposure(c));
+    const FieldSet& set = r.host.store().e;
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR(r.host.engine()->ValueRule->valueAt(set.points[i]), i % 2 ? 10 : 85, 1e-9) << i;
+    const QString slice = r.feature.readoutOf(nullptr).value_or("none");
+    EXPECT_TRUE(slice.contains("averaged over a person's height, z 0 .. 1.8 m (4 levels)"))
+        << slice.toStdString();
+    EXPECT_TRUE(slice.contains("Largest Q(E) = 85 %")) << slice.toStdString();
+    // Two levels only: refused with a message, nothing changed.
+    c.bodyHeight = 0.6;
+    EXPECT_FALSE(r.feature.setExposure(c));
+    ASSERT_FALSE(r.host.messages.isEmpty());
+    EXPECT_TRUE(r.host.messages.back().contains("at least three"));
 }
 
 TEST(ExposureFeature, SettingsSection) {

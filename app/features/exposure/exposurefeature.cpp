@@ -135,6 +135,12 @@ void ExposureFeature::Exposure1Click() {
          exText("PeakItem", "Peak values"), exText("RmsItem", "Rms values")});
     auto* farField = new QCheckBox(exText("FarField", "The points lie in the far field"), &dlg);
     farField->setObjectName("FarFieldCB");
+    auto* body = new QCheckBox(exText("Body", "Averaged over a person's height"), &dlg);
+    body->setObjectName("BodyCB");
+    auto* bodyZ0 = new QLineEdit(&dlg);
+    bodyZ0->setObjectName("BodyZ0Ed");
+    auto* bodyHeight = new QLineEdit(&dlg);
+    bodyHeight->setObjectName("BodyHeightEd");
     auto* zone = new QLabel(&dlg);
     zone->setObjectName("ZoneLb");
     zone->setWordWrap(true);
@@ -161,6 +167,13 @@ void ExposureFeature::Exposure1Click() {
     duty->setText(QString::fromStdString(formatGeneral(preset.duty)));
     amplitude->setCurrentIndex(std::clamp(preset.amplitude, 0, 2));
     farField->setChecked(preset.farField);
+    body->setChecked(preset.body);
+    bodyZ0->setText(QString::fromStdString(formatGeneral(preset.bodyZ0)));
+    bodyHeight->setText(QString::fromStdString(formatGeneral(preset.bodyHeight)));
+    // A person's height spans several levels: only a grid of several Z levels has them.
+    body->setEnabled(s.anyLoaded && s.currentSet().grid.nz >= 3);
+    if (!body->isEnabled())
+        body->setChecked(false);
     source->setText(ShownFieldMHz ? exText("FromField", "The frequency of the shown field.")
                                   : exText("FromUser", "The field has no frequency: give it."));
 
@@ -194,6 +207,14 @@ void ExposureFeature::Exposure1Click() {
         else if (badDuty)
             more = "the duty factor \"" + duty->text().toStdString() +
                    "\" is not a number above 0 and at most 1";
+        double z0 = 0, height = 0;
+        const bool badBody =
+            body->isChecked() &&
+            !parseBodySpan((bodyZ0->text() + "," + bodyHeight->text()).toStdString(), z0, height);
+        bodyHeight->setStyleSheet(badBody ? "background-color: #ff9090;" : "");
+        if (more.empty() && badBody)
+            more = "the person's height \"" + bodyHeight->text().toStdString() + "\" (from z = \"" +
+                   bodyZ0->text().toStdString() + "\") is not a positive number of metres";
         const std::string all = error.empty() ? more : error;
         if (error.empty()) {
             const ExposureZone z = exposureZone(ExposureStandard(standard->currentIndex()),
@@ -213,6 +234,9 @@ void ExposureFeature::Exposure1Click() {
     connect(power, &QLineEdit::textChanged, &dlg, check);
     connect(duty, &QLineEdit::textChanged, &dlg, check);
     connect(farField, &QCheckBox::toggled, &dlg, check);
+    connect(body, &QCheckBox::toggled, &dlg, check);
+    connect(bodyZ0, &QLineEdit::textChanged, &dlg, check);
+    connect(bodyHeight, &QLineEdit::textChanged, &dlg, check);
     for (QComboBox* c : {standard, people, fields, amplitude})
         connect(c, &QComboBox::currentIndexChanged, &dlg, check);
     check();
@@ -227,6 +251,9 @@ void ExposureFeature::Exposure1Click() {
     form->addRow(exText("Duty", "Duty factor (0 to 1):"), duty);
     form->addRow(exText("Amplitude", "Amplitudes:"), amplitude);
     form->addRow(QString(), farField);
+    form->addRow(QString(), body);
+    form->addRow(exText("BodyZ0", "Standing at z, m:"), bodyZ0);
+    form->addRow(exText("BodyHeight", "Height, m:"), bodyHeight);
     auto* layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);
     layout->addWidget(zone);
@@ -247,6 +274,10 @@ void ExposureFeature::Exposure1Click() {
     choice.duty = *parseDuty(duty->text().toStdString());
     choice.amplitude = amplitude->currentIndex();
     choice.farField = farField->isChecked();
+    choice.body = body->isChecked();
+    if (choice.body)
+        parseBodySpan((bodyZ0->text() + "," + bodyHeight->text()).toStdString(), choice.bodyZ0,
+                      choice.bodyHeight);
     setExposure(choice);
 }
 
@@ -293,6 +324,7 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     // different grids do not share indices: only the assessed one is given.
     const bool shared = s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid);
     std::vector<ExposureTerm> terms;
+    std::vector<double> termMHz{choice.mhz};
     terms.push_back({e || shared ? s.e.points.span() : std::span<const FieldPoint>{},
                      h || shared ? s.h.points.span() : std::span<const FieldPoint>{}, L.e, L.h,
                      es.factor, hs.factor, e, h});
@@ -331,13 +363,73 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
         terms.push_back({o.e.loaded ? o.e.points.span() : std::span<const FieldPoint>{},
                          oboth || o.h.loaded ? o.h.points.span() : std::span<const FieldPoint>{},
                          OL->e, OL->h, oe.factor, oh.factor, o.e.loaded, o.h.loaded});
+        termMHz.push_back(x.mhz);
         const ExposureZone z = exposureZone(ExposureStandard(choice.standard), x.mhz, o.e.loaded,
                                             o.h.loaded, choice.farField);
         complete = complete && z.complete;
         if (rules.find(z.rule) == std::string::npos)
             rules += "; " + z.rule;
     }
+    // ICNIRP 2020's local levels (Table 7) at the peak point, over the whole field, and each
+    // source's share where the total is largest.
+    m_wholeText.clear();
+    auto g4 = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
+    if (hasLocalLevels(ExposureStandard(choice.standard))) {
+        std::vector<ExposureTerm> local = terms;
+        for (std::size_t i = 0; i < local.size(); ++i)
+            if (const auto LL = localReferenceLevels(ExposurePeople(choice.people), termMHz[i])) {
+                local[i].eLevel = LL->e;
+                local[i].hLevel = LL->h;
+            }
+        const ExposureRule localRule(std::move(local));
+        std::size_t at = 0;
+        int64_t over = 0;
+        double top = 0;
+        for (std::size_t k = 0; k < localRule.size(); ++k) {
+            const double q = localRule.quotientAt(k);
+            if (q > top) {
+                top = q;
+                at = k;
+            }
+            over += q > 1;
+        }
+        const FieldPoint& p =
+            (e ? s.e : s.h).points[std::min(at, (e ? s.e : s.h).points.size() - 1)];
+        m_wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
+                                      "%3 m, z = %4 m, %5 points over 100 %")
+                          .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
+    }
+    if (terms.size() > 1) {
+        const ExposureRule all(terms);
+        std::size_t at = 0;
+        for (std::size_t k = 1; k < all.size(); ++k)
+            if (all.quotientAt(k) > all.quotientAt(at))
+                at = k;
+        QStringList shares;
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            shares << g4(100 * all.termQuotientAt(i, at)) + " %";
+        m_wholeText +=
+            (m_wholeText.isEmpty() ? QString() : QString("; ")) +
+            exText("Shares", "the sources at the largest total: %1").arg(shares.join(" + "));
+    }
     auto rule = std::make_shared<ExposureRule>(std::move(terms));
+    QString bodyText;
+    if (choice.body) {
+        BodyAverage b;
+        const std::string why = bodyAverage(*rule, shownGrid, choice.bodyZ0, choice.bodyHeight, b);
+        if (!why.empty()) {
+            if (report)
+                m_host.showMessage(QString::fromStdString(why));
+            return false;
+        }
+        rule->showColumnAverage(std::move(b.q),
+                                std::size_t(shownGrid.nx) * std::size_t(shownGrid.ny));
+        bodyText =
+            exText("BodyShown", "averaged over a person's height, z %1 .. %2 m (%3 levels)")
+                .arg(QString::fromStdString(formatGeneral(choice.bodyZ0)),
+                     QString::fromStdString(formatGeneral(choice.bodyZ0 + choice.bodyHeight)),
+                     QString::number(b.levels));
+    }
     m_zoneText = (complete ? QString() : exText("Incomplete", "Incomplete: ")) +
                  QString::fromStdString(rules);
     const ExposureScale& shownScale = e ? es : hs;
@@ -350,6 +442,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     if (shownScale.powerW > 0)
         m_conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) + " W" +
                             (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
+    if (!bodyText.isEmpty())
+        m_conventionText += "; " + bodyText;
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         m_host.fieldChoice().setItemIndex(1);
@@ -476,6 +570,8 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
     }
     if (over == 0)
         text += ";  " + exText("NoneOver", "no point over 100 %");
+    if (!m_wholeText.isEmpty())
+        text += ";  " + m_wholeText;
     text += "  (" + standard + ")";
     m_exposureCacheOf = set.points.data();
     m_exposureCacheAt = s.currentOffset;

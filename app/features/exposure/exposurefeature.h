@@ -25,6 +25,10 @@ struct ExposureSetup {
     double duty = 1;   // 0 < duty <= 1
     int amplitude = 0; // 0 the field's own, 1 peak, 2 rms
     bool farField = false;
+    // The whole-body average over a person standing at bodyZ0, bodyHeight tall (a 3-D grid):
+    // every level shows the averaged map.
+    bool body = false;
+    double bodyZ0 = 0, bodyHeight = 1.8;
 };
 
 // Another transmitter on the grid of the shown field (File > "Add exposure source..."): its
@@ -76,7 +80,7 @@ private:
     ExposureSetup m_exposureShown; // the choice the rule was made with
     double m_exposureE = 0, m_exposureH = 0;
     std::vector<ExposureExtraSource> m_sources;
-    QString m_zoneText, m_conventionText;
+    QString m_zoneText, m_conventionText, m_wholeText;
     const void* m_exposureCacheOf = nullptr;
     std::size_t m_exposureCacheAt = 0;
     int m_exposureCacheCut = 0; // the cut of the plane (its CutAxis)
