@@ -4,9 +4,13 @@
 #include "necdeck.h"
 #include "numfmt.h"
 
+#include "stalefiles.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,11 +22,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -187,11 +190,16 @@ std::string lastLines(const std::string& report) {
     return out;
 }
 
-// A scratch folder that goes with its owner.
+// A scratch folder "vireo-geometry-<pid>-XXXXXX" that goes with its owner; one whose owner is
+// gone (killed outright) is removed by the next.
+const std::string kScratchPrefix = "vireo-geometry-";
+
 struct ScratchDir {
     ScratchDir() {
         std::error_code ec;
-        std::string t = (fs::temp_directory_path(ec) / "vireo-geometry-XXXXXX").string();
+        const fs::path tmp = fs::temp_directory_path(ec);
+        removeStaleOwned(tmp.string(), kScratchPrefix);
+        std::string t = (tmp / (ownedPrefix(kScratchPrefix) + "XXXXXX")).string();
         if (::mkdtemp(t.data()))
             path = t;
     }
@@ -205,32 +213,77 @@ struct ScratchDir {
     fs::path path;
 };
 
-// Runs `program -i deck.nec -o deck.out` in `dir`, its output and errors in nec2c.txt, in a
-// process group of its own that is killed at the time limit. The exit status, or -1 with
-// `error` set.
-int runInFolder(const std::string& program, const fs::path& dir, std::string& error) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "nec2c.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    std::string a0 = program, a1 = "-i", a2 = "deck.nec", a3 = "-o", a4 = "deck.out";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &fa, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        error = rc == ENOENT ? "nec2c is not installed: the nec2c package is needed to read the "
-                               "wires of NEC-2 decks"
-                             : "cannot start " + program + ": " + std::strerror(rc);
+// The full path of a program as the shell would find it in PATH, "" when there is none.
+std::string programInPath(const std::string& program) {
+    auto runnable = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos)
+        return runnable(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto colon = rest.find(':');
+        const std::string dir(rest.substr(0, colon));
+        const std::string p = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (runnable(p))
+            return p;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// Runs `program -i deck.nec -o deck.out` in `dir`, its output and errors in nec2c.txt: killed
+// when this process dies (as the solver's nec2c are), under a memory limit, and killed with
+// everything it started at the time limit or a cancel. The exit status, or -1 with `error` set.
+int runInFolder(const std::string& program, const fs::path& dir, std::string& error,
+                const std::atomic<bool>* cancel) {
+    const std::string path = programInPath(program);
+    if (path.empty()) {
+        error = program.find('/') == std::string::npos
+                    ? "nec2c is not installed: the nec2c package is needed to read the wires of "
+                      "NEC-2 decks"
+                    : "cannot start " + program + ": " + std::strerror(ENOENT);
         return -1;
     }
+    std::string a0 = path, a1 = "-i", a2 = "deck.nec", a3 = "-o", a4 = "deck.out";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    const std::string folder = dir.string();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = "cannot start " + program + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (pid == 0) {
+        // A group of its own, so that a cancel ends whatever it started too; and it dies with
+        // this process (SIGTERM or SIGKILL of a window or of vireo --export-image).
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const rlimit mem{kGeometryMemoryBytes, kGeometryMemoryBytes};
+        ::setrlimit(RLIMIT_AS, &mem);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open("nec2c.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0)
+            ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execv(path.c_str(), argv);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid); // whichever of the two runs first
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kGeometryTimeLimitMs);
     int status = 0;
@@ -242,12 +295,14 @@ int runInFolder(const std::string& program, const fs::path& dir, std::string& er
             error = program + ": lost the process (" + std::strerror(errno) + ")";
             return -1;
         }
-        if (std::chrono::steady_clock::now() >= end) {
+        const bool cancelled = cancel && cancel->load();
+        if (cancelled || std::chrono::steady_clock::now() >= end) {
             ::kill(-pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            error = program + " did not finish within " +
-                    std::to_string(kGeometryTimeLimitMs / 1000) + " s";
+            error = cancelled ? std::string("reading the wires was cancelled")
+                              : program + " did not finish within " +
+                                    std::to_string(kGeometryTimeLimitMs / 1000) + " s";
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -326,11 +381,65 @@ std::string geometryDeck(std::string_view deck) {
     return out;
 }
 
+std::string segmentCountProblem(std::string_view deck) {
+    long long total = 0;
+    int line = 0;
+    for (std::string_view l : deckLines(deck)) {
+        ++line;
+        const std::string c = deckCardName(l);
+        if (c == "GE" || c == "EN")
+            break;
+        if (c != "GW" && c != "GA" && c != "GH")
+            continue;
+        const auto f = deckCardFields(l);
+        double ns = 0;
+        if (f.size() < 2 || !parseDouble(f[1], ns))
+            continue; // nec2c says what is wrong with it
+        if (ns < 0 || ns > double(kMaxDeckSegments) || (total += (long long)ns) > kMaxDeckSegments)
+            return "line " + std::to_string(line) + ": " + c + " asks for " + formatGeneral(ns) +
+                   " segments; a deck may have at most " + std::to_string(kMaxDeckSegments) +
+                   " in all";
+    }
+    return {};
+}
+
+namespace {
+
+// The last deck read: opening a deck for the setup and drawing its wires read it once.
+struct GeometryMemo {
+    std::mutex lock;
+    std::string key;
+    AntennaGeometry geometry;
+} g_memo;
+
+std::string memoKey(const std::string& path, const std::string& nec2c) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return path + '\0' + nec2c + '\0' + std::to_string(st.st_dev) + ':' +
+           std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
 bool deckGeometry(const std::string& deckPath, AntennaGeometry& out, std::string& error,
-                  const std::string& nec2c) {
+                  const std::string& nec2c, const std::atomic<bool>* cancel) {
+    const std::string key = memoKey(deckPath, nec2c);
+    if (!key.empty()) {
+        const std::lock_guard<std::mutex> hold(g_memo.lock);
+        if (g_memo.key == key) {
+            out = g_memo.geometry;
+            return true;
+        }
+    }
     std::string text;
     if (!readNecDeck(deckPath, text, error))
         return false;
+    if (const std::string problem = segmentCountProblem(text); !problem.empty()) {
+        error = deckPath + ": " + problem;
+        return false;
+    }
     ScratchDir scratch;
     if (scratch.path.empty()) {
         error = std::string("cannot make a scratch folder: ") + std::strerror(errno);
@@ -345,7 +454,7 @@ bool deckGeometry(const std::string& deckPath, AntennaGeometry& out, std::string
         }
     }
     std::string why;
-    const int rc = runInFolder(nec2c, scratch.path, why);
+    const int rc = runInFolder(nec2c, scratch.path, why, cancel);
     if (rc < 0) {
         error = deckPath + ": " + why;
         return false;
@@ -361,6 +470,11 @@ bool deckGeometry(const std::string& deckPath, AntennaGeometry& out, std::string
     if (!parseSegmentationTable(report, out, why)) {
         error = deckPath + ": " + why;
         return false;
+    }
+    if (!key.empty()) {
+        const std::lock_guard<std::mutex> hold(g_memo.lock);
+        g_memo.key = key;
+        g_memo.geometry = out;
     }
     return true;
 }

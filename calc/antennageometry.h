@@ -2,6 +2,9 @@
 // The wires of an antenna: for a NEC-2 deck as nec2c segments it (every geometry card, move,
 // copy and reflection applied), for a .wzk model from its wire records. Toolkit-free.
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +34,24 @@ bool parseSegmentationTable(std::string_view nec2cOutput, AntennaGeometry& out, 
 // cards after it, and EN. Nothing in it makes nec2c solve the structure.
 std::string geometryDeck(std::string_view deck);
 
-// The time nec2c has to segment a deck before it is killed.
+// The time nec2c has to segment a deck before it is killed, and the memory it may take.
 inline constexpr int kGeometryTimeLimitMs = 10000;
+inline constexpr rlim_t kGeometryMemoryBytes = rlim_t(2) << 30;
 
-// Runs `nec2c` (no shell, in a scratch folder of its own that is removed afterwards, killed
-// after kGeometryTimeLimitMs) on the geometry part of the deck at `deckPath` and reads its
-// segmentation table. False with a message naming the deck and the reason.
+// The most segments a deck's GW, GA and GH cards may ask for together: beyond it nec2c grows
+// by gigabytes before it could say anything, and no solve of it would fit in memory.
+inline constexpr long long kMaxDeckSegments = 200000;
+// "line N: GW asks for ... segments ..." for a deck beyond kMaxDeckSegments, else "".
+std::string segmentCountProblem(std::string_view deck);
+
+// Runs `nec2c` (no shell, in a scratch folder "vireo-geometry-<pid>-XXXXXX" of its own that is
+// removed afterwards, killed with this process (SIGTERM or SIGKILL of it included), after
+// kGeometryTimeLimitMs or when `cancel` turns true, and under kGeometryMemoryBytes) on the
+// geometry part of the deck at `deckPath` and reads its segmentation table. False with a
+// message naming the deck and the reason. The last deck read is kept: reading the same,
+// unchanged file again gives the same wires without a second nec2c.
 bool deckGeometry(const std::string& deckPath, AntennaGeometry& out, std::string& error,
-                  const std::string& nec2c = "nec2c");
+                  const std::string& nec2c = "nec2c", const std::atomic<bool>* cancel = nullptr);
 
 // The wires of the model record, one segment per wire record. A wire record begins with the
 // coordinates of its two ends and its radius, as little-endian doubles (x1, y1, z1, x2, y2, z2,

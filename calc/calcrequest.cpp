@@ -33,14 +33,35 @@ bool writeRequest(const std::string& path, const GridSpec& request, std::string&
 }
 
 bool readRequest(const std::string& path, GridSpec& request, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    // Opened without blocking and checked before a byte is read: a FIFO at the request's name
+    // would otherwise hold the solver until something writes into it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         error = "Can not open " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + ": the request is not a regular file";
+        return false;
+    }
     GridSpec g;
-    const bool ok = std::fread(&g, sizeof g, 1, f) == 1 && std::fgetc(f) == EOF;
-    std::fclose(f);
+    char extra = 0;
+    std::size_t got = 0;
+    while (got < sizeof g) {
+        const ssize_t n = ::read(fd, reinterpret_cast<char*>(&g) + got, sizeof g - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+    }
+    ssize_t more = 0;
+    while ((more = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    const bool ok = got == sizeof g && more == 0;
     if (!ok) {
         error = path + ": a request is exactly " + std::to_string(sizeof g) + " bytes";
         return false;
@@ -145,10 +166,18 @@ bool sameEnd(double a, double b, double size) {
     return std::fabs(a - b) <= 1e-6 * scale;
 }
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
+std::string number(double v, int digits = 6) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
     return buf;
+}
+
+// The digits that tell two different values apart, 6 at least.
+int digitsApart(double a, double b) {
+    int d = 6;
+    while (d < 17 && !(a == b) && number(a, d) == number(b, d))
+        ++d;
+    return d;
 }
 
 } // namespace
@@ -175,9 +204,17 @@ std::string resultMismatch(const GridSpec& request, const VrdHeader& result) {
                 {"Z", g.zStart, g.zStop, request.zStart, request.zStop}};
     for (const auto& a : axes) {
         const double size = a.r1 - a.r0;
-        if (!sameEnd(a.a0, a.r0, size) || !sameEnd(a.a1, a.r1, size))
-            add(std::string(a.axis) + " runs " + number(a.a0) + " to " + number(a.a1) + ", " +
-                number(a.r0) + " to " + number(a.r1) + " was asked");
+        if (!sameEnd(a.a0, a.r0, size) || !sameEnd(a.a1, a.r1, size)) {
+            const int d = std::max(digitsApart(a.a0, a.r0), digitsApart(a.a1, a.r1));
+            add(std::string(a.axis) + " runs " + number(a.a0, d) + " to " + number(a.a1, d) + ", " +
+                number(a.r0, d) + " to " + number(a.r1, d) + " was asked");
+        }
+    }
+    // Another run's result at the same name (1 W where 100 W was asked) is no result of ours.
+    if (!(std::fabs(result.power - request.power) <= 1e-9 * std::fabs(request.power))) {
+        const int d = digitsApart(result.power, request.power);
+        add("the power is " + number(result.power, d) + " W, " + number(request.power, d) +
+            " W was asked");
     }
     return out;
 }

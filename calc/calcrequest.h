@@ -61,6 +61,6 @@ bool writtenBetween(const FileStamp& before, const FileStamp& after);
 bool readResultHeader(const std::string& path, VrdHeader& header, std::string& error);
 
 // How a result differs from its request: its kind (1 E, 2 H, 3 both, against the request's 0, 1,
-// 2), its counts and its extents, as one line ("the kind is H, E was asked; ..."); empty when it
-// is what was asked. Extents count as equal within a millionth of the axis' size.
+// 2), its counts, its extents and its power, as one line ("the kind is H, E was asked; ..."); empty
+// when it is what was asked. Extents count as equal within a millionth of the axis' size.
 std::string resultMismatch(const GridSpec& request, const VrdHeader& result);

@@ -90,38 +90,34 @@ bool isNecDeck(const std::string& path) {
     return ext == ".nec";
 }
 
-bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& error) {
+bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& error, int limit) {
     std::string text;
     if (!readNecDeck(path, text, error))
         return false;
-    info = necDeckInfo(text);
+    NecDeckInfo got = necDeckInfo(text);
+    std::string why;
+    if (!readDeckSweep(text, got.sweep, why, limit)) {
+        error = path + ": " + why;
+        return false;
+    }
+    info = got;
     return true;
 }
 
 NecDeckInfo necDeckInfo(std::string_view deck) {
     NecDeckInfo info;
-    bool sawFr = false;
     for (std::string_view l : deckLines(deck)) {
         const std::string c = deckCardName(l);
         const auto f = deckCardFields(l);
         int v = 0;
-        if (c == "GN") {
+        if (c == "GN")
             info.ground = !(!f.empty() && toInt(f[0], v) && v == -1);
-        } else if (c == "FR" && !sawFr) {
-            sawFr = true;
-            if (f.size() >= 2 && toInt(f[1], v))
-                info.frequencies = v < 1 ? 1 : v;
-            info.hasFr = true;
-            if (f.size() >= 5)
-                parseDouble(f[4], info.firstMHz);
-            if (!f.empty() && toInt(f[0], v))
-                info.stepType = v == 1 ? 1 : 0;
-            if (f.size() >= 6)
-                parseDouble(f[5], info.stepMHz);
-        } else if (c == "EN") {
+        else if (c == "EN")
             break;
-        }
     }
+    std::string ignored; // a caller that needs the reason reads the deck with readNecDeckInfo
+    if (!readDeckSweep(deck, info.sweep, ignored))
+        info.sweep = {};
     return info;
 }
 
@@ -146,39 +142,18 @@ NecNearBox necNearBox(const GridSpec& g) {
             step(g.zStart, g.zStop, g.nz)};
 }
 
-std::vector<double> necSweepFrequencies(const NecDeckInfo& info, int limit) {
-    std::vector<double> out;
-    if (!info.hasFr)
-        return out;
-    const int n = std::min(info.frequencies, limit);
-    double f = info.firstMHz;
-    for (int i = 0; i < n; ++i) {
-        out.push_back(f);
-        f = info.stepType == 1 ? f * info.stepMHz : f + info.stepMHz;
-    }
-    return out;
-}
-
-std::string necDeckAtFrequency(std::string_view deck, double mhz) {
-    std::string out;
-    bool done = false, ended = false;
-    for (std::string_view l : deckLines(deck)) {
-        const std::string c = deckCardName(l);
-        if (!done && !ended && c == "FR") {
-            done = true;
-            out += "FR 0 1 0 0 " + exactNumber(mhz) + " 0\n";
-            continue;
-        }
-        if (c == "EN")
-            ended = true;
-        out += std::string(l) + "\n";
-    }
-    return out;
-}
-
 std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox& box) {
+    // One FR card for one frequency: with a second card nec2c would compute its near field too,
+    // and the tables of the two would be taken for one.
+    std::string single;
+    DeckSweep sweep;
+    std::string ignored;
+    if (readDeckSweep(deck, sweep, ignored, 1) && sweep.hasFr) {
+        single = deckAtFrequency(deck, 0, sweep.mhz.front());
+        deck = single;
+    }
     std::string out;
-    bool sawFr = false, ended = false;
+    bool ended = false;
     auto addNear = [&] {
         if (fieldKind != 1)
             out += nearCard("NE", box) + "\n";
@@ -194,17 +169,6 @@ std::string necDeckForBox(std::string_view deck, int fieldKind, const NecNearBox
             out += std::string(l) + "\n";
             ended = true;
             break;
-        }
-        if (c == "FR" && !sawFr) {
-            sawFr = true;
-            auto f = deckCardFields(l);
-            if (f.size() >= 2) {
-                std::string card = "FR";
-                for (std::size_t i = 0; i < f.size(); ++i)
-                    card += " " + (i == 1 ? std::string("1") : std::string(f[i]));
-                out += card + "\n";
-                continue;
-            }
         }
         out += std::string(l) + "\n";
     }

@@ -2,6 +2,7 @@
 // NEC-2 input decks: what the viewer needs to know of one (its ground, a frequency sweep) and
 // the copy that asks nec2c for the near field of a request's grid.
 
+#include "decksweep.h"
 #include "records.h"
 
 #include <string>
@@ -11,20 +12,19 @@
 // A NEC-2 input deck by its name: the extension ".nec" in any letter case.
 bool isNecDeck(const std::string& path);
 
-// Reads the deck at `path` for the viewer: false with a message when it cannot be read.
+// Reads the deck at `path` for the viewer: false with a message when it cannot be read or its
+// FR cards are malformed or ask for a frequency at or below 0.
 struct NecDeckInfo;
-bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& error);
+// At most `limit` frequencies are listed.
+bool readNecDeckInfo(const std::string& path, NecDeckInfo& info, std::string& error,
+                     int limit = kMaxSweepShown);
 
 struct NecDeckInfo {
     bool ground = false; // the last GN card sets a ground (GN -1 removes it)
-    int frequencies = 1; // NFRQ of the first FR card
-    double firstMHz = 0; // its FMHZ
-    // The sweep of the first FR card: IFRQ (0 adds DELFRQ, 1 multiplies by it) and DELFRQ.
-    int stepType = 0;
-    double stepMHz = 0;
-    bool hasFr = false; // the deck has an FR card before EN
+    DeckSweep sweep;     // its FR cards' frequencies
 };
 
+// The deck's ground and, when its FR cards read, its frequencies.
 NecDeckInfo necDeckInfo(std::string_view deck);
 
 // The lines of a deck text without their line ends (LF or CR LF).
@@ -37,14 +37,8 @@ std::vector<std::string_view> deckCardFields(std::string_view line);
 // Reads a deck file; false with a message naming the file and the reason.
 bool readNecDeck(const std::string& path, std::string& text, std::string& error);
 
-// The frequencies of the deck's sweep in MHz, at most `limit` of them (none without an FR card).
-std::vector<double> necSweepFrequencies(const NecDeckInfo& info, int limit);
-
-// The deck with its first FR card replaced by one for `mhz` alone.
-std::string necDeckAtFrequency(std::string_view deck, double mhz);
-
-// The deck with its NE, NH, RP and XQ cards removed, its first FR card reduced to the first
-// frequency, and NE and/or NH cards for the request's grid (kind 0 E, 1 H, 2 both) before EN.
+// The deck at its first frequency (deckAtFrequency) with its NE, NH, RP and XQ cards removed
+// and NE and/or NH cards for the request's grid (kind 0 E, 1 H, 2 both) before EN.
 std::string necDeckForRequest(std::string_view deck, const GridSpec& request);
 
 // A box of near-field points as an NE or NH card asks for it: counts, first point and steps.

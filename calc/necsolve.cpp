@@ -4,6 +4,7 @@
 #include "memory.h"
 #include "necdeck.h"
 #include "necreport.h"
+#include "stalefiles.h"
 #include "vrdfile.h"
 
 #include <fcntl.h>
@@ -300,6 +301,15 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
 bool necJobs(int& jobs, std::string& error) {
     long v = 0;
     bool bad = false;
+    // The strip size is read where it is used, without a word; a value that does not read is
+    // refused here, as a bad job count is.
+    if (envNumber("VIREO_NEC2C_STRIP_POINTS", 1, 1L << 40, v, bad) && bad) {
+        error = std::string("VIREO_NEC2C_STRIP_POINTS must be a whole number from 1 to ") +
+                std::to_string(1L << 40) + ", not \"" + std::getenv("VIREO_NEC2C_STRIP_POINTS") +
+                "\"";
+        return false;
+    }
+    bad = false;
     if (envNumber("VIREO_NEC2C_JOBS", 1, 4096, v, bad)) {
         if (bad) {
             error = std::string("VIREO_NEC2C_JOBS must be a whole number from 1 to 4096, not \"") +
@@ -424,6 +434,11 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         try {
             const NecStrip& s = plan[std::size_t(r.strip)];
             const std::string report = fileText(r.report);
+            // nec2c does not say when its report could not be written whole: a full disk
+            // reads as a report cut short, so the free space is looked at while it is there.
+            std::error_code spaceError;
+            const auto space = fs::space(r.report.parent_path(), spaceError);
+            const bool full = !spaceError && space.available < (64u << 10);
             removeFiles(r);
             ImportedSet e, h;
             const std::string reportName = name + " (nec2c report" + where + ")";
@@ -431,6 +446,9 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 (request.fieldKind == 1 || placeSet(e, request, s, out.fields.e, out.error)))
                 if (request.fieldKind != 0)
                     placeSet(h, request, s, out.fields.h, out.error);
+            if (!out.error.empty() && full)
+                out.error = r.report.parent_path().string() + ": " + std::strerror(ENOSPC) +
+                            ": nec2c's report" + where + " was cut short";
             out.fields.frequencyMHz =
                 request.fieldKind == 1 ? h.meta.frequencyMHz : e.meta.frequencyMHz;
         } catch (const std::bad_alloc&) {
@@ -498,7 +516,9 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 std::ofstream f(r.deck, std::ios::binary);
                 f << necStripDeck(deckText, request, plan[std::size_t(r.strip)]);
                 if (!f.flush()) {
-                    end.error = r.deck.string() + ": cannot write the deck";
+                    const int why = errno;
+                    end.error = r.deck.string() + ": cannot write the deck" +
+                                (why ? std::string(": ") + std::strerror(why) : std::string());
                     removeFiles(r);
                     break;
                 }
@@ -563,9 +583,9 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
 }
 
 NecScratch::NecScratch(const std::string& parent) {
-    std::string t =
-        ((parent.empty() ? fs::temp_directory_path() : fs::path(parent)) / "vireo-nec2c-XXXXXX")
-            .string();
+    const fs::path dir = parent.empty() ? fs::temp_directory_path() : fs::path(parent);
+    removeStaleOwned(dir.string(), "vireo-nec2c-");
+    std::string t = (dir / (ownedPrefix("vireo-nec2c-") + "XXXXXX")).string();
     if (::mkdtemp(t.data()))
         path = t;
 }
@@ -583,7 +603,15 @@ bool readNecJob(const std::string& deck, GridSpec& req, std::string& text, std::
         error = requestPathBeside(deck) + ": the request has no points, field or power";
         return false;
     }
-    return readNecDeck(deck, text, error);
+    if (!readNecDeck(deck, text, error))
+        return false;
+    DeckSweep sweep;
+    std::string why;
+    if (!readDeckSweep(text, sweep, why, 1)) {
+        error = deck + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 bool prepareNecStore(const GridSpec& req, FieldStore& s, std::string& error) {
@@ -623,6 +651,14 @@ void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store) {
         std::copy(f.h.begin(), f.h.end(), store.h.points.data() + s.firstPoint);
 }
 
+std::string necPartPath(const std::string& result) {
+    // One a killed run left beside the result is removed here.
+    const fs::path target(result);
+    const std::string prefix = target.filename().string() + ".part-";
+    removeStaleOwned(target.parent_path().string(), prefix);
+    return (target.parent_path() / (prefix + std::to_string(::getpid()) + ".vrd")).string();
+}
+
 namespace {
 
 // The result written as `part` put in place as `result`, unless a signal came meanwhile.
@@ -660,7 +696,7 @@ bool finishNecStore(FieldStore& s, const std::string& result, std::string& error
         set->loaded = true;
     }
     s.anyLoaded = true;
-    const std::string part = result + ".part.vrd";
+    const std::string part = necPartPath(result);
     const SaveResult saved = saveVrdFile(s, part);
     if (saved.status != SaveStatus::Saved) {
         error = saved.error;
@@ -705,7 +741,7 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
     const std::vector<NecStrip> plan = planNecStrips(req, jobs, minPoints);
     // The strips go straight into the result file as they arrive, so that when the last nec2c
     // ends only the header and the sync are left to do.
-    const std::string part = result + ".part.vrd";
+    const std::string part = necPartPath(result);
     VrdWriter writer;
     if (!writer.open(part, req.fieldKind + 1, std::size_t(req.pointTotal()), error))
         return false;

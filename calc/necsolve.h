@@ -37,7 +37,7 @@ inline constexpr long kMinStripPoints = 1000;
 std::vector<NecStrip> planNecStrips(const GridSpec& grid, int jobs, long minPoints);
 
 // J: VIREO_NEC2C_JOBS when set (a whole number from 1 to 4096), else the CPUs of the process's
-// affinity mask. False with a message for a bad VIREO_NEC2C_JOBS.
+// affinity mask. False with a message for a bad VIREO_NEC2C_JOBS or VIREO_NEC2C_STRIP_POINTS.
 bool necJobs(int& jobs, std::string& error);
 // VIREO_NEC2C_STRIP_POINTS when set (1 or more), else kMinStripPoints.
 long necMinStripPoints();
@@ -83,8 +83,8 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                        const std::string& scratch, const NecRunOptions& options,
                        const std::function<void(int, NecStripFields&&)>& done);
 
-// A scratch folder "vireo-nec2c-XXXXXX" in `parent` (the temporary folder when empty), removed
-// with its owner.
+// A scratch folder "vireo-nec2c-<pid>-XXXXXX" in `parent` (the temporary folder when empty),
+// removed with its owner; one whose owner is gone is removed when the next is made.
 struct NecScratch {
     explicit NecScratch(const std::string& parent = {});
     ~NecScratch();
@@ -100,7 +100,10 @@ bool readNecJob(const std::string& deck, GridSpec& request, std::string& text, s
 bool prepareNecStore(const GridSpec& request, FieldStore& store, std::string& error);
 // Copies a strip's fields into the store at its place in grid order.
 void placeNecStrip(const NecStrip& s, NecStripFields&& f, FieldStore& store);
-// Sets the extremes and writes the store to `result` (through a temporary beside it).
+// The temporary a result is written to beside it, "RESULT.part-<pid>.vrd"; those of runs that
+// are gone (killed between the write and the rename) are removed.
+std::string necPartPath(const std::string& result);
+// Sets the extremes and writes the store to `result` (through necPartPath).
 bool finishNecStore(FieldStore& store, const std::string& result, std::string& error);
 
 // The progress line: "progress DONE TOTAL\n".

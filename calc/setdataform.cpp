@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 
 void TEdit::keyPressEvent(QKeyEvent* e) {
     const QString t = e->text();
@@ -205,7 +207,10 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     FreqLb = fixedLabel(this, "FreqLb", "", {158, runTop + 2, 87, 16});
     FreqCB = named(new QComboBox(this), "FreqCB");
     FreqCB->setGeometry(156, runTop, 89, 21);
+    FreqCB->setEditable(true);
+    FreqCB->setInsertPolicy(QComboBox::NoInsert);
     FreqCB->hide();
+    connect(FreqCB, &QComboBox::currentTextChanged, this, [this] { reevaluateOk(); });
     NoteLb = fixedLabel(this, "NoteLb", "", {6, runTop + 24, 239, 42});
     NoteLb->setWordWrap(true);
     NoteLb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -336,7 +341,12 @@ bool TSetDataForm::boxesValid() {
     }
     const bool powerOk = typedPower() > 0;
     markBox(PowerEd, !powerOk);
-    return valid && powerOk;
+    double mhz = 0;
+    int card = 0;
+    const bool frequencyOk = Frequencies.empty() || chosenFrequency(mhz, card);
+    if (FreqCB->lineEdit())
+        markBox(FreqCB->lineEdit(), !frequencyOk);
+    return valid && powerOk && frequencyOk;
 }
 
 double TSetDataForm::typedPower() const {
@@ -345,7 +355,37 @@ double TSetDataForm::typedPower() const {
 }
 
 int TSetDataForm::frequencyIndex() const {
-    return Frequencies.size() > 1 ? std::max(0, FreqCB->currentIndex()) : 0;
+    const int i = FreqCB->findText(FreqCB->currentText());
+    return i >= 0 && std::size_t(i) < Frequencies.size() ? i : 0;
+}
+
+bool TSetDataForm::chosenFrequency(double& mhz, int& card) const {
+    if (Frequencies.empty())
+        return false;
+    const int i = FreqCB->findText(FreqCB->currentText());
+    if (i >= 0 && std::size_t(i) < Frequencies.size()) {
+        mhz = Frequencies[std::size_t(i)];
+        card = std::size_t(i) < FrequencyCards.size() ? FrequencyCards[std::size_t(i)] : 0;
+        return true;
+    }
+    QString t = FreqCB->currentText().trimmed();
+    if (t.endsWith("MHz", Qt::CaseInsensitive))
+        t.chop(3);
+    double v = 0;
+    if (!parseDouble(t.trimmed().toStdString(), v) || !(v > 0))
+        return false;
+    mhz = v;
+    card = 0;
+    for (std::size_t k = 0; k < Frequencies.size(); ++k)
+        if (std::fabs(Frequencies[k] - v) <= 0.0005) {
+            card = k < FrequencyCards.size() ? FrequencyCards[k] : 0;
+            break;
+        }
+    return true;
+}
+
+bool TSetDataForm::firstFrequencyChosen() const {
+    return Frequencies.empty() || FreqCB->findText(FreqCB->currentText()) == 0;
 }
 
 void TSetDataForm::setBoxes(const ViewExtents& v) {
@@ -411,13 +451,15 @@ void TSetDataForm::FormShow() {
         const QSignalBlocker b(PowerEd);
         PowerEd->setText(number(Power));
     }
-    FreqCB->clear();
-    FreqCB->setVisible(Frequencies.size() > 1);
-    FreqLb->setVisible(Frequencies.size() == 1);
-    for (double f : Frequencies)
-        FreqCB->addItem(number(f) + " MHz");
-    FreqLb->setText(Frequencies.size() == 1 ? number(Frequencies[0]) + " MHz" : QString());
-    FreqCB->setCurrentIndex(0);
+    {
+        const QSignalBlocker b(FreqCB);
+        FreqCB->clear();
+        FreqCB->setVisible(!Frequencies.empty());
+        FreqLb->hide();
+        for (double f : Frequencies)
+            FreqCB->addItem(number(f) + " MHz");
+        FreqCB->setCurrentIndex(0);
+    }
     NoteLb->setText(GridNote);
     NoteLb->setToolTip(GridNote);
     FromAntennaBtn->setEnabled(AntennaGrid.has_value());
@@ -481,8 +523,9 @@ void TSetDataForm::reevaluateOk() {
     in.axes = {AxisInput{v.xStart, v.xStop, v.nx}, AxisInput{v.yStart, v.yStop, v.ny},
                AxisInput{v.zStart, v.zStop, v.nz}};
     in.request = calcState().request;
-    in.eOnRequest = m_eOnRequest;
-    in.hOnRequest = m_hOnRequest;
+    // A set loaded at the deck's first frequency is not computed at another one.
+    in.eOnRequest = m_eOnRequest && firstFrequencyChosen();
+    in.hOnRequest = m_hOnRequest && firstFrequencyChosen();
     in.ground = Ground;
     in.field = FielRG->itemIndex();
     const OkDecision d = evaluateOk(in);
@@ -627,10 +670,12 @@ void TSetDataForm::stopProgress() {
 
 std::string TSetDataForm::modelForRun(std::string& error) const {
     const std::string model = nameBytes(ModelFile);
-    if (frequencyIndex() == 0 || !isNecDeck(model))
+    double mhz = 0;
+    int card = 0;
+    if (firstFrequencyChosen() || !isNecDeck(model) || !chosenFrequency(mhz, card))
         return model;
-    // Another frequency of the sweep: a copy of the deck at that one, in the work folder, so
-    // that nothing is written beside the deck.
+    // Another frequency: a copy of the deck at that one, in the work folder, so that nothing is
+    // written beside the deck.
     std::string text;
     if (!readNecDeck(model, text, error))
         return {};
@@ -642,7 +687,7 @@ std::string TSetDataForm::modelForRun(std::string& error) const {
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path copy = dir / std::filesystem::path(model).filename();
     std::ofstream f(copy, std::ios::binary | std::ios::trunc);
-    f << deckAtFrequency(text, Frequencies[std::size_t(frequencyIndex())]);
+    f << deckAtFrequency(text, card, mhz);
     if (!f.flush()) {
         error = copy.string() + ": cannot write the deck at the chosen frequency";
         return {};
@@ -666,6 +711,33 @@ bool TSetDataForm::runStep() {
     req.zStart = v.zStart, req.zStop = v.zStop, req.nz = v.nz;
     std::string error;
     const std::string model = modelForRun(error);
+    // Another run beside the same model (a second window, --calculate) would overwrite the
+    // request: this run waits for it, Cancel ends the wait.
+    RequestLock lock(model.empty() ? std::string() : requestPathBeside(model));
+    if (!model.empty()) {
+        cs.cancel = false;
+        m_calcIsCancel = true;
+        m_busy = true;
+        const QString note = NoteLb->text();
+        const bool locked = waitForRequestLock(
+            lock, cs.cancel,
+            [this](long long holder) {
+                NoteLb->setText(uiText("CalcDrive", "WaitingForRequest",
+                                       "Waiting for another calculation in the model's folder "
+                                       "(process %1) to end")
+                                    .arg(holder));
+            },
+            error);
+        m_calcIsCancel = false;
+        m_busy = false;
+        NoteLb->setText(note);
+        if (!locked) {
+            cs.cancel = true;
+            if (!error.empty())
+                showMessage(QString::fromStdString(error));
+            return false;
+        }
+    }
     if (model.empty() || !writeRequest(requestPathBeside(model), req, error)) {
         // A solver started now would compute a stale or missing request.
         cs.cancel = true;

@@ -67,8 +67,10 @@ public:
     double Power = 100;    // the transmitter power, W, shown in the power box at the show
     // The sets loaded are of this model (else they do not count as computed on its grid).
     bool SetsOfThisModel = true;
-    // A deck's frequencies (MHz): one is shown, several offer a choice (the first by default).
+    // A deck's frequencies (MHz) and the FR card of each (0 for the first): the frequency box
+    // offers them (the first by default) and takes any other frequency above 0 typed into it.
     std::vector<double> Frequencies;
+    std::vector<int> FrequencyCards;
     QString GridNote; // a line under the boxes (why the first grid could not be made)
     // The first grid from the antenna's wires ("From antenna"); none: the button is off.
     std::optional<ViewExtents> AntennaGrid;
@@ -109,8 +111,13 @@ public:
     bool boxesValid();
     // The power typed, W (0 when it does not read as a positive number).
     double typedPower() const;
-    // The index into Frequencies of the one to compute.
+    // The index into Frequencies of the one to compute (0 for a frequency typed).
     int frequencyIndex() const;
+    // The frequency to compute and the FR card whose run it is: false when the box does not read
+    // as a frequency above 0.
+    bool chosenFrequency(double& mhz, int& card) const;
+    // True when the frequency box holds the deck's first frequency as shown.
+    bool firstFrequencyChosen() const;
 
     // --- controls ---
     QWidget* SetCoordPan = nullptr;
@@ -129,7 +136,7 @@ public:
     QLabel* PowerLb = nullptr;
     TEdit* PowerEd = nullptr;
     QLabel* FreqLb = nullptr;    // the deck's frequency
-    QComboBox* FreqCB = nullptr; // the choice of a sweep's frequency
+    QComboBox* FreqCB = nullptr; // the deck's frequencies; any other can be typed
     QLabel* NoteLb = nullptr;    // GridNote
     QPushButton* FromAntennaBtn = nullptr;
     QLabel* EstimateLb = nullptr; // the point count and the time the run may take

@@ -1,7 +1,7 @@
 #include "solverrunner.h"
 
-#include "uitext.h"
 #include "solverprogress.h"
+#include "uitext.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -237,4 +237,29 @@ CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
     if (!err.isEmpty())
         out.message += ":\n" + err;
     return out;
+}
+
+bool waitForRequestLock(RequestLock& lock, const bool& cancel,
+                        const std::function<void(long long holder)>& waiting, std::string& error) {
+    bool told = false;
+    while (true) {
+        switch (lock.tryLock(error)) {
+        case RequestLock::Attempt::Held:
+            return true;
+        case RequestLock::Attempt::Failed:
+            return false;
+        case RequestLock::Attempt::Busy:
+            break;
+        }
+        if (!told && waiting)
+            waiting(lock.holder());
+        told = true;
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (cancel) {
+            error.clear();
+            return false;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // event loop keeps the windows responsive; a cancel ends it (terminate, then kill).
 
 #include "calcrequest.h"
+#include "requestlock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,3 +57,10 @@ QString printableSolverText(const QByteArray& stdErr);
 CalcOutcome runCalculation(const SolverCommand& cmd, const std::string& result,
                            const std::string& programTempVrd, const bool& cancel,
                            const SolverProgress& progress = {});
+
+// Takes the request's lock, waiting while another run holds it; the event loop runs meanwhile
+// and `cancel` is looked at every 100 ms. `waiting` is called once, with the holder's process
+// id, when the lock is taken by another run. False when cancelled (error empty) or when the lock
+// cannot be had (error says why).
+bool waitForRequestLock(RequestLock& lock, const bool& cancel,
+                        const std::function<void(long long holder)>& waiting, std::string& error);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -117,9 +118,14 @@ template <std::size_t N> bool lookUp(const Name (&names)[N], std::string_view te
     return false;
 }
 
+// As many digits as read back as the number (300000.0000001 is not 300000), 10 at least.
 std::string numberText(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
+    for (int digits = 10; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v)
+            break;
+    }
     return buf;
 }
 

@@ -2,14 +2,24 @@
 
 #include "numfmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-std::string axisText(double start, double stop, int32_t n) {
-    return std::to_string(n) + (n == 1 ? " point" : " points") + " from " + formatGeneral(start) +
-           " to " + formatGeneral(stop) + " m";
+// Every digit, where the general format's 15 would show two different ends as the same.
+std::string endText(double v, bool exact) {
+    if (!exact)
+        return formatGeneral(v);
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string axisText(double start, double stop, int32_t n, bool exact) {
+    return std::to_string(n) + (n == 1 ? " point" : " points") + " from " + endText(start, exact) +
+           " to " + endText(stop, exact) + " m";
 }
 
 // The index of `p` in `set`, if it is one of its records.
@@ -42,8 +52,11 @@ std::string gridMismatch(const GridSpec& a, const GridSpec& b, std::string_view 
             continue;
         if (!out.empty())
             out += "; ";
-        out += std::string(1, x.name) + ": " + axisText(x.as, x.ae, x.an) + " " +
-               std::string(aName) + ", " + axisText(x.bs, x.be, x.bn) + " " + std::string(bName);
+        const bool exact = (x.as != x.bs && formatGeneral(x.as) == formatGeneral(x.bs)) ||
+                           (x.ae != x.be && formatGeneral(x.ae) == formatGeneral(x.be));
+        out += std::string(1, x.name) + ": " + axisText(x.as, x.ae, x.an, exact) + " " +
+               std::string(aName) + ", " + axisText(x.bs, x.be, x.bn, exact) + " " +
+               std::string(bName);
     }
     return out;
 }
@@ -51,10 +64,9 @@ std::string gridMismatch(const GridSpec& a, const GridSpec& b, std::string_view 
 std::optional<double> dbDifference(double a, double b) {
     if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b))
         return std::nullopt;
-    const double d = 20.0 * std::log10(a / b);
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return d;
+    // The logarithms apart: a / b underflows (5e-324 / 1e308) or overflows where each side's
+    // logarithm is an ordinary number.
+    return 20.0 * (std::log10(a) - std::log10(b));
 }
 
 CompareStats compareStats(std::span<const FieldPoint> a, std::span<const FieldPoint> b,

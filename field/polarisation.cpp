@@ -10,7 +10,16 @@ namespace {
 
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
 
+// fmod is exact: the angle in (-360, 360) that the phase stands for.
+double turn(double deg) {
+    return std::fmod(deg, 360.0);
+}
+
 } // namespace
+
+bool phaseAccepted(double deg) {
+    return std::isfinite(deg) && std::fabs(deg) <= kMaxPhaseDeg;
+}
 
 std::optional<FieldComponent> componentFromName(std::string_view name) {
     std::string n(name);
@@ -45,18 +54,22 @@ double componentAmplitude(const FieldPoint& p, FieldComponent c) {
 }
 
 double instantaneousLength(const FieldPoint& p, double phaseDeg) {
-    const double x = p.ampX * std::cos((phaseDeg + p.phaseX) * kRadPerDeg);
-    const double y = p.ampY * std::cos((phaseDeg + p.phaseY) * kRadPerDeg);
-    const double z = p.ampZ * std::cos((phaseDeg + p.phaseZ) * kRadPerDeg);
-    return std::sqrt(x * x + y * y + z * z);
+    const double wt = turn(phaseDeg);
+    const double x = p.ampX * std::cos((wt + turn(p.phaseX)) * kRadPerDeg);
+    const double y = p.ampY * std::cos((wt + turn(p.phaseY)) * kRadPerDeg);
+    const double z = p.ampZ * std::cos((wt + turn(p.phaseZ)) * kRadPerDeg);
+    return std::hypot(x, y, z); // no underflow of tiny components, no overflow of huge ones
 }
 
 PolarisationEllipse polarisationEllipse(const FieldPoint& p) {
     // Re{E e^(jwt)} = P cos wt - Q sin wt with P = A cos(phi), Q = A sin(phi) per component, so
     // |v|^2 = (PP + QQ) / 2 + (PP - QQ) / 2 cos 2wt - PQ sin 2wt: a mean and a swing of
     // amplitude R about it, the squares of the two semi-axes at its ends.
-    const double amp[3] = {p.ampX, p.ampY, p.ampZ};
-    const double phase[3] = {p.phaseX, p.phaseY, p.phaseZ};
+    // In units of the largest amplitude: the squares neither underflow nor overflow.
+    const double unit = std::max({std::fabs(p.ampX), std::fabs(p.ampY), std::fabs(p.ampZ)});
+    const double scale = unit > 0 && std::isfinite(unit) ? unit : 1.0;
+    const double amp[3] = {p.ampX / scale, p.ampY / scale, p.ampZ / scale};
+    const double phase[3] = {turn(p.phaseX), turn(p.phaseY), turn(p.phaseZ)};
     double pp = 0, qq = 0, pq = 0;
     for (int k = 0; k < 3; ++k) {
         const double a = amp[k] * std::cos(phase[k] * kRadPerDeg);
@@ -68,8 +81,8 @@ PolarisationEllipse polarisationEllipse(const FieldPoint& p) {
     const double mean = (pp + qq) / 2, half = (pp - qq) / 2;
     const double swing = std::hypot(half, pq);
     PolarisationEllipse e;
-    e.major = std::sqrt(mean + swing);
-    e.minor = std::sqrt(std::max(0.0, mean - swing));
+    e.major = std::sqrt(mean + swing) * scale;
+    e.minor = std::sqrt(std::max(0.0, mean - swing)) * scale;
     // The longest at 2wt = -atan2(PQ, (PP - QQ) / 2).
     double at = swing > 0 ? -std::atan2(pq, half) / 2 / kRadPerDeg : 0.0;
     at = std::fmod(at + 180.0, 180.0);

@@ -20,8 +20,15 @@ std::optional<FieldComponent> componentFromName(std::string_view name);
 // The amplitude of one component; the stored magnitude for Magnitude and Instantaneous.
 double componentAmplitude(const FieldPoint& p, FieldComponent c);
 
-// The length of the real field vector at the phase `phaseDeg` (degrees) of the cycle.
+// The length of the real field vector at the phase `phaseDeg` (degrees) of the cycle. Every
+// phase is reduced modulo 360 (exactly) before it is added: a huge phase would otherwise
+// swallow the components' own phases.
 double instantaneousLength(const FieldPoint& p, double phaseDeg);
+
+// A phase given by the user (--phase): finite and within this many degrees, so that the number
+// read stands for the phase typed to far better than a millionth of a degree.
+inline constexpr double kMaxPhaseDeg = 1e6;
+bool phaseAccepted(double deg);
 
 // The ellipse the real field vector traces over one cycle: its semi-axes, the phase at which
 // the vector is longest, and the axial ratio minor / major (1 circular, 0 linear; none for a

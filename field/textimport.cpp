@@ -86,6 +86,12 @@ int openForReading(const std::string& path, struct stat& st, std::string& error)
         error = std::strerror(EISDIR);
         return -1;
     }
+    // A device or a socket is refused before a byte is read (/dev/zero would be read up to the
+    // stream bound); a pipe ends, and is read as one (a table fed through a FIFO).
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        error = "not a regular file (a device or a socket)";
+        return -1;
+    }
     const int flags = ::fcntl(f.fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);

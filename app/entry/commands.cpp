@@ -185,7 +185,8 @@ std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::st
     try {
         if (!args.empty())
             if (const HeadlessMode* m = findMode(args[0]))
-                return m->run(std::vector<std::string>(args.begin() + 1, args.end()));
+                return withOutputChecked(
+                    args[0], m->run(std::vector<std::string>(args.begin() + 1, args.end())));
         bool options = true;
         for (const std::string& a : args) {
             if (options && a == "--") {

@@ -6,6 +6,7 @@
 #include "modeargs.h"
 
 int main(int argc, char** argv) {
+    holdStandardStreams();
     std::vector<std::string> files;
     if (auto code = runHeadlessCommand(argc, argv, files))
         return *code;

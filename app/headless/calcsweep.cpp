@@ -2,6 +2,7 @@
 
 #include "memory.h"
 #include "numfmt.h"
+#include "stalefiles.h"
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 int maxAxisSteps(bool deck) {
@@ -29,37 +31,52 @@ bool calculationMemoryFits(const GridSpec& g, std::string& error) {
 }
 
 bool sweepFrequencies(const NecDeckInfo& info, std::optional<double> one, bool all,
-                      std::vector<double>& out, std::string& error) {
+                      std::vector<DeckRun>& out, std::string& error) {
     out.clear();
-    if (!info.hasFr) {
+    const DeckSweep& sweep = info.sweep;
+    if (!all) {
+        out.push_back({deckCardFor(sweep, *one), *one});
+        return true;
+    }
+    if (!sweep.hasFr) {
         error = "the deck has no FR card, so no sweep to choose from";
         return false;
     }
-    if (all && info.frequencies > kMaxSweepFrequencies) {
-        error = "the sweep has " + std::to_string(info.frequencies) + " frequencies, more than " +
+    if (sweep.total > kMaxSweepFrequencies) {
+        error = "the sweep has " + std::to_string(sweep.total) + " frequencies, more than " +
                 std::to_string(kMaxSweepFrequencies);
         return false;
     }
-    const std::vector<double> sweep = necSweepFrequencies(info, kMaxSweepFrequencies);
-    if (all) {
-        out = sweep;
-        return true;
-    }
-    for (double f : sweep)
-        if (std::fabs(f - *one) <= 0.0005) {
-            out.push_back(f);
-            return true;
+    for (std::size_t i = 0; i < sweep.mhz.size(); ++i)
+        out.push_back({sweep.cardOf[i], sweep.mhz[i]});
+    return true;
+}
+
+bool sweepResultNames(const std::string& result, const std::vector<DeckRun>& runs,
+                      std::vector<std::string>& names, std::string& error) {
+    for (int decimals = 3; decimals <= 17; ++decimals) {
+        names.clear();
+        std::set<std::string> seen;
+        bool apart = true;
+        for (const DeckRun& r : runs) {
+            names.push_back(sweepResultName(result, r.mhz, decimals));
+            apart = seen.insert(names.back()).second && apart;
         }
-    error =
-        formatGeneral(*one) + " MHz is not in the deck's sweep (" +
-        std::to_string(info.frequencies) + (info.frequencies == 1 ? " frequency" : " frequencies") +
-        " from " + formatGeneral(sweep.front()) + " MHz" +
-        (sweep.size() > 1 ? " to " + formatGeneral(sweep.back()) + " MHz" : std::string()) + ")";
+        if (apart)
+            return true;
+    }
+    // Equal frequencies (two FR cards for the same one) cannot be told apart by name.
+    std::set<std::string> seen;
+    for (const std::string& n : names)
+        if (!seen.insert(n).second) {
+            error = "two frequencies of the sweep would both be written to " + n;
+            return false;
+        }
     return false;
 }
 
-std::string sweepResultName(const std::string& result, double mhz) {
-    const std::string tag = "-" + formatC("%.3f", mhz) + "MHz";
+std::string sweepResultName(const std::string& result, double mhz, int decimals) {
+    const std::string tag = "-" + formatC("%.*f", decimals, mhz) + "MHz";
     const std::filesystem::path p(result);
     std::string ext = p.extension().string();
     std::string lower = ext;
@@ -82,7 +99,9 @@ QString withoutProgressLines(const QString& message) {
 CalcProgressLine::CalcProgressLine(std::string label) : m_label(std::move(label)) {
     if (!::isatty(2))
         return;
-    std::string t = (std::filesystem::temp_directory_path() / "vireo-progress-XXXXXX").string();
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    removeStaleOwned(tmp.string(), "vireo-progress-");
+    std::string t = (tmp / (ownedPrefix("vireo-progress-") + "XXXXXX")).string();
     if (!::mkdtemp(t.data()))
         return;
     m_dir = t;

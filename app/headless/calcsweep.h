@@ -20,15 +20,27 @@ int maxAxisSteps(bool deck);
 // all, as the result's loader does after it).
 bool calculationMemoryFits(const GridSpec& request, std::string& error);
 
-// The frequencies to compute: `one` when it is in the deck's sweep (to 0.5 kHz), or every one of
-// the sweep when `all`. False with a message.
+// One run of a deck: the FR card whose run it is and the frequency.
+struct DeckRun {
+    int card = 0;
+    double mhz = 0;
+};
+
+// The runs to compute: `one` (any frequency above 0; a frequency of the sweep within 0.5 kHz
+// is computed with its own card's run) or every frequency of the sweep when `all`. False with a
+// message.
 inline constexpr int kMaxSweepFrequencies = 10000;
 bool sweepFrequencies(const NecDeckInfo& info, std::optional<double> one, bool all,
-                      std::vector<double>& out, std::string& error);
+                      std::vector<DeckRun>& out, std::string& error);
 
 // RESULT with the frequency before its extension: "yagi.vrd" at 144 MHz is
-// "yagi-144.000MHz.vrd".
-std::string sweepResultName(const std::string& result, double mhz);
+// "yagi-144.000MHz.vrd"; `decimals` (3 or more) of MHz.
+std::string sweepResultName(const std::string& result, double mhz, int decimals = 3);
+
+// The names of a sweep's results: as many decimals of MHz as tell the frequencies apart (3 at
+// least). False with a message when two would still share a name.
+bool sweepResultNames(const std::string& result, const std::vector<DeckRun>& runs,
+                      std::vector<std::string>& names, std::string& error);
 
 // The solver's message without its progress lines.
 QString withoutProgressLines(const QString& message);

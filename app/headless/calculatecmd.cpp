@@ -10,6 +10,7 @@
 #include "numfmt.h"
 #include "setupcheck.h"
 #include "solverrunner.h"
+#include "stalefiles.h"
 #include "vrdfile.h"
 #include "workfolder.h"
 
@@ -27,6 +28,8 @@
 namespace {
 
 const std::string kMode = "vireo --calculate: ";
+// The scratch folders of sweeps in $TMPDIR: "vireo-sweep-<pid>-XXXXXX".
+const std::string kSweepScratch = "vireo-sweep-";
 
 // "START,STOP,STEPS": two numbers and a whole number of steps.
 bool parseAxis(const std::string& text, AxisInput& a) {
@@ -41,8 +44,11 @@ bool parseAxis(const std::string& text, AxisInput& a) {
     const std::string steps = text.substr(c2 + 1);
     int n = 0;
     const auto r = std::from_chars(steps.data(), steps.data() + steps.size(), n);
-    if (steps.empty() || r.ec != std::errc() || r.ptr != steps.data() + steps.size())
+    if (steps.empty() || r.ptr != steps.data() + steps.size() ||
+        (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
         return false;
+    if (r.ec == std::errc::result_out_of_range)
+        n = steps[0] == '-' ? -1 : 1000000; // a count of steps, just too many (or too few)
     // Far beyond any limit: kept there, without an overflow, for the range check to refuse.
     a = {start, stop, n < 1000000 ? n + 1 : 1000001};
     return true;
@@ -55,6 +61,23 @@ int calculateOnce(const std::string& model, const std::string& shown, const std:
                   std::optional<double> timeout) {
     std::string error;
     const std::string request = requestPathBeside(model);
+    // Another run beside the same model would overwrite the request: one at a time.
+    RequestLock lock(request);
+    if (!waitForRequestLock(
+            lock, cancel,
+            [&](long long holder) {
+                std::cerr << shown << ": waiting for another calculation in its folder"
+                          << (holder > 0 ? " (process " + std::to_string(holder) + ")" : "")
+                          << " to end\n";
+            },
+            error)) {
+        if (end.caught())
+            return 1;
+        if (end.timedOut())
+            return failWith(kMode + "another calculation held " + request + " for " +
+                            formatGeneral(*timeout) + " s");
+        return failWith(kMode + error);
+    }
     if (!writeRequest(request, req, error))
         return failWith(error);
     const QString programDir = QCoreApplication::applicationDirPath();
@@ -94,15 +117,17 @@ int calculateOnce(const std::string& model, const std::string& shown, const std:
     return 0;
 }
 
-// The deck at each frequency: a copy with that frequency alone, in a scratch folder with its
-// request, one result each (RESULT itself for one frequency, else named after the frequency).
-int calculateFrequencies(const std::string& model, const std::string& result, const GridSpec& req,
-                         const std::vector<double>& frequencies, bool nameByFrequency, bool& cancel,
+// The deck at each frequency: a copy with that frequency's run alone, in a scratch folder with
+// its request, one result each.
+int calculateFrequencies(const std::string& model, const std::vector<std::string>& results,
+                         const GridSpec& req, const std::vector<DeckRun>& runs, bool& cancel,
                          const CalcEnd& end, std::optional<double> timeout) {
     std::string text, error;
     if (!readNecDeck(model, text, error))
         return failWith(kMode + error);
-    std::string dir = (std::filesystem::temp_directory_path() / "vireo-sweep-XXXXXX").string();
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    removeStaleOwned(tmp.string(), kSweepScratch);
+    std::string dir = (tmp / (ownedPrefix(kSweepScratch) + "XXXXXX")).string();
     if (!::mkdtemp(dir.data()))
         return failWith(kMode + "cannot make a scratch folder for the sweep");
     struct Remove {
@@ -114,16 +139,15 @@ int calculateFrequencies(const std::string& model, const std::string& result, co
     } remove{dir};
     const std::string copy =
         (std::filesystem::path(dir) / std::filesystem::path(model).filename()).string();
-    for (double mhz : frequencies) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
         {
             std::ofstream f(copy, std::ios::binary | std::ios::trunc);
-            f << necDeckAtFrequency(text, mhz);
+            f << deckAtFrequency(text, runs[i].card, runs[i].mhz);
             if (!f.flush())
                 return failWith(kMode + copy + ": cannot write the deck");
         }
-        const std::string name = nameByFrequency ? sweepResultName(result, mhz) : result;
-        const int rc = calculateOnce(copy, model + " at " + formatC("%.3f", mhz) + " MHz", name,
-                                     req, cancel, end, timeout);
+        const int rc = calculateOnce(copy, model + " at " + formatGeneral(runs[i].mhz) + " MHz",
+                                     results[i], req, cancel, end, timeout);
         if (rc != 0)
             return rc;
     }
@@ -140,9 +164,11 @@ std::string calculateHelp() {
            "  --field e|h|eh     the field to compute (default e)\n"
            "  --power W          the transmitter power (default 100)\n"
            "  --timeout SECONDS  end a solver that has not finished by then (default: none)\n"
-           "  --frequency MHZ    a deck: compute this frequency of its sweep\n"
-           "  --all-frequencies  a deck: compute every frequency of its sweep, each into\n"
-           "                     RESULT named after it (yagi-144.000MHz.vrd, ...)\n"
+           "  --frequency MHZ    a deck: compute at this frequency (any above 0; one of its\n"
+           "                     FR cards' frequencies is computed with that card's run)\n"
+           "  --all-frequencies  a deck: compute every frequency of its FR cards, each into\n"
+           "                     RESULT named after it (yagi-144.000MHz.vrd, ...), with as\n"
+           "                     many decimals as tell the frequencies apart\n"
            "          The solver is VRSolver32.exe beside vireo or VIREO_SOLVER for .wzk, and\n"
            "          vireo-nec2c (nec2c) for .nec; a sweep computes its first frequency unless\n"
            "          told otherwise. On a terminal a progress line goes to stderr.\n";
@@ -231,12 +257,12 @@ int runCalculate(const std::vector<std::string>& args) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(model, missing)))
         return failWith(kMode + model + ": no such file");
     if (deck) {
-        if (!readNecDeckInfo(model, info, error))
+        if (!readNecDeckInfo(model, info, error, kMaxSweepFrequencies))
             return failWith(error);
         globals.groundFlag = info.ground ? 1 : 0;
-        if (info.frequencies > 1 && !frequency && !allFrequencies)
-            std::cerr << model << ": a sweep of " << info.frequencies << " frequencies: the first, "
-                      << formatGeneral(info.firstMHz) << " MHz, is computed\n";
+        if (info.sweep.total > 1 && !frequency && !allFrequencies)
+            std::cerr << model << ": a sweep of " << info.sweep.total << " frequencies: the first, "
+                      << formatGeneral(info.sweep.mhz.front()) << " MHz, is computed\n";
     } else {
         const ModelOpen opened = openModel(model, antdef(), globals, error);
         if (opened == ModelOpen::Missing)
@@ -266,10 +292,19 @@ int runCalculate(const std::vector<std::string>& args) {
     req.zStart = axes[2]->start, req.zStop = axes[2]->stop, req.nz = axes[2]->count;
     if (!calculationMemoryFits(req, error))
         return failWith(kMode + error);
-    std::vector<double> frequencies;
+    std::vector<DeckRun> runs;
     if ((frequency || allFrequencies) &&
-        !sweepFrequencies(info, frequency, allFrequencies, frequencies, error))
+        !sweepFrequencies(info, frequency, allFrequencies, runs, error))
         return failWith(kMode + model + ": " + error);
+    std::vector<std::string> results{result};
+    if (allFrequencies && !sweepResultNames(result, runs, results, error))
+        return failWith(kMode + error);
+    // A result over the model would replace the deck with the field.
+    for (const std::string& r : results) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(r, model, ec))
+            return failWith(kMode + "RESULT " + r + " is the model " + model);
+    }
 
     int argc = 1;
     char name[] = "vireo";
@@ -278,9 +313,8 @@ int runCalculate(const std::vector<std::string>& args) {
     bool cancel = false;
     const CalcEnd end(cancel, timeout); // from here a signal ends the solver, not only us
     // A sweep's scratch folder is removed before a caught signal ends the program.
-    const int rc = !frequencies.empty()
-                       ? calculateFrequencies(model, result, req, frequencies, allFrequencies,
-                                              cancel, end, timeout)
+    const int rc = !runs.empty()
+                       ? calculateFrequencies(model, results, req, runs, cancel, end, timeout)
                        : calculateOnce(model, model, result, req, cancel, end, timeout);
     if (end.caught())
         end.endBySignal();

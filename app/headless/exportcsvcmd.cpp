@@ -100,6 +100,10 @@ int runExportCsv(const std::vector<std::string>& args) {
                 !std::isfinite(deg))
                 return failWith(kMode + std::string("--phase must be a phase in degrees, not \"") +
                                 v + "\"");
+            if (!phaseAccepted(deg))
+                return failWith(std::string(kMode) + "--phase " + v +
+                                " is too large to reduce to one cycle exactly: give a phase "
+                                "from -1000000 to 1000000 degrees");
             phase = deg;
         } else if (a == "--cut") {
             const std::optional<CutAxis> c = cutFromWord(v);

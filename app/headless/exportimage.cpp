@@ -207,6 +207,10 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
             const auto r = std::from_chars(value.data(), end, deg);
             if (value.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(deg))
                 return wrong("a phase in degrees");
+            if (!phaseAccepted(deg))
+                return bad("--phase " + value +
+                           " is too large to reduce to one cycle exactly: give a phase from "
+                           "-1000000 to 1000000 degrees");
             o.phase = deg;
         } else if (name == "--frames") {
             int n = 0;

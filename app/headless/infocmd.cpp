@@ -58,9 +58,41 @@ int runInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i] (overlong forms, surrogates and code
+// points past U+10FFFF are not), or 0.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        lo = c == 0xE0 ? 0xA0 : 0x80;
+        hi = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        lo = c == 0xF0 ? 0x90 : 0x80;
+        hi = c == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (i + n > s.size() || b(i + 1) < lo || b(i + 1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF)
+            return 0;
+    return n;
+}
+
+} // namespace
+
 std::string jsonString(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -78,7 +110,16 @@ std::string jsonString(const std::string& s) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
+            if (c >= 0x80) {
+                // A name is bytes: what is not UTF-8 is given as its Latin-1 reading, one
+                // escape a byte, so the text stays valid JSON and the bytes can be told.
+                if (const std::size_t n = utf8Length(s, i)) {
+                    out.append(s, i, n);
+                    i += n - 1;
+                    break;
+                }
+            }
+            if (c < 0x20 || c >= 0x80) {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;

@@ -1,5 +1,13 @@
 #include "modeargs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
 #include <algorithm>
 #include <iostream>
 
@@ -74,4 +82,28 @@ int failWith(std::string message) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     std::cerr << message << '\n';
     return 1;
+}
+
+int withOutputChecked(const std::string& mode, int status) {
+    std::cout.flush();
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    if (flushed && !std::cout.fail() && !std::ferror(stdout))
+        return status;
+    std::cout.clear();
+    std::clearerr(stdout);
+    return failWith("vireo " + mode + ": cannot write the output: " +
+                    (why ? std::strerror(why) : "the standard output refused it"));
+}
+
+void holdStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int got = ::open("/dev/null", O_RDONLY);
+            if (got >= 0 && got != fd) {
+                ::dup2(got, fd);
+                ::close(got);
+            }
+        }
 }

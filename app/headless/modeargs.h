@@ -32,3 +32,12 @@ bool namesOnly(const std::string& mode, const std::vector<std::string>& args,
 
 // Prints a one-line message to stderr (newlines become spaces) and returns 1.
 int failWith(std::string message);
+
+// A mode's exit status once its output is out: the standard output flushed and checked, so
+// that a closed standard output, /dev/full or a full disk is an error (1, with the reason on
+// stderr) and never a success with nothing written.
+int withOutputChecked(const std::string& mode, int status);
+
+// Standard input, output and error that are closed at the start are opened on /dev/null for
+// reading, so that no file the program opens takes their place (output to them fails).
+void holdStandardStreams();

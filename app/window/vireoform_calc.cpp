@@ -7,6 +7,7 @@
 #include "calcrequest.h"
 #include "decksweep.h"
 #include "firstgrid.h"
+#include "geometrywait.h"
 #include "inifile.h"
 #include "localname.h"
 #include "necdeck.h"
@@ -91,6 +92,7 @@ bool TVireoForm::OpenModelFile(const QString& name) {
     std::string error;
     m_model.note.clear();
     m_model.frequencies.clear();
+    m_model.frequencyCards.clear();
     m_model.gridNote.clear();
     // The first grid comes from the antenna when nothing is loaded; a loaded field keeps the
     // boxes on the view extents.
@@ -141,17 +143,20 @@ bool TVireoForm::OpenModelFile(const QString& name) {
             return false;
         }
         modelGlobals().groundFlag = info.ground ? 1 : 0;
-        m_model.deckMHz = info.firstMHz;
-        if (info.frequencies > 1)
+        m_model.deckMHz =
+            info.sweep.hasFr ? std::optional<double>(info.sweep.mhz.front()) : std::nullopt;
+        if (info.sweep.total > 1)
             m_model.note = QString("the first of %1 frequencies, %2 MHz")
-                               .arg(info.frequencies)
-                               .arg(QString::fromStdString(formatGeneral(info.firstMHz)));
-        std::string text;
-        if (readNecDeck(name.toStdString(), text, error))
-            m_model.frequencies = deckFrequencies(text);
+                               .arg(info.sweep.total)
+                               .arg(QString::fromStdString(formatGeneral(info.sweep.mhz.front())));
+        m_model.frequencies = info.sweep.mhz;
+        m_model.frequencyCards = info.sweep.cardOf;
+        // Off the window's thread, and once: the antenna's drawing below finds the same wires.
         AntennaGeometry g;
         std::string why;
-        const bool wires = deckGeometry(name.toStdString(), g, why);
+        const bool wires = deckGeometryWaiting(this, nameBytes(name), g, why);
+        if (m_closed)
+            return false;
         offerGrid(wires ? &g : nullptr, m_model.frequencies.empty() ? 0.0 : m_model.frequencies[0],
                   why);
         m_model.fieldOfModel = false;
@@ -201,8 +206,9 @@ void TVireoForm::Set1Click() {
     if (parseDouble(PowerCB->currentText().toStdString(), power) && power > 0)
         d.Power = power;
     d.SetsOfThisModel = m_model.fieldOfModel;
-    d.Frequencies =
-        isNecDeck(StartupFileName.toStdString()) ? m_model.frequencies : std::vector<double>{};
+    const bool deck = isNecDeck(StartupFileName.toStdString());
+    d.Frequencies = deck ? m_model.frequencies : std::vector<double>{};
+    d.FrequencyCards = deck ? m_model.frequencyCards : std::vector<int>{};
     d.GridNote = m_model.gridNote;
     d.Ground = modelGlobals().groundFlag != 0;
     d.ModelFile = StartupFileName;
@@ -226,10 +232,11 @@ void TVireoForm::Set1Click() {
         return;
     }
     if (isNecDeck(StartupFileName.toStdString())) {
-        // The frequency the run computed: the one chosen of a sweep, else the deck's first.
-        const int chosen = SetDataForm ? SetDataForm->frequencyIndex() : 0;
-        NextLoadMHz = chosen >= 0 && std::size_t(chosen) < m_model.frequencies.size()
-                          ? std::optional<double>(m_model.frequencies[std::size_t(chosen)])
+        // The frequency the run computed: the one chosen or typed, else the deck's first.
+        double mhz = 0;
+        int card = 0;
+        NextLoadMHz = SetDataForm && SetDataForm->chosenFrequency(mhz, card)
+                          ? std::optional<double>(mhz)
                           : m_model.deckMHz;
     }
     if (!LoadDataFile(result))

@@ -135,7 +135,13 @@ void TVireoForm::buildControls() {
     CalcBtn->setGeometry(480, 12, 80, 24);
     CalcBtn->hide();
     CalcBtn->setEnabled(false);
-    connect(CalcBtn, &QPushButton::clicked, this, &TVireoForm::Set1Click);
+    // A new calculation replaces the shown field: an unsaved result is asked about first.
+    connect(CalcBtn, &QPushButton::clicked, this, [this] {
+        for (const auto& f : m_features)
+            if (!f->mayReplaceField())
+                return;
+        Set1Click();
+    });
 
     DrawTimer = named(new QTimer(this), "DrawTimer");
     DrawTimer->setInterval(50);

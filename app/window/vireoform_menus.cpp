@@ -90,7 +90,13 @@ void TVireoForm::buildMenus() {
     SetIt = menu(nullptr, "SetIt", "&Calculate");
     SetIt->menuAction()->setVisible(false);
     Set1 = item(SetIt, "Set1", "Set and Calculate");
-    connect(Set1, &QAction::triggered, this, &TVireoForm::Set1Click);
+    // A new calculation replaces the shown field: an unsaved result is asked about first.
+    connect(Set1, &QAction::triggered, this, [this] {
+        for (const auto& f : m_features)
+            if (!f->mayReplaceField())
+                return;
+        Set1Click();
+    });
 
     ColorsMenu = menu(nullptr, "Colors1", "C&olors");
     Col1 = item(ColorsMenu, "Col1", "Background", 1);

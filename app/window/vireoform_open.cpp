@@ -267,6 +267,9 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     // A file opened before the start timer fires takes the start file's place: the timer must
     // not open it a second time.
     StartTimer->stop();
+    for (const auto& f : m_features)
+        if (!f->mayReplaceField())
+            return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     update();
     RedrawView();

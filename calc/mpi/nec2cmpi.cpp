@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
         sigpending(&pending);
         if (sigismember(&pending, sig)) {
             std::error_code ec;
-            std::filesystem::remove(result + ".part.vrd", ec);
+            std::filesystem::remove(necPartPath(result), ec);
             endBySignal(sig);
         }
     }

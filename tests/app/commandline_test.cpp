@@ -232,3 +232,36 @@ TEST(CommandLine, HelpListsEveryMode) {
         EXPECT_TRUE(r.out.contains(QString("vireo ") + m.option)) << m.option;
     EXPECT_TRUE(r.out.contains("--  "));
 }
+
+// Every mode that prints fails when what it prints cannot be written: a closed standard
+// output, /dev/full.
+TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
+    const std::string report = std::string(VIREO_FIXTURES) + "/report_classic.out";
+    const QString vireoPath = QString(VIREO_BINARY_DIR) + "/vireo";
+    const QStringList modes[] = {
+        {"--info", q(report)},
+        {"--compare", q(report), q(report)},
+        {"--exposure", q(report), "--standard", "icnirp2020", "--people", "public", "--frequency",
+         "145"},
+        {"--help"},
+    };
+    for (const QStringList& mode : modes) {
+        VireoRun fine = vireo(mode); // 0, or the exposure's verdict: never the failure's 1
+        ASSERT_TRUE(fine.code >= 0 && fine.code != 1) << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
+        for (const char* redirect : {">/dev/full", ">&-"}) {
+            QString command = "\"$0\"";
+            for (int i = 0; i < mode.size(); ++i)
+                command += QString(" \"$%1\"").arg(i + 1);
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("DISPLAY");
+            p.setProcessEnvironment(env);
+            p.start("sh", QStringList{"-c", command + " " + redirect, vireoPath} + mode);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_EQ(p.exitCode(), 1) << mode.join(' ').toStdString() << " " << redirect;
+            EXPECT_NE(err.indexOf("vireo " + mode[0] + ": cannot write the output: "), -1)
+                << err.toStdString();
+        }
+    }
+}

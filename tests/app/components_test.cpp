@@ -1,5 +1,6 @@
 // Field > "Component", the Phase control with Play / Pause, the readout of the components, and
 // --component, --phase and --export-frames, with real input events and the real program.
+#include "../common/filebytes.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
 #include "windowfiles.h"
@@ -311,7 +312,8 @@ TEST(Components, HeadlessCsvFollowsTheComponent) {
     }
     for (const QStringList& bad :
          {QStringList{"--phase", "30"}, QStringList{"--component", "x", "--phase", "30"},
-          QStringList{"--component", "w"}, QStringList{"--component", "inst", "--phase", "nan"}}) {
+          QStringList{"--component", "w"}, QStringList{"--component", "inst", "--phase", "nan"},
+          QStringList{"--component", "inst", "--phase", "1e20"}}) {
         const CliRun r =
             vireo(QStringList{"--export-csv", QString::fromStdString((dir / "bad.csv").string()),
                               QString::fromStdString(file)} +
@@ -374,6 +376,36 @@ TEST(Components, HeadlessPicturesAndFrames) {
     const CliRun f = vireo({"--export-image", QString::fromStdString((dir / "f.png").string()),
                             QString::fromStdString(file), "--frames", "3"});
     EXPECT_EQ(f.code, 1);
+
+    // A shorter run into the same folder: the earlier run's later frames go, and say so; a
+    // link at a frame's name is replaced, its target outside the folder left alone.
+    const fs::path outside = dir / "outside.png";
+    writeFileBytes(outside, "not a frame");
+    fs::remove(frames / "frame-001.png");
+    fs::create_symlink(outside, frames / "frame-001.png");
+    writeFileBytes(frames / "frame-0099.png", "x");
+    writeFileBytes(frames / "notes.txt", "kept");
+    const CliRun shorter = vireo({"--export-frames", QString::fromStdString(frames.string()),
+                                  QString::fromStdString(file), "--frames", "2", "--size",
+                                  "200x150", "--scale", "lin"});
+    ASSERT_EQ(shorter.code, 0) << shorter.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(frames))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"frame-000.png", "frame-001.png", "notes.txt"}));
+    EXPECT_NE(shorter.err.find("removed 3 frames of an earlier run (frame-002.png to "
+                               "frame-0099.png)"),
+              std::string::npos)
+        << shorter.err;
+    EXPECT_FALSE(fs::is_symlink(frames / "frame-001.png"));
+    EXPECT_EQ(fileBytes(outside), "not a frame");
+    // A FILE that does not load leaves no folder behind.
+    const CliRun none =
+        vireo({"--export-frames", QString::fromStdString((dir / "new" / "f").string()),
+               QString::fromStdString((dir / "missing.vrd").string()), "--frames", "2"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 // The shipped language files give every text of the feature.

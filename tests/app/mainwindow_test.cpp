@@ -422,6 +422,24 @@ TEST(HeadlessConvert, ReportsAndTablesKeepTheirData) {
 
 TEST(Json, Texts) {
     EXPECT_EQ(jsonString("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+    // Names are bytes: UTF-8 stays as it is, any other byte is its Latin-1 reading escaped.
+    const struct {
+        std::string name, json;
+    } names[] = {
+        {"caf\xc3\xa9.vrd", "\"caf\xc3\xa9.vrd\""},
+        {"caf\xe9.vrd", "\"caf\\u00e9.vrd\""},
+        {"\xff\xfe", "\"\\u00ff\\u00fe\""},
+        {"\xc3", "\"\\u00c3\""},                       // cut short
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},            // overlong
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""}, // a surrogate
+        {"\xf0\x9f\x93\xa1", "\"\xf0\x9f\x93\xa1\""},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(jsonString(n.name), n.json);
+        QJsonParseError e;
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + jsonString(n.name) + "]"), &e);
+        EXPECT_EQ(e.error, QJsonParseError::NoError) << n.json;
+    }
     EXPECT_EQ(jsonNumber(0.1), "0.1");
     EXPECT_EQ(jsonNumber(std::nan("")), "null");
 }

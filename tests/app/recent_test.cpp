@@ -12,9 +12,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
+
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,21 @@ TEST(RecentFiles, DropOpensAFileAndABadOneChangesNothing) {
     EXPECT_EQ(fieldStore().e.grid.nx, 5); // the view as it was
     EXPECT_EQ(w->windowTitle(), "Near field  " + QString::fromStdString(good));
     EXPECT_EQ(recentCaptions(*w), QStringList{"&1 grid.vrd"}); // a failed open is not listed
+
+    // A FIFO (no writer: it would hold the window) and a device: refused at once, unopened.
+    ASSERT_EQ(::mkfifo((dir / "pipe.vrd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.csv");
+    for (const char* name : {"pipe.vrd", "zero.csv"}) {
+        w->LastMessage.clear();
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(
+            dropOn(w.get(), {QUrl::fromLocalFile(QString::fromStdString((dir / name).string()))}));
+        EXPECT_LT(t.elapsed(), 2000) << name;
+        EXPECT_TRUE(w->LastMessage.contains("is not a regular file"))
+            << w->LastMessage.toStdString();
+        EXPECT_EQ(fieldStore().e.grid.nx, 5) << name;
+    }
 }
 
 TEST(RecentFiles, MenuListsTheLastEightAndDropsAFileThatIsGone) {

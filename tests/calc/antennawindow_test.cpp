@@ -4,10 +4,14 @@
 #include "antennafeature.h"
 #include "calctest.h"
 #include "dialogtest.h"
+#include "geometrywait.h"
 #include "setdataform.h"
 #include "solverrunner.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -64,6 +68,40 @@ TEST(AntennaWindow, CancelledModelLeavesNoWiresForTheNextField) {
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(data.string())));
     EXPECT_TRUE(w->Engine->Wires.empty());
     EXPECT_FALSE(w->feature<AntennaFeature>()->Antenna1->isEnabled());
+}
+
+// The window waits for nec2c with its event loop running; after a moment a progress line with
+// Cancel shows, and Cancel ends nec2c.
+TEST(AntennaWindow, WiresAreReadOffTheWindowsThreadWithCancel) {
+    const auto dir = calcTempDir("wirewait");
+    const auto hang = dir / "hang.sh";
+    writeFileBytes(hang, "#!/bin/sh\nexec sleep 300\n");
+    std::filesystem::permissions(hang, std::filesystem::perms::owner_all);
+    writeFileBytes(dir / "w.nec", "CE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEN\n");
+    QWidget parent;
+    parent.show();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    bool sawProgress = false;
+    QTimer::singleShot(400, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) {
+                sawProgress = p->labelText().contains("w.nec");
+                p->cancel();
+            }
+    });
+    AntennaGeometry g;
+    std::string error;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(
+        deckGeometryWaiting(&parent, (dir / "w.nec").string(), g, error, hang.string(), 50));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_TRUE(sawProgress);
+    EXPECT_GT(ticks, 10); // the window's own events went on meanwhile
 }
 
 // A model opened over a shown field and cancelled: the field keeps the wires it had (none, or

@@ -56,45 +56,54 @@ const QStringList kSmallGrid{"--x", "-1,1,6", "--y", "-1,1,4", "--z", "0.7,0.7,0
 
 } // namespace
 
-TEST(CalcSweep, TheSweepOfTheFirstFrCard) {
-    struct Case {
-        const char* deck;
-        std::vector<double> mhz;
-    } cases[] = {
-        {"FR 0 3 0 0 144 2\nFR 0 5 0 0 10 1\nEN\n", {144, 146, 148}},
-        {"fr 1,4,0,0,10,2\nEN\n", {10, 20, 40, 80}},
-        {"FR 0 1 0 0 145 0\nEN\n", {145}},
-        {"FR 0 0 0 0 145 0\nEN\n", {145}}, // NFRQ 0: one frequency, as NEC-2 reads it
-        {"GW 1 5 0 0 0 0 0 1 0.01\nEN\nFR 0 3 0 0 144 2\n", {}}, // after EN: no card
-    };
-    for (const Case& c : cases) {
-        const NecDeckInfo info = necDeckInfo(c.deck);
-        EXPECT_EQ(necSweepFrequencies(info, 100), c.mhz) << c.deck;
-    }
-    EXPECT_EQ(necSweepFrequencies(necDeckInfo("FR 0 99999999 0 0 1 1\n"), 3).size(), 3u);
-
-    std::vector<double> out;
+TEST(CalcSweep, TheRunsToComputeAndTheirNames) {
+    std::vector<DeckRun> out;
     std::string error;
-    const NecDeckInfo sweep = necDeckInfo("FR 0 3 0 0 144 2\n");
-    EXPECT_TRUE(sweepFrequencies(sweep, 146.0004, false, out, error));
-    EXPECT_EQ(out, std::vector<double>{146});
-    // A sweep step is matched within 0.5 kHz, no further.
-    for (double off : {146.1, 145.9, 146.001})
-        EXPECT_FALSE(sweepFrequencies(sweep, off, false, out, error)) << off;
-    EXPECT_FALSE(sweepFrequencies(sweep, 147, false, out, error));
-    EXPECT_NE(error.find("147 MHz is not in the deck's sweep (3 frequencies from 144 MHz to 148"),
-              std::string::npos)
-        << error;
+    const NecDeckInfo sweep = necDeckInfo("FR 0 3 0 0 144 2\nFR 0 1 0 0 430 0\n");
+    struct One {
+        double asked;
+        int card;
+    } ones[] = {{146.0004, 0}, {146.1, 0}, {430, 1}, {147, 0}, {1e-3, 0}};
+    for (const One& o : ones) {
+        // Any frequency is computed as asked, with the run of the card it belongs to.
+        ASSERT_TRUE(sweepFrequencies(sweep, o.asked, false, out, error)) << error;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].mhz, o.asked);
+        EXPECT_EQ(out[0].card, o.card) << o.asked;
+    }
+    ASSERT_TRUE(sweepFrequencies(sweep, std::nullopt, true, out, error));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[3].mhz, 430);
+    EXPECT_EQ(out[3].card, 1);
     EXPECT_FALSE(sweepFrequencies(necDeckInfo("GW 1\nEN\n"), std::nullopt, true, out, error));
     EXPECT_NE(error.find("no FR card"), std::string::npos) << error;
-    EXPECT_FALSE(
-        sweepFrequencies(necDeckInfo("FR 0 20000 0 0 1 1\n"), std::nullopt, true, out, error));
+    EXPECT_FALSE(sweepFrequencies(necDeckInfo("FR 0 5000 0 0 1 1\nFR 0 5001 0 0 1 1\n"),
+                                  std::nullopt, true, out, error));
 
-    // The copy for one frequency: the first FR card alone is replaced.
-    EXPECT_EQ(necDeckAtFrequency("CM\nFR 0 3 0 0 144 2\nEX 0\nEN\nFR 0 1 0 0 9 0\n", 146.5),
-              "CM\nFR 0 1 0 0 146.5 0\nEX 0\nEN\nFR 0 1 0 0 9 0\n");
-    EXPECT_EQ(necDeckAtFrequency("FR 0 3 0 0 144 2\nEN\n", 144.1234567),
-              "FR 0 1 0 0 144.1234567 0\nEN\n");
+    // Names tell every frequency apart, with 3 decimals at least; equal ones are an error.
+    struct Names {
+        std::vector<double> mhz;
+        std::vector<std::string> names; // empty: refused
+    } sweeps[] = {
+        {{144, 146}, {"r-144.000MHz.vrd", "r-146.000MHz.vrd"}},
+        {{144, 144.0001, 144.0002},
+         {"r-144.0000MHz.vrd", "r-144.0001MHz.vrd", "r-144.0002MHz.vrd"}},
+        {{144.1234567, 144.1234568}, {"r-144.1234567MHz.vrd", "r-144.1234568MHz.vrd"}},
+        {{144, 430, 144}, {}},
+    };
+    for (const Names& n : sweeps) {
+        std::vector<DeckRun> runs;
+        for (double f : n.mhz)
+            runs.push_back({0, f});
+        std::vector<std::string> got;
+        error.clear();
+        EXPECT_EQ(sweepResultNames("r.vrd", runs, got, error), !n.names.empty());
+        if (n.names.empty())
+            EXPECT_NE(error.find("would both be written to r-144.0000000000000"), std::string::npos)
+                << error;
+        else
+            EXPECT_EQ(got, n.names);
+    }
 
     struct Name {
         const char* result;
@@ -144,7 +153,7 @@ TEST(CalcSweep, EveryFrequencyOrOneOfTheSweep) {
         QStringList args;
         const char* says;
     } bad[] = {
-        {{"--frequency", "147"}, "147 MHz is not in the deck's sweep"},
+        {{"--frequency", "0"}, "--frequency must be a number of MHz above 0"},
         {{"--frequency", "x"}, "--frequency must be a number"},
         {{"--frequency", "146", "--all-frequencies"}, "exclude each other"},
     };

@@ -87,6 +87,9 @@ TEST(CalculateCommand, RefusesWhatTheDialogRefusesAndFailsWithoutANewResult) {
         {{"--x", "-1,1,10", "--y", "-1,1,10", "--z", "1,-1,2"}, "under ground"},
         {{"--x", "-1,1,10", "--y", "-1,1,10"}, "--z START,STOP,STEPS is required"},
         {{"--x", "-1,1,101", "--y", "-1,1,10", "--z", "1,2,2"}, "STEPS must be 0 to 100"},
+        {{"--x", "-2,2,99999999999", "--y", "-1,1,10", "--z", "1,2,2"},
+         "--x: STEPS must be 0 to 100, not 1000000"},
+        {{"--x", "-2,2,-99999999999", "--y", "-1,1,10", "--z", "1,2,2"}, "STEPS must be 0 to 100"},
         {{"--x", "-1;1;10", "--y", "-1,1,10", "--z", "1,2,2"}, "must be START,STOP,STEPS"},
         {{"--x", "-1,1,10x", "--y", "-1,1,10", "--z", "1,2,2"}, "must be START,STOP,STEPS"},
         {{"--x", "-1,1,10", "--y", "-1,1m,10", "--z", "1,2,2"}, "must be START,STOP,STEPS"},
@@ -283,4 +286,99 @@ TEST(CalculateCommand, SignalsAndTheTimeoutEndTheSolversWholeGroup) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err,
               "vireo --calculate: --timeout must be a number of seconds above 0, not \"0\"\n");
+}
+
+namespace {
+
+QProcess* startVireo(const QStringList& args, const QStringList& extraEnv) {
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("VIREO_SOLVER", VIREO_TEST_SOLVER);
+    for (const QString& kv : extraEnv)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p->setProcessEnvironment(env);
+    p->start(VIREO_BINARY_DIR "/vireo", args);
+    return p;
+}
+
+double resultPower(const std::filesystem::path& p) {
+    VrdData data;
+    std::string error;
+    return readVrdFile(p.string(), data, error) ? data.header.power : -1;
+}
+
+} // namespace
+
+// Two runs of two models in one folder share the request beside them: the second waits until
+// the first has checked its result, and each result holds its own request's power.
+TEST(CalculateCommand, RunsSharingARequestFileTakeTurns) {
+    const auto dir = calcTempDir("clilock");
+    writeBytes(dir / "a.wzk", modelBytes({}));
+    writeBytes(dir / "b.wzk", modelBytes({}));
+    const QStringList grid{"--x", "-1,1,4", "--y", "-1,1,2", "--z", "1,1,0"};
+    // The test solver reads the request only after its delay: the moment another run's
+    // request would have replaced it.
+    std::unique_ptr<QProcess> a(startVireo(
+        QStringList{"--calculate", q(dir / "a.wzk"), q(dir / "a.vrd"), "--power", "100"} + grid,
+        {"VIREO_TESTSOLVER_DELAY_MS=1500"}));
+    ASSERT_TRUE(a->waitForStarted());
+    QThread::msleep(400);
+    std::unique_ptr<QProcess> b(startVireo(
+        QStringList{"--calculate", q(dir / "b.wzk"), q(dir / "b.vrd"), "--power", "1"} + grid, {}));
+    ASSERT_TRUE(a->waitForFinished(30000));
+    ASSERT_TRUE(b->waitForFinished(30000));
+    const std::string aErr = a->readAllStandardError().toStdString();
+    const std::string bErr = b->readAllStandardError().toStdString();
+    EXPECT_EQ(a->exitCode(), 0) << aErr;
+    EXPECT_EQ(b->exitCode(), 0) << bErr;
+    EXPECT_EQ(resultPower(dir / "a.vrd"), 100);
+    EXPECT_EQ(resultPower(dir / "b.vrd"), 1);
+    EXPECT_NE(bErr.find("b.wzk: waiting for another calculation in its folder (process "),
+              std::string::npos)
+        << bErr;
+    EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt.lock"));
+
+    // A run that waits longer than its --timeout fails without a result.
+    a.reset(startVireo(QStringList{"--calculate", q(dir / "a.wzk"), q(dir / "a2.vrd")} + grid,
+                       {"VIREO_TESTSOLVER_DELAY_MS=3000"}));
+    ASSERT_TRUE(a->waitForStarted());
+    QThread::msleep(400);
+    const CliRun late = vireo(
+        QStringList{"--calculate", q(dir / "b.wzk"), q(dir / "b2.vrd"), "--timeout", "0.5"} + grid);
+    EXPECT_EQ(late.code, 1);
+    EXPECT_NE(late.err.find("another calculation held " + (dir / "temp.vrdt").string()),
+              std::string::npos)
+        << late.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "b2.vrd"));
+    ASSERT_TRUE(a->waitForFinished(30000));
+    EXPECT_EQ(a->exitCode(), 0);
+
+    // The lock of a run killed outright is no lock: its pid is gone.
+    writeFileBytes(dir / "temp.vrdt.lock", "999999999");
+    const CliRun after =
+        vireo(QStringList{"--calculate", q(dir / "b.wzk"), q(dir / "b3.vrd")} + grid);
+    EXPECT_EQ(after.code, 0) << after.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt.lock"));
+}
+
+// A result that names the model (itself, through a link or another hard link) would replace
+// it with the field: refused before anything runs.
+TEST(CalculateCommand, AResultThatIsTheModelIsRefused) {
+    const auto dir = calcTempDir("cliself");
+    const auto deck = dir / "d.nec";
+    std::filesystem::copy_file(std::string(VIREO_SOURCE_DIR) + "/examples/yagi2m.nec", deck);
+    std::filesystem::create_symlink(deck, dir / "link.nec");
+    std::filesystem::create_hard_link(deck, dir / "hard.vrd");
+    const std::string before = fileBytes(deck);
+    const QStringList grid{"--x", "-1,1,4", "--y", "-1,1,2", "--z", "1,1,0"};
+    for (const char* result : {"d.nec", "link.nec", "hard.vrd"}) {
+        const CliRun r = vireo(QStringList{"--calculate", q(deck), q(dir / result)} + grid);
+        EXPECT_EQ(r.code, 1) << result;
+        EXPECT_NE(r.err.find("is the model"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fileBytes(deck), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt"));
 }

@@ -200,6 +200,7 @@ TEST(ResultCheck, TheResultMustBeOfTheRequestedKindAndGrid) {
         VrdHeader h;
         h.kind = kind;
         h.grid = asked;
+        h.power = asked.power;
         change(h.grid);
         return h;
     };
@@ -228,6 +229,15 @@ TEST(ResultCheck, TheResultMustBeOfTheRequestedKindAndGrid) {
     for (const Case& c : cases)
         EXPECT_EQ(resultMismatch(asked, c.result), c.says);
     EXPECT_EQ(resultMismatch(planeRequest(2), header(3, same)), "");
+    // Another run's result at the same name: the same grid at another power.
+    VrdHeader other = header(1, same);
+    for (const auto& [power, says] : std::vector<std::pair<double, std::string>>{
+             {1, "the power is 1 W, 100 W was asked"},
+             {100 * (1 + 1e-7), "the power is 100.00001 W, 100 W was asked"},
+             {100 * (1 + 1e-12), ""}}) {
+        other.power = power;
+        EXPECT_EQ(resultMismatch(asked, other), says);
+    }
 }
 
 TEST(SetupDecisions, KeyFilter) {

@@ -73,7 +73,7 @@ void clickBefore(TEdit* ed, int pos) {
     QTest::mouseClick(ed, Qt::LeftButton, {}, at);
 }
 
-bool isRed(TEdit* ed) {
+bool isRed(QLineEdit* ed) {
     return ed->palette().color(QPalette::Text) == QColor(Qt::red);
 }
 
@@ -434,25 +434,52 @@ TEST(SetupDialog, BoxesReadAsTypedWithoutMessages) {
     EXPECT_FALSE(isRed(t.d->StartZEd));
 }
 
-TEST(SetupDialog, TheFrequencyIsShownAndASweepOffersAChoice) {
+TEST(SetupDialog, TheFrequencyBoxOffersTheDecksAndTakesAnyOther) {
     Dialog t;
     t.d->Frequencies = {145};
     t.show();
-    EXPECT_TRUE(t.d->FreqLb->isVisible());
-    EXPECT_EQ(t.d->FreqLb->text(), "145 MHz");
-    EXPECT_FALSE(t.d->FreqCB->isVisible());
-    t.d->hide();
-    t.d->Frequencies = {144, 145, 146};
-    t.show();
-    EXPECT_FALSE(t.d->FreqLb->isVisible());
     ASSERT_TRUE(t.d->FreqCB->isVisible());
-    ASSERT_EQ(t.d->FreqCB->count(), 3);
+    EXPECT_EQ(t.d->FreqCB->currentText(), "145 MHz");
+    EXPECT_TRUE(t.d->firstFrequencyChosen());
+    t.d->hide();
+    t.d->Frequencies = {144, 145, 146, 430};
+    t.d->FrequencyCards = {0, 0, 0, 1};
+    t.show();
+    ASSERT_TRUE(t.d->FreqCB->isVisible());
+    ASSERT_EQ(t.d->FreqCB->count(), 4);
     EXPECT_EQ(t.d->FreqCB->currentText(), "144 MHz");
     EXPECT_EQ(t.d->frequencyIndex(), 0);
     t.d->FreqCB->setFocus();
     QTest::keyClick(t.d->FreqCB, Qt::Key_Down);
     QTest::keyClick(t.d->FreqCB, Qt::Key_Down);
     EXPECT_EQ(t.d->frequencyIndex(), 2);
+    // Typed: any frequency above 0, with the run of the FR card it belongs to.
+    struct Typed {
+        const char* text;
+        bool ok;
+        double mhz;
+        int card;
+    } typed[] = {
+        {"150", true, 150, 0},
+        {"144.1234567 MHz", true, 144.1234567, 0},
+        {"430.0001", true, 430.0001, 1},
+        {"0", false, 0, 0},
+        {"-5", false, 0, 0},
+        {"abc", false, 0, 0},
+    };
+    for (const Typed& c : typed) {
+        t.d->FreqCB->setEditText(c.text);
+        double mhz = 0;
+        int card = -1;
+        EXPECT_EQ(t.d->chosenFrequency(mhz, card), c.ok) << c.text;
+        EXPECT_EQ(t.d->CalcBtn->isEnabled(), c.ok) << c.text;
+        EXPECT_EQ(isRed(t.d->FreqCB->lineEdit()), !c.ok) << c.text;
+        EXPECT_FALSE(t.d->firstFrequencyChosen()) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(mhz, c.mhz) << c.text;
+            EXPECT_EQ(card, c.card) << c.text;
+        }
+    }
 }
 
 TEST(SetupDialog, ThePowerTypedIsThePowerOfTheRun) {
@@ -541,6 +568,15 @@ TEST(SetupDialog, ASweepFrequencyIsComputedFromACopyOfTheDeck) {
     EXPECT_NE(fileBytes(model).find("FR 0 1 0 0 145 0\n"), std::string::npos) << fileBytes(model);
     // Nothing was written beside the deck.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deckDir), {}), 1);
+
+    // A frequency typed is written into the copy exactly.
+    const int typed = r.exec([&] {
+        r.t.d->FreqCB->setEditText("144.1234567");
+        QTest::mouseClick(r.t.d->CalcBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(typed, QDialog::Accepted);
+    EXPECT_NE(fileBytes(model).find("FR 0 1 0 0 144.1234567 0\n"), std::string::npos)
+        << fileBytes(model);
 }
 
 // While OK is off, the line under the boxes says which box and what it needs; Return does

@@ -6,6 +6,7 @@
 #include "decksweep.h"
 #include "dialogtest.h"
 #include "firstgrid.h"
+#include "necdeck.h"
 #include "readoutfeature.h"
 #include "recentfeature.h"
 #include "resultfeature.h"
@@ -103,28 +104,76 @@ TEST(FirstGrid, FromTheExtentWithHalfAWavelengthOrHalfTheSize) {
     EXPECT_EQ(firstGrid({}, 145).nx, 0);
 }
 
-TEST(DeckSweep, FrequenciesAndTheDeckAtOne) {
+TEST(DeckSweep, OneReaderOfFrCards) {
     struct Case {
         const char* deck;
         std::vector<double> mhz;
+        std::vector<int> cards;
+        const char* error; // "" when the cards read
     } cases[] = {
-        {"GE 0\nFR 0 3 0 0 144 1\nEN\n", {144, 145, 146}},
-        {"GE 0\nfr 1,3,0,0,10,2\nFR 0 1 0 0 7 0\nEN\n", {10, 20, 40}},
-        {"GE 0\nFR 0 1 0 0 145\nEN\n", {145}},
-        {"GE 0\nFR 0 0 0 0 145 0\nEN\n", {145}}, // NFRQ 0: one frequency, as NEC-2 reads it
-        {"GE 0\nEN\nFR 0 1 0 0 145 0\n", {}},
-        {"GE 0\nFR 0 1 0 0 -5 0\nEN\n", {}},
-        {"GE 0\nFR 0 x 0 0 5 0\nEN\n", {}},
+        {"GE 0\nFR 0 3 0 0 144 1\nEN\n", {144, 145, 146}, {0, 0, 0}, ""},
+        // Each FR card is a run of its own: 430 MHz is the deck's too.
+        {"GE 0\nfr 1,3,0,0,10,2\r\nXQ\nFR 0 1 0 0 430 0\nEN\n",
+         {10, 20, 40, 430},
+         {0, 0, 0, 1},
+         ""},
+        {"GE 0\nFR 0 1 0 0 145\nEN\n", {145}, {0}, ""},
+        {"GE 0\nFR 0 0 0 0 145 0\nEN\n", {145}, {0}, ""}, // NFRQ 0 is one frequency
+        {"GE 0\nFR 0,1,0,0,1.44E2,0\nEN\n", {144}, {0}, ""},
+        {"GE 0\nEN\nFR 0 1 0 0 145 0\n", {}, {}, ""}, // after EN: no card
+        // Frequencies nec2c would never finish on, and cards that do not read.
+        {"GE 0\nFR 0 1 0 0 -5 0\nEN\n", {}, {}, "line 2: the FR card asks for a frequency of -5"},
+        {"GE 0\nFR 0 1 0 0 0 0\nEN\n", {}, {}, "line 2: the FR card asks for a frequency of 0"},
+        {"GE 0\nFR 0 3 0 0 10 -5\nEN\n", {}, {}, "frequency of 0 MHz"},
+        {"GE 0\nFR 1 3 0 0 144 0\nEN\n", {}, {}, "frequency of 0 MHz"},
+        {"GE 0\nFR 1 3 0 0 144 -2\nEN\n", {}, {}, "frequency of 576"},
+        {"FR 0 1 0 0 145 0\nFR 0 2 0 0 -1 1\nEN\n", {}, {}, "line 2: "},
+        {"GE 0\nFR 0 x 0 0 5 0\nEN\n", {}, {}, "line 2: the FR card's IFRQ, NFRQ"},
+        {"GE 0\nFR 0 1 0 0 5MHz 0\nEN\n", {}, {}, "FMHZ and DELFRQ must be numbers"},
+        {"GE 0\nFR 2 1 0 0 5 0\nEN\n", {}, {}, "IFRQ must be 0"},
+        {"GE 0\nFR 0 -1 0 0 5 0\nEN\n", {}, {}, "NFRQ must be 0 to"},
+        {"GE 0\nFR 0 4444444444 0 0 5 0\nEN\n", {}, {}, "NFRQ must be 0 to"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(deckFrequencies(c.deck), c.mhz) << c.deck;
-    EXPECT_EQ(deckFrequencies("FR 0 100000 0 0 1 1\n").size(), std::size_t(kMaxSweepShown));
-    EXPECT_EQ(
-        deckAtFrequency("CM a\r\nGE 0\r\nFR 0 3 0 0 144 1\r\nFR 0 2 0 0 1 1\r\nEN\r\n", 145.5),
-        "CM a\r\nGE 0\r\nFR 0 1 0 0 145.5 0\r\nFR 0 2 0 0 1 1\r\nEN\r\n");
-    // Every digit of the frequency reaches nec2c.
-    EXPECT_NE(deckAtFrequency("GE 0\nFR 0 3 0 0 144 1\nEN\n", 144.1234567).find("144.1234567 "),
-              std::string::npos);
+    for (const Case& c : cases) {
+        DeckSweep s;
+        std::string error;
+        EXPECT_EQ(readDeckSweep(c.deck, s, error), *c.error == 0) << c.deck;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.deck << ": " << error;
+        if (*c.error == 0) {
+            EXPECT_EQ(s.mhz, c.mhz) << c.deck;
+            EXPECT_EQ(s.cardOf, c.cards) << c.deck;
+        }
+    }
+    DeckSweep big;
+    std::string error;
+    ASSERT_TRUE(readDeckSweep("FR 0 100000 0 0 1 1\nFR 0 7 0 0 1 1\n", big, error)) << error;
+    EXPECT_EQ(big.mhz.size(), std::size_t(kMaxSweepShown));
+    EXPECT_EQ(big.total, 100007);
+
+    // The copy for one run holds exactly one FR card, the frequency written exactly, with the
+    // cards of that card's run (up to the next FR card) and what earlier cards set.
+    const char* deck = "CM a\r\nGE 0\r\nEX 0 1 1 0 1\r\nFR 0 3 0 0 144 1\r\nXQ\r\n"
+                       "LD 5 1 1 1 1e7\r\nFR 0 1 0 0 430 0\r\nRP 0\r\nEN\r\nFR 0 1 0 0 9\r\n";
+    struct Copy {
+        int card;
+        double mhz;
+        const char* copy;
+    } copies[] = {
+        {0, 145.5, "CM a\nGE 0\nEX 0 1 1 0 1\nFR 0 1 0 0 145.5 0\nXQ\nLD 5 1 1 1 1e7\nEN\n"},
+        {1, 430, "CM a\nGE 0\nEX 0 1 1 0 1\nXQ\nLD 5 1 1 1 1e7\nFR 0 1 0 0 430 0\nRP 0\nEN\n"},
+        {0, 144.1234567,
+         "CM a\nGE 0\nEX 0 1 1 0 1\nFR 0 1 0 0 144.1234567 0\nXQ\n"
+         "LD 5 1 1 1 1e7\nEN\n"},
+    };
+    for (const Copy& c : copies)
+        EXPECT_EQ(deckAtFrequency(deck, c.card, c.mhz), c.copy) << c.card;
+    // A deck without an FR card gets one after its geometry.
+    EXPECT_EQ(deckAtFrequency("GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1\nEN\n", 0, 50),
+              "GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nFR 0 1 0 0 50 0\nEX 0 1 3 0 1\nEN\n");
+    // What nec2c is given for the deck itself: its first frequency's run alone.
+    const std::string forNec2c = necDeckForRequest(deck, planeRequest());
+    EXPECT_EQ(forNec2c.find("430"), std::string::npos) << forNec2c;
+    EXPECT_NE(forNec2c.find("FR 0 1 0 0 144 0\n"), std::string::npos) << forNec2c;
 }
 
 TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtTheTypedPower) {
@@ -143,7 +192,7 @@ TEST(DriveCalculation, TheExampleDeckOpensOnItsFirstGridAndMatchesCalculateAtThe
         for (int tag = 1; tag <= 9; ++tag)
             boxes << d->box(tag)->text();
         okAtOnce = d->CalcBtn->isEnabled();
-        freq = d->FreqLb->text();
+        freq = d->FreqCB->currentText();
         power = d->PowerEd->text();
         retype(d->PowerEd, "50");
         QTest::mouseClick(d->CalcBtn, Qt::LeftButton);
@@ -378,8 +427,19 @@ TEST(DriveCalculation, SaveAsKeepsTheResultAndClosingAsksAboutAnUnsavedOne) {
         EXPECT_TRUE(fieldStore().e.loaded) << saveTo.toStdString();
     }
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
+    // Every road that replaces the field asks the same: File > Open (a drop and Recent files
+    // open through it) and a new calculation. Cancel keeps the result shown.
+    click = QMessageBox::Cancel;
+    saveTo.clear();
+    w->FileOpen1Accept(q(dir / "kept.vrd"));
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(w->feature<ResultFeature>()->ResultUnsaved);
+    EXPECT_NE(w->windowTitle().indexOf("(not saved)"), -1) << w->windowTitle().toStdString();
+    w->Set1->trigger();
+    EXPECT_EQ(asked, 5);
+    EXPECT_FALSE(d->isVisible());
     click = QMessageBox::Discard;
     w->close();
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 6);
     EXPECT_FALSE(w->isVisible());
 }

@@ -4,10 +4,15 @@
 #include "antennageometry.h"
 #include "calctest.h"
 
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -266,4 +271,109 @@ TEST(AntennaGeometry, ModelWiresAreTheRecordsEnds) {
     EXPECT_EQ(e.yMin, -0.5);
     rec->wireCount = -4;
     EXPECT_TRUE(modelGeometry(*rec).segments.empty());
+}
+
+// nec2c reads the wires under a memory limit, at most once for an unchanged deck, ends on a
+// cancel, dies with its parent, and a scratch folder of a run that was killed goes at the next.
+TEST(AntennaGeometry, Nec2cIsBoundedCancelledAndTiedToItsParent) {
+    const auto dir = calcTempDir("geomlife");
+    struct Tmp {
+        std::string old;
+        explicit Tmp(const std::filesystem::path& d) {
+            if (const char* t = std::getenv("TMPDIR"))
+                old = t;
+            ::setenv("TMPDIR", d.c_str(), 1);
+        }
+        ~Tmp() {
+            if (old.empty())
+                ::unsetenv("TMPDIR");
+            else
+                ::setenv("TMPDIR", old.c_str(), 1);
+        }
+    } tmp(dir);
+    std::string error;
+    AntennaGeometry g;
+    // Segment counts nec2c could not hold are refused before it starts.
+    struct Count {
+        const char* cards;
+        const char* says; // "" when the count is fine
+    } counts[] = {
+        {"GW 1 99999999 0 0 0 0 0 1 0.01\n", "line 2: GW asks for 99999999 segments"},
+        {"GW 1 150000 0 0 0 0 0 1 0.01\nGW 2 60000 1 0 0 1 0 1 0.01\n",
+         "line 3: GW asks for 60000"},
+        {"GW 1 -3 0 0 0 0 0 1 0.01\n", "GW asks for -3 segments"},
+        {"GA 1 300000 1 0 90 0.01\n", "GA asks for 300000"},
+        {"GW 1 200000 0 0 0 0 0 1 0.01\n", ""},
+    };
+    for (const Count& c : counts) {
+        const std::string p = segmentCountProblem(std::string("CM\n") + c.cards + "GE 0\nEN\n");
+        EXPECT_EQ(p.empty(), *c.says == 0) << c.cards;
+        EXPECT_NE(p.find(c.says), std::string::npos) << p;
+    }
+    const std::string huge =
+        writeDeck(dir, "huge.nec", "CE\nGW 1 99999999 0 0 0 0 0 1 0.01\nGE 0\nEN\n");
+    EXPECT_FALSE(deckGeometry(huge, g, error));
+    EXPECT_NE(error.find("huge.nec: line 2: GW asks for 99999999 segments"), std::string::npos)
+        << error;
+
+    // A stand-in for nec2c that logs its memory limit and its pid, then runs the real one.
+    const auto fake = dir / "fake-nec2c.sh";
+    const auto log = dir / "runs";
+    writeFileBytes(fake, "#!/bin/sh\nulimit -v >> \"" + log.string() + "\"\nexec nec2c \"$@\"\n");
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string deck = writeDeck(dir, "d.nec", "CE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEN\n");
+    // A scratch folder of a run killed outright (its pid long gone), and one of a live process.
+    std::filesystem::create_directories(dir / "vireo-geometry-999999999-abcdef" / "x");
+    const std::string live = "vireo-geometry-" + std::to_string(::getppid()) + "-abcdef";
+    std::filesystem::create_directories(dir / live);
+    ASSERT_TRUE(deckGeometry(deck, g, error, fake.string())) << error;
+    EXPECT_EQ(g.segments.size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "vireo-geometry-999999999-abcdef"));
+    EXPECT_TRUE(std::filesystem::exists(dir / live));
+    ASSERT_TRUE(deckGeometry(deck, g, error, fake.string())) << error; // the same, unchanged
+    EXPECT_EQ(fileBytes(log), std::to_string(kGeometryMemoryBytes / 1024) + "\n");
+    writeFileBytes(deck, "CE\nGW 1 7 0 0 0 0 0 1 0.01\nGE 0\nEN\n"); // changed: read again
+    ASSERT_TRUE(deckGeometry(deck, g, error, fake.string())) << error;
+    EXPECT_EQ(g.segments.size(), 7u);
+
+    // A cancel ends a nec2c that hangs at once.
+    const auto hang = dir / "hang.sh";
+    writeFileBytes(hang,
+                   "#!/bin/sh\necho $$ > \"" + (dir / "pid").string() + "\"\nexec sleep 300\n");
+    std::filesystem::permissions(hang, std::filesystem::perms::owner_all);
+    const std::string other = writeDeck(dir, "o.nec", "CE\nGW 1 3 0 0 0 0 0 1 0.01\nGE 0\nEN\n");
+    std::atomic<bool> cancel{false};
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread stop2([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    EXPECT_FALSE(deckGeometry(other, g, error, hang.string(), &cancel));
+    stop2.join();
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+
+    // A reader killed outright (SIGKILL: no clean-up of its own) takes its nec2c with it.
+    std::filesystem::remove(dir / "pid");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AntennaGeometry mine;
+        std::string why;
+        deckGeometry(other, mine, why, hang.string());
+        ::_exit(0);
+    }
+    for (int i = 0; i < 500 && fileBytes(dir / "pid").empty(); ++i)
+        usleep(10000);
+    const pid_t nec2c = std::atoi(fileBytes(dir / "pid").c_str());
+    ASSERT_GT(nec2c, 0);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        const std::string stat = fileBytes("/proc/" + std::to_string(nec2c) + "/stat");
+        gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+        if (!gone)
+            usleep(10000);
+    }
+    EXPECT_TRUE(gone);
 }

@@ -65,21 +65,22 @@ TEST(NecDeck, GroundAndSweepFromTheCards) {
         bool ground;
         int frequencies;
     } cases[] = {
-        {"CM free\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEN\n", false, 1},
+        {"CM free\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEN\n", false, 0},
         {"GW 1 5 0 0 0 0 0 1 0.01\nGE 1\nGN 1\nFR 0 1 0 0 14 0\nEN\n", true, 1},
-        {"GE 1\nGN 2 0 0 0 13 0.005\ngn -1\nEN\n", false, 1},
-        {"GE 1\nGN -1\nGN 0,0,0,0,13,0.005\nEN\n", true, 1},
-        {"GN -1\nFR 0 3 0 0 144 1\nFR 0 5 0 0 10 1\nEN\nGN 1\n", false, 3},
-        // counts beyond an int, or not whole, are no counts
-        {"FR 0 4444444444444444 0 0 144 1\nGN -4444444444444444\nEN\n", true, 1},
-        {"FR 0 2.5 0 0 144 1\nGN -1e300\nEN\n", true, 1},
+        {"GE 1\nGN 2 0 0 0 13 0.005\ngn -1\nEN\n", false, 0},
+        {"GE 1\nGN -1\nGN 0,0,0,0,13,0.005\nEN\n", true, 0},
+        // every FR card's frequencies count
+        {"GN -1\nFR 0 3 0 0 144 1\nFR 0 5 0 0 10 1\nEN\nGN 1\n", false, 8},
+        // counts beyond an int, or not whole, are no counts: no sweep
+        {"FR 0 4444444444444444 0 0 144 1\nGN -4444444444444444\nEN\n", true, 0},
+        {"FR 0 2.5 0 0 144 1\nGN -1e300\nEN\n", true, 0},
     };
     for (const Case& c : cases) {
         const NecDeckInfo info = necDeckInfo(c.deck);
         EXPECT_EQ(info.ground, c.ground) << c.deck;
-        EXPECT_EQ(info.frequencies, c.frequencies) << c.deck;
+        EXPECT_EQ(info.sweep.total, c.frequencies) << c.deck;
     }
-    EXPECT_EQ(necDeckInfo("FR 0 3 0 0 144 1\n").firstMHz, 144);
+    EXPECT_EQ(necDeckInfo("FR 0 3 0 0 144 1\n").sweep.mhz.front(), 144);
     // The extension as every file type reads it: from the last "." of the file name.
     for (const char* deck : {"/a/b/Yagi.NEC", "yagi.nec", ".nec", "/a/.nec", "/a.out/x.Nec"})
         EXPECT_TRUE(isNecDeck(deck)) << deck;
@@ -103,7 +104,7 @@ TEST(NecDeck, TheCopyAsksForTheRequestOnly) {
                              "FR 0 3 0 0 144 1\nRP 0 10 10 1 0 0 10 10\nXQ\nne 0 1 1 1 0 0 0 0 0 "
                              "0\nNH 0 1 1 1 0 0 0 0 0 0\nEN\n";
     const std::string out = necDeckForRequest(deck, g);
-    EXPECT_EQ(out, "CM x\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\nFR 0 1 0 0 144 1\n"
+    EXPECT_EQ(out, "CM x\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\nFR 0 1 0 0 144 0\n"
                    "NE 0 5 3 1 -1 2 1.5 0.5 -2 0\nNH 0 5 3 1 -1 2 1.5 0.5 -2 0\nEN\n");
     GridSpec e = g;
     e.fieldKind = 0;
@@ -111,9 +112,9 @@ TEST(NecDeck, TheCopyAsksForTheRequestOnly) {
     EXPECT_EQ(onlyE, "GW 1 5 0 0 0 0 0 1 0.01\nGE 0\nNE 0 5 3 1 -1 2 1.5 0.5 -2 0\nEN\n");
 }
 
-// The first FR card asks for its first frequency only: its count becomes 1, its step type,
-// start and step stay; a later FR card is kept as it is.
-TEST(NecDeck, TheFirstFrequencyCardKeepsItsOtherFields) {
+// nec2c is given one FR card for one frequency: the first of the first card; the next card's
+// run is left out (its tables would be taken for the first's).
+TEST(NecDeck, TheCopyHoldsOneFrCardAtTheFirstFrequency) {
     GridSpec g{.xStart = 0,
                .xStop = 1,
                .nx = 2,
@@ -126,15 +127,15 @@ TEST(NecDeck, TheFirstFrequencyCardKeepsItsOtherFields) {
     const struct {
         const char *card, *sent;
     } cases[] = {
-        {"FR 0 3 0 0 144 1", "FR 0 1 0 0 144 1"},
-        {"FR 1 5 0 0 50 1.1", "FR 1 1 0 0 50 1.1"},
+        {"FR 0 3 0 0 144 1", "FR 0 1 0 0 144 0"},
+        {"FR 1 5 0 0 50 1.1", "FR 0 1 0 0 50 0"},
         {"FR 0 1 0 0 14.2 0", "FR 0 1 0 0 14.2 0"},
-        {"fr 0 12 0 0 7 0.5", "FR 0 1 0 0 7 0.5"},
+        {"fr 0 12 0 0 7 0.5", "FR 0 1 0 0 7 0"},
     };
     for (const auto& c : cases) {
         const std::string out =
-            necDeckForRequest(std::string(c.card) + "\nFR 0 4 0 0 200 5\nEN\n", g);
-        EXPECT_EQ(out, std::string(c.sent) + "\nFR 0 4 0 0 200 5\nNE 0 2 1 1 0 0 1 1 0 0\nEN\n")
+            necDeckForRequest(std::string(c.card) + "\nLD 5 1 1 1 1e7\nFR 0 4 0 0 200 5\nEN\n", g);
+        EXPECT_EQ(out, std::string(c.sent) + "\nLD 5 1 1 1 1e7\nNE 0 2 1 1 0 0 1 1 0 0\nEN\n")
             << c.card;
     }
 }
@@ -318,4 +319,45 @@ TEST(NecSolver, RefusedDecksAndAMissingNec2cAreMessages) {
     EXPECT_FALSE(solveNecDeck((dir / "yagi.nec").string(), (dir / "r.vrd").string(), error, nullptr,
                               "vireo-there-is-no-such-nec2c"));
     EXPECT_NE(error.find("the nec2c package is needed"), std::string::npos) << error;
+}
+
+// vireo-nec2c by hand: what it refuses before nec2c starts (nec2c would never end on a frequency
+// at or below 0; a FIFO at the request's name would hold it for ever).
+TEST(NecSolver, RefusesNonPositiveFrequenciesAndARequestThatIsNoRegularFile) {
+    const auto dir = calcTempDir("nec2crefuse");
+    std::string error;
+    struct Case {
+        const char* fr;
+        const char* says;
+    } cases[] = {
+        {"FR 0 1 0 0 -145 0", "line 6: the FR card asks for a frequency of -145 MHz"},
+        {"FR 0 3 0 0 1 -1", "frequency of -1 MHz"},
+        {"FR 0 1 0 0 0 0", "frequency of 0 MHz"},
+    };
+    for (const Case& c : cases) {
+        const auto deck = dir / "neg.nec";
+        writeFileBytes(deck,
+                       std::string("CM\nCE\nGW 1 5 0 0 0 0 0 1 0.01\nGE 0\nEX 0 1 3 0 1 0\n") +
+                           c.fr + "\nEN\n");
+        ASSERT_TRUE(writeRequest((dir / "temp.vrdt").string(), planeRequest(), error));
+        EXPECT_FALSE(solveNecDeck(deck.string(), (dir / "r.vrd").string(), error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        // --calculate refuses it when it reads the deck, before a request is written.
+        std::filesystem::remove(dir / "temp.vrdt");
+        std::string err;
+        EXPECT_EQ(runVireo({"--calculate", q(deck), q(dir / "r.vrd"), "--x", "-1,1,4", "--y",
+                            "-1,1,2", "--z", "0.5,0.5,0"},
+                           err),
+                  1);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "temp.vrdt"));
+    }
+    std::filesystem::copy_file(kYagi, dir / "yagi.nec");
+    ASSERT_EQ(::mkfifo((dir / "temp.vrdt").c_str(), 0600), 0);
+    QProcess p;
+    p.start(VIREO_BINARY_DIR "/vireo-nec2c", {q(dir / "yagi.nec"), q(dir / "r.vrd")});
+    ASSERT_TRUE(p.waitForFinished(10000)) << "vireo-nec2c waits on the FIFO";
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_NE(p.readAllStandardError().indexOf("not a regular file"), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.vrd"));
 }

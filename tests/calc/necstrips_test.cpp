@@ -2,6 +2,7 @@
 // bit, the progress lines, and the end of a run: a signal, a strip that dies, a refused deck.
 #include "calctest.h"
 #include "necsolve.h"
+#include "stalefiles.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -247,7 +248,8 @@ TEST(NecStrips, AStripThatDiesOrARefusedDeckFailsTheRunOnce) {
     EXPECT_NE(died.err.find("nec2c ended by signal 9 (strip 3 of 4)"), std::string::npos)
         << died.err;
     EXPECT_FALSE(fs::exists(dir / "r.vrd"));
-    EXPECT_FALSE(fs::exists(dir / "r.vrd.part.vrd"));
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("r.vrd.part"), std::string::npos) << e.path();
     EXPECT_TRUE(fs::is_empty(tmp));
 
     // Every strip of a deck nec2c refuses fails: one message.
@@ -263,10 +265,48 @@ TEST(NecStrips, AStripThatDiesOrARefusedDeckFailsTheRunOnce) {
     EXPECT_FALSE(fs::exists(dir / "r.vrd"));
     EXPECT_TRUE(fs::is_empty(tmp));
 
-    // A bad job count is a message, not a guess.
-    const SolverRunResult jobs =
-        runDeckSolver(dir / "yagi.nec", dir / "r.vrd", grid(4, 8, 1), {{"VIREO_NEC2C_JOBS", "0"}});
-    EXPECT_EQ(jobs.exitCode, 1);
-    EXPECT_NE(jobs.err.find("VIREO_NEC2C_JOBS must be a whole number"), std::string::npos)
-        << jobs.err;
+    // A bad job count or strip size is a message, not a guess.
+    for (const auto& [name, value] :
+         std::vector<std::pair<QString, QString>>{{"VIREO_NEC2C_JOBS", "0"},
+                                                  {"VIREO_NEC2C_JOBS", "abc"},
+                                                  {"VIREO_NEC2C_STRIP_POINTS", "abc"},
+                                                  {"VIREO_NEC2C_STRIP_POINTS", "0"}}) {
+        const SolverRunResult jobs =
+            runDeckSolver(dir / "yagi.nec", dir / "r.vrd", grid(4, 8, 1), {{name, value}});
+        EXPECT_EQ(jobs.exitCode, 1) << name.toStdString();
+        EXPECT_NE(jobs.err.find(name.toStdString() + " must be a whole number"), std::string::npos)
+            << jobs.err;
+    }
+}
+
+// What a run killed outright (SIGKILL) leaves carries its pid: the scratch folder in $TMPDIR and
+// the temporary beside the result are removed by the next run once that pid is gone; those of a
+// live process stay.
+TEST(NecStrips, LeftoversOfAKilledRunGoAtTheNextRun) {
+    const auto dir = calcTempDir("stale");
+    const auto tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    fs::copy_file(kYagi, dir / "yagi.nec");
+    const std::string live = std::to_string(::getpid());
+    fs::create_directories(tmp / "vireo-nec2c-999999999-AbCdEf" / "strip0.nec");
+    fs::create_directories(tmp / ("vireo-nec2c-" + live + "-AbCdEf"));
+    writeFileBytes(dir / "r.vrd.part-999999999.vrd", std::string(4096, 'x'));
+    writeFileBytes(dir / ("r.vrd.part-" + live + ".vrd"), "y");
+    writeFileBytes(dir / "other.vrd.part-999999999.vrd", "z"); // another result's
+    const SolverRunResult r =
+        runDeckSolver(dir / "yagi.nec", dir / "r.vrd", grid(4, 4, 1), {{"TMPDIR", q(tmp)}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "vireo-nec2c-999999999-AbCdEf"));
+    EXPECT_TRUE(fs::exists(tmp / ("vireo-nec2c-" + live + "-AbCdEf")));
+    EXPECT_FALSE(fs::exists(dir / "r.vrd.part-999999999.vrd"));
+    EXPECT_TRUE(fs::exists(dir / ("r.vrd.part-" + live + ".vrd")));
+    EXPECT_TRUE(fs::exists(dir / "other.vrd.part-999999999.vrd"));
+    struct Name {
+        const char* name;
+        pid_t owner;
+    } names[] = {{"vireo-sweep-123-x", 123}, {"vireo-sweep-123.vrd", 123},
+                 {"vireo-sweep-x-1", 0},     {"vireo-sweep-123", 0},
+                 {"vireo-sweep--5-x", 0},    {"vireo-sweep-99999999999-x", 0}};
+    for (const Name& n : names)
+        EXPECT_EQ(ownerOfName(n.name, "vireo-sweep-"), n.owner) << n.name;
 }

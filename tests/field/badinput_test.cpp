@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -151,12 +152,32 @@ TEST(BadInput, FilesThatAreNotRegularAreRefusedOrReadWithABound) {
     expectRefused(dir / "pipe.vrd", "not a regular file");
     expectRefused("/dev/zero", "not a regular file"); // no extension: taken for a report
 
-    // A device that never ends, as a report and as a table: read up to the bound, then refused.
-    setStreamReadLimit(1 << 20);
+    // A device, as a report and as a table: refused before a byte is read (with the stream
+    // bound far above what the test waits for).
     fs::create_symlink("/dev/zero", dir / "zero.out");
     fs::create_symlink("/dev/zero", dir / "zero.csv");
-    expectRefused(dir / "zero.out", "does not end within 1.0 MB");
-    expectRefused(dir / "zero.csv", "does not end within 1.0 MB");
+    fs::create_symlink("/dev/urandom", dir / "random.csv");
+    for (const char* name : {"zero.out", "zero.csv", "random.csv"})
+        expectRefused(dir / name, "not a regular file (a device or a socket)");
+
+    // A pipe that never ends is read up to the bound, then refused.
+    setStreamReadLimit(1 << 20);
+    ASSERT_EQ(::mkfifo((dir / "endless.out").c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    // Opened for reading and writing, without blocking: the pipe has a writer from the start,
+    // and the writer never waits on a full pipe for ever.
+    const int writeEnd = ::open((dir / "endless.out").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writeEnd, 0);
+    std::thread endless([&] {
+        const std::string block(1 << 16, ' ');
+        while (!stop)
+            if (::write(writeEnd, block.data(), block.size()) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    expectRefused(dir / "endless.out", "does not end within 1.0 MB");
+    stop = true;
+    endless.join();
+    ::close(writeEnd);
     setStreamReadLimit(0);
 
     // A table fed through a FIFO loads as from a file.

@@ -159,6 +159,11 @@ TEST(ExposureLevels, NoLevelOutsideTheTable) {
         EXPECT_FALSE(exposureRangeError(e.s, e.p, up(e.high)).empty());
         EXPECT_TRUE(exposureRangeError(e.s, e.p, e.high).empty());
     }
+    // The frequency refused is shown with every digit it has, not rounded onto the edge.
+    const std::string beyond = exposureRangeError(I20, PUB, 300000.0000001);
+    EXPECT_NE(beyond.find("at 300000.0000001 MHz (its table covers 0.1 to 300000 MHz)"),
+              std::string::npos)
+        << beyond;
     for (double bad : {0.0, -5.0, double(NAN), double(INFINITY)})
         EXPECT_FALSE(referenceLevels(I20, PUB, bad));
     // Where only S is given, the power density is kept as well.

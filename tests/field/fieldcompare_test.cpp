@@ -34,6 +34,10 @@ TEST(FieldCompare, DbDifferenceOfHandWorkedPairs) {
         {NAN, 1, std::nullopt},
         {1, INFINITY, std::nullopt},
         {-1, 1, std::nullopt},
+        // Neither side zero: a very large or very small dB, not undefined (a / b underflows).
+        {5e-324, 1e308, 20 * (std::log10(5e-324) - 308)},
+        {1e308, 5e-324, 20 * (308 - std::log10(5e-324))},
+        {1e-300, 1e300, -12000.0},
     };
     for (const auto& c : cases) {
         const auto d = dbDifference(c.a, c.b);
@@ -144,6 +148,11 @@ TEST(FieldCompare, GridMismatchSaysHowTheGridsDiffer) {
     EXPECT_EQ(gridMismatch(g, other),
               "Y: 11 points from -0.5 to 0.5 m here, 11 points from -0.5 to 0.6 m there; "
               "Z: 1 point from 0.3 to 0.3 m here, 1 point from 0.5 to 0.5 m there");
+    // Ends 2e-16 m apart: as many digits as tell them apart.
+    other = g;
+    other.xStop = 1 + 2.220446049250313e-16;
+    EXPECT_EQ(gridMismatch(g, other), "X: 21 points from -1 to 1 m here, 21 points from -1 to "
+                                      "1.0000000000000002 m there");
 }
 
 // A peak field of amplitude sqrt 2 is the same field as an rms one of 1: 0 dB apart.

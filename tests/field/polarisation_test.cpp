@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -81,6 +82,46 @@ TEST(Polarisation, InstantaneousLengthAtPhases) {
     const FieldPoint c = point(1.5, 10, 1.5, 100);
     for (int t = 0; t <= 360; t += 5)
         EXPECT_NEAR(instantaneousLength(c, t), 1.5, 1e-12) << t;
+}
+
+// Huge phases are reduced modulo 360 before they are added: the components' own phases count,
+// and the vector never outgrows the ellipse's major semi-axis.
+TEST(Polarisation, HugePhasesAreReducedFirst) {
+    const FieldPoint e = point(2, 0, 1, 90); // major 2 at 0 degrees, minor 1 at 90
+    struct Case {
+        double phase;
+        double length;
+    } cases[] = {
+        {1e20, instantaneousLength(e, std::fmod(1e20, 360.0))},
+        {-1e20, instantaneousLength(e, std::fmod(-1e20, 360.0))},
+        {720 + 90, 1},
+        {3600, 2},
+        {-360 * 1000.0 + 90, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(instantaneousLength(e, c.phase), c.length, 1e-12) << c.phase;
+        EXPECT_LE(instantaneousLength(e, c.phase), 2 + 1e-12) << c.phase;
+    }
+    // 10^20 = 280 modulo 360 (0 modulo 40, 1 modulo 9): 2 cos 280 and cos 370 by hand.
+    EXPECT_NEAR(instantaneousLength(e, 1e20),
+                std::hypot(2 * std::cos(280 * std::numbers::pi / 180),
+                           std::cos(10 * std::numbers::pi / 180)),
+                1e-12);
+    // The components' own huge phases too.
+    EXPECT_NEAR(instantaneousLength(point(2, 1e20, 0, 0), 0),
+                2 * std::fabs(std::cos(280 * std::numbers::pi / 180)), 1e-12);
+    EXPECT_NEAR(polarisationEllipse(point(2, 0, 1, 90 + 360.0 * 1099511627776.0)).minor, 1, 1e-12);
+    // Amplitudes whose squares would underflow or overflow: the same ellipse, scaled.
+    for (double a : {1e-200, 1e200}) {
+        const PolarisationEllipse big = polarisationEllipse(point(2 * a, 0, a, 90));
+        EXPECT_NEAR(big.major / a, 2, 1e-12) << a;
+        EXPECT_NEAR(big.minor / a, 1, 1e-12) << a;
+        EXPECT_NEAR(instantaneousLength(point(2 * a, 0, a, 90), 0) / a, 2, 1e-12) << a;
+    }
+    for (double ok : {0.0, -1e6, 1e6, 359.5})
+        EXPECT_TRUE(phaseAccepted(ok)) << ok;
+    for (double no : {1e6 + 1, 1e20, -1e300, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(phaseAccepted(no)) << no;
 }
 
 TEST(Polarisation, ComponentRuleValuesAndScaleEnds) {

@@ -47,6 +47,9 @@ public:
     virtual void calculationCancelled() {}
     // The window is asked to close: false keeps it open.
     virtual bool mayClose() { return true; }
+    // Another field is about to replace the shown one (File > Open, a drop, Recent files, a new
+    // calculation): false keeps the shown one.
+    virtual bool mayReplaceField() { return true; }
 
     // The status-bar readout of a point: what the feature adds after the point's value.
     virtual QString readoutPart(const FieldPoint&) const { return {}; }

@@ -89,6 +89,14 @@ bool RecentFeature::openDroppedFiles(const QList<QUrl>& urls) {
     const QStringList files = localFiles(urls);
     if (files.isEmpty())
         return false;
+    // A FIFO or a device would hold the window while it is read: files only, as the open
+    // dialog takes them.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(nameBytes(files.first()), ec)) {
+        m_host.showMessage(m_host.text("DropNotAFile", "%1 is not a regular file: it is not opened",
+                                       {files.first()}));
+        return true;
+    }
     m_host.openFile(files.first());
     return true;
 }

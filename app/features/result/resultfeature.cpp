@@ -82,14 +82,24 @@ void ResultFeature::SaveAs1Click() {
 }
 
 bool ResultFeature::mayClose() {
+    return askToSave(
+        uiText("CalcDrive", "AskSave", "The computed field is not saved. Save it before closing?"));
+}
+
+bool ResultFeature::mayReplaceField() {
+    return askToSave(uiText("CalcDrive", "AskSaveReplace",
+                            "The computed field is not saved. Save it before another field "
+                            "replaces it?"));
+}
+
+bool ResultFeature::askToSave(const QString& question) {
     if (!ResultUnsaved || !m_host.store().anyLoaded || m_host.closed())
         return true;
     if (!m_host.asksQuestions())
         return true; // tests that do not answer questions
-    QMessageBox box(
-        QMessageBox::Question, m_host.window().windowTitle(),
-        uiText("CalcDrive", "AskSave", "The computed field is not saved. Save it before closing?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &m_host.window());
+    QMessageBox box(QMessageBox::Question, m_host.window().windowTitle(), question,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    &m_host.window());
     box.setObjectName("SaveResultQuestion");
     box.setDefaultButton(QMessageBox::Save);
     box.button(QMessageBox::Save)->setText(uiText("CalcDrive", "Save", "Save..."));
@@ -102,5 +112,5 @@ bool ResultFeature::mayClose() {
     if (answer != QMessageBox::Save)
         return false;
     SaveAs1Click();
-    return !ResultUnsaved; // closes only once it was saved
+    return !ResultUnsaved; // goes only once it was saved
 }

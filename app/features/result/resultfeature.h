@@ -28,7 +28,11 @@ public:
     void fieldSaved(const QString& path) override;
     // Asks whether to save an unsaved result before the window closes; false: do not close.
     bool mayClose() override;
+    // The same question before another field replaces it.
+    bool mayReplaceField() override;
 
 private:
+    // Save, do not save or cancel: true when the shown result may go.
+    bool askToSave(const QString& question);
     FeatureHost& m_host;
 };
