@@ -126,3 +126,53 @@ inline std::string cubeFile(const std::string& name) {
     saveVrdFile(s, p.string());
     return p.string();
 }
+
+// E and H (H = E / 377) of a source with a lobe, |E| = 20 (1.5 + cos theta) / r V/m about a
+// point off the grid's points, on n x n x n points of -2 .. 2 m: at ICNIRP 2020's general
+// public level at 145 MHz (27.7 V/m) its boundary lies well inside the grid.
+inline void fillLobeSet(FieldSet& set, int n, double scale) {
+    GridSpec g;
+    g.fieldKind = 2;
+    g.power = 100;
+    g.xStart = g.yStart = g.zStart = -2;
+    g.xStop = g.yStop = g.zStop = 2;
+    g.nx = g.ny = g.nz = n;
+    set.grid = g;
+    set.points = PointArray(std::size_t(g.pointTotal()));
+    std::size_t i = 0;
+    for (int iz = 0; iz < n; ++iz)
+        for (int iy = 0; iy < n; ++iy)
+            for (int ix = 0; ix < n; ++ix, ++i) {
+                FieldPoint& p = set.points[i];
+                p = FieldPoint{};
+                p.x = axisCoord(g.xStart, g.xStop, n, ix);
+                p.y = axisCoord(g.yStart, g.yStop, n, iy);
+                p.z = axisCoord(g.zStart, g.zStop, n, iz);
+                const double dx = p.x - 0.013, dy = p.y + 0.021, dz = p.z - 0.007;
+                const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+                p.magnitude = scale * 20 * (1.5 + dx / r) / r;
+                p.ampZ = p.magnitude;
+            }
+    const Extremes x = extremesOf(set.points.span());
+    set.max = x.max;
+    set.min = x.min;
+    set.loaded = true;
+}
+
+inline FieldStore lobeStore(int n) {
+    FieldStore s;
+    fillLobeSet(s.e, n, 1);
+    fillLobeSet(s.h, n, 1.0 / 377);
+    s.anyLoaded = true;
+    s.power = 100;
+    return s;
+}
+
+// The same as a .vrd file in the temporary folder.
+inline std::string lobeFile(int n) {
+    const std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                    ("vireo-bench-lobe-" + std::to_string(n) + ".vrd");
+    if (!std::filesystem::exists(p))
+        (void)saveVrdFile(lobeStore(n), p.string());
+    return p.string();
+}

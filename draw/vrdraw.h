@@ -6,6 +6,7 @@
 #include "drawlist.h"
 #include "glcompile.h"
 #include "glyphs.h"
+#include "isosurface.h"
 #include "plane.h"
 #include "pointvalue.h"
 #include "records.h"
@@ -66,6 +67,16 @@ public:
     // BuildLists) makes the list follow a change of either or of the view.
     std::vector<WireLine> Wires;
     bool ShowAntenna = false;
+    // The compliance boundary (boundarydraw.h): its corners in metres, each once, and three
+    // indices into them a triangle (shared corners are lit once a frame), drawn when shown.
+    // SetBoundary replaces them with the triangles given (the next frame draws them).
+    std::vector<SurfaceVertex> BoundaryPoints;
+    std::vector<uint32_t> BoundaryCorners;
+    // A coarser copy drawn while the view moves (ReduceWhileMoving), when there is one.
+    std::vector<SurfaceVertex> BoundaryMotionPoints;
+    std::vector<uint32_t> BoundaryMotionCorners;
+    bool ShowBoundary = false;
+    void SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion = {});
     // The plane the lists show (plane.h). In a vertical cut the grid fields (NX, XStart, ...)
     // hold the plane's extents, as SetPlane puts them: its first axis in place of X, its second
     // in place of Y and the cut's own axis in place of Z; the points handed to the builders
@@ -264,7 +275,7 @@ private:
         int32_t viewMode = 0;
         uint32_t fontBase = 0;
         bool colScale = false, pattern = false, refGrid = false, cord = false, digits = false,
-             slices = false, moving = false;
+             slices = false, moving = false, boundary = false;
         uint64_t lists = 0;
         bool operator==(const FrameKey&) const = default;
     };

@@ -7,6 +7,7 @@
 // was compiled in.
 #include "vrdraw.h"
 
+#include "boundarydraw.h"
 #include "contour.h"
 #include "geometry.h"
 #include "glcompile.h"
@@ -570,6 +571,7 @@ void TVRDRAW::RenderFrame() {
             glEnable(GL_DEPTH_TEST);
         glLineWidth(1);
     }
+    drawBoundary(*this);
     glPopMatrix();
     glFinish();
     m_inFrame = false;

@@ -11,6 +11,8 @@
 // frame again (the repaint timer of an idle window) asks for no paint.
 #include "vrdraw.h"
 
+#include "surfacefile.h"
+
 #include "geometry.h"
 #include "glcompile.h"
 
@@ -154,6 +156,7 @@ TVRDRAW::FrameKey TVRDRAW::frameKey() const {
     k.digits = ShowDigits;
     k.slices = ShowSlices;
     k.moving = m_moving;
+    k.boundary = ShowBoundary;
     k.lists = m_listGeneration;
     return k;
 }
@@ -161,4 +164,18 @@ TVRDRAW::FrameKey TVRDRAW::frameKey() const {
 void TVRDRAW::FrameShown() {
     m_shownKey = frameKey();
     m_shownValid = true;
+}
+
+void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion) {
+    auto index = [](std::vector<SurfaceVertex>&& t, std::vector<SurfaceVertex>& points,
+                    std::vector<uint32_t>& corners) {
+        Isosurface s;
+        s.vertices = std::move(t);
+        IndexedSurface m = indexSurface(s);
+        points = std::move(m.points);
+        corners = std::move(m.corners);
+    };
+    index(std::move(triangles), BoundaryPoints, BoundaryCorners);
+    index(std::move(motion), BoundaryMotionPoints, BoundaryMotionCorners);
+    ++m_listGeneration;
 }

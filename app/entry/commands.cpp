@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "boundarycmd.h"
 #include "comparecmd.h"
 #include "convertcmd.h"
 #include "drawingmodes.h"
@@ -97,6 +98,8 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--compare", "A B [--field e|h]", compareHelp, runCompare},
         {"--export-vtk", "OUT.vti FILE [FILE_H] [--cut z|y|x] [--slice IX,IY,IZ] [options]",
          exportVtkHelp, runExportVtk},
+        {"--boundary", "FILE [FILE_H] [exposure options | --level V --field e|h] [--out SURFACE]",
+         boundaryHelp, runBoundary},
         {"--help", "", helpHelp, runHelp},
         {"--version", "", versionHelp, runVersion},
     };

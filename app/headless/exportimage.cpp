@@ -2,6 +2,7 @@
 
 #include "antennafeature.h"
 #include "application.h"
+#include "boundaryfeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
 #include "cutfeature.h"
@@ -59,7 +60,9 @@ std::string exportImageUsage() {
            "  --compare B           the difference from the same field of B (same grid), as\n"
            "                        File > Compare with... shows it (dB, or linear with --scale "
            "lin)\n"
-           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n";
+           "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n"
+           "  --boundary            with --scale exposure: the surface where the quotient\n"
+           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n";
 }
 
 namespace {
@@ -108,7 +111,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
                              "--size", "--standard", "--people", "--frequency", "--component",
                              "--phase", "--frames", "--compare", "--antenna", "--cut", "--power",
                              "--duty", "--amplitude"},
-                            {"--normalized", "--far-field"}, parsed, problem))
+                            {"--normalized", "--far-field", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
     std::vector<std::pair<std::string, std::string>> exposureOptions;
@@ -119,6 +122,10 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         const std::string& value = option.second;
         if (name == "--frames" && !frames)
             return bad("unknown option --frames");
+        if (name == "--boundary") {
+            o.boundary = true;
+            continue;
+        }
         if (name == "--normalized") {
             o.normalized = true;
             continue;
@@ -233,6 +240,8 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         return bad((bothFields ? std::string("--field eh") : exposureOptions.front().first) +
                    " needs --scale exposure");
     }
+    if (o.boundary && !o.exposure)
+        return bad("--boundary needs --scale exposure (it draws where the quotient reaches 100 %)");
     if (o.exposure && (o.component || frames))
         return bad("--scale exposure shows the magnitude: it takes no --component or --frames");
     if (frames) {
@@ -383,6 +392,10 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
                                                                          : 2;
         x.farField = c.farField;
         if (!form.feature<ExposureFeature>()->setExposure(x)) {
+            error = o.file + ": " + form.LastMessage.toStdString();
+            return {};
+        }
+        if (o.boundary && !form.feature<BoundaryFeature>()->showBoundary(BoundarySetup{})) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};
         }

@@ -53,6 +53,8 @@ struct ExportOptions {
     std::optional<double> phase;             // of the instantaneous field, degrees
     std::string compare; // --compare B: the difference from B's field; empty: none
     std::string antenna; // --antenna DECK|MODEL: its wires drawn; empty: none
+    // --boundary: the surface where the exposure quotient reaches 100 % (with --scale exposure)
+    bool boundary = false;
 };
 
 // Parses the arguments that follow --export-image. False with a one-line message.

@@ -3,6 +3,7 @@
 #include "vireoform.h"
 
 #include "antennafeature.h"
+#include "boundaryfeature.h"
 #include "comparefeature.h"
 #include "componentsfeature.h"
 #include "cutfeature.h"
@@ -28,12 +29,15 @@ void TVireoForm::makeFeatures() {
     m_features.push_back(std::make_unique<OpenEmsFeature>(h));
     m_features.push_back(std::make_unique<RecentFeature>(h));
     m_features.push_back(std::make_unique<DbRangeFeature>(h));
-    m_features.push_back(std::make_unique<ExposureFeature>(h));
+    auto exposure = std::make_unique<ExposureFeature>(h);
+    const ExposureFeature& exposureChoice = *exposure;
+    m_features.push_back(std::move(exposure));
     m_features.push_back(std::make_unique<ComponentsFeature>(h));
     m_features.push_back(std::make_unique<AntennaFeature>(h));
     m_features.push_back(std::make_unique<CompareFeature>(h));
     m_features.push_back(std::make_unique<PlotImageFeature>(h));
     m_features.push_back(std::make_unique<ResultFeature>(h));
+    m_features.push_back(std::make_unique<BoundaryFeature>(h, exposureChoice));
     m_features.push_back(std::make_unique<HelpFeature>(h));
     // Last: the readout it refreshes after a change of language shows every feature's new texts.
     m_features.push_back(std::make_unique<TipsFeature>(h));

@@ -212,10 +212,9 @@ TEST(CommandLine, TheWindowWithoutADisplaySaysSoInOneLine) {
         const VireoRun r = vireo({}, {}, display);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.startsWith("vireo: the viewer needs a display")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(
-            "; --info, --convert, --export-image, --export-csv, "
-            "--export-frames, --calculate, --exposure, --compare and --export-vtk work "
-            "without one\n"))
+        EXPECT_TRUE(r.err.contains("; --info, --convert, --export-image, --export-csv, "
+                                   "--export-frames, --calculate, --exposure, --compare, "
+                                   "--export-vtk and --boundary work without one\n"))
             << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }

@@ -285,19 +285,16 @@ bool ExposureFeature::setExposure(const ExposureSetup& choice) {
     return applyExposure(choice, true);
 }
 
-bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
-    FieldStore& s = m_host.store();
-    TVRDRAW* Engine = m_host.engine();
+ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) const {
+    Built out;
+    const FieldStore& s = m_host.store();
     const std::string gridDifference = eAndHGridDifference(s);
     const bool sameGrid = s.e.loaded && s.h.loaded && gridDifference.empty();
-    const std::string error = exposureChoiceError(
+    out.error = exposureChoiceError(
         ExposureStandard(choice.standard), ExposurePeople(choice.people), formatGeneral(choice.mhz),
         ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid, gridDifference);
-    if (!Engine || !error.empty()) {
-        if (!error.empty() && report)
-            m_host.showMessage(QString::fromStdString(error));
-        return false;
-    }
+    if (!out.error.empty())
+        return out;
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
@@ -316,9 +313,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     if (bad.empty() && h)
         bad = exposureRecordsError(s.h.points.span(), "the H field");
     if (!bad.empty()) {
-        if (report)
-            m_host.showMessage(QString::fromStdString(bad));
-        return false;
+        out.error = bad;
+        return out;
     }
     // Both sets place their points (either may be shown); the chosen ones are assessed. Sets on
     // different grids do not share indices: only the assessed one is given.
@@ -355,9 +351,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
         if (why.empty() && o.h.loaded)
             why = exposureScaleOf(o.h, oc, oh);
         if (!why.empty()) {
-            if (report)
-                m_host.showMessage(QString::fromStdString(why));
-            return false;
+            out.error = why;
+            return out;
         }
         const bool oboth = o.e.loaded && o.h.loaded;
         terms.push_back({o.e.loaded ? o.e.points.span() : std::span<const FieldPoint>{},
@@ -372,7 +367,7 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     }
     // ICNIRP 2020's local levels (Table 7) at the peak point, over the whole field, and each
     // source's share where the total is largest.
-    m_wholeText.clear();
+    out.wholeText.clear();
     auto g4 = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
     if (hasLocalLevels(ExposureStandard(choice.standard))) {
         std::vector<ExposureTerm> local = terms;
@@ -395,9 +390,9 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
         }
         const FieldPoint& p =
             (e ? s.e : s.h).points[std::min(at, (e ? s.e : s.h).points.size() - 1)];
-        m_wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
-                                      "%3 m, z = %4 m, %5 points over 100 %")
-                          .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
+        out.wholeText = exText("Local", "local levels (Table 7): largest Q = %1 % at x = %2 m, y = "
+                                        "%3 m, z = %4 m, %5 points over 100 %")
+                            .arg(g4(100 * top), g4(p.x), g4(p.y), g4(p.z), QString::number(over));
     }
     if (terms.size() > 1) {
         const ExposureRule all(terms);
@@ -408,8 +403,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
         QStringList shares;
         for (std::size_t i = 0; i < terms.size(); ++i)
             shares << g4(100 * all.termQuotientAt(i, at)) + " %";
-        m_wholeText +=
-            (m_wholeText.isEmpty() ? QString() : QString("; ")) +
+        out.wholeText +=
+            (out.wholeText.isEmpty() ? QString() : QString("; ")) +
             exText("Shares", "the sources at the largest total: %1").arg(shares.join(" + "));
     }
     auto rule = std::make_shared<ExposureRule>(std::move(terms));
@@ -418,9 +413,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
         BodyAverage b;
         const std::string why = bodyAverage(*rule, shownGrid, choice.bodyZ0, choice.bodyHeight, b);
         if (!why.empty()) {
-            if (report)
-                m_host.showMessage(QString::fromStdString(why));
-            return false;
+            out.error = why;
+            return out;
         }
         rule->showColumnAverage(std::move(b.q),
                                 std::size_t(shownGrid.nx) * std::size_t(shownGrid.ny));
@@ -430,20 +424,42 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
                      QString::fromStdString(formatGeneral(choice.bodyZ0 + choice.bodyHeight)),
                      QString::number(b.levels));
     }
-    m_zoneText = (complete ? QString() : exText("Incomplete", "Incomplete: ")) +
-                 QString::fromStdString(rules);
+    out.rule = rule;
+    out.zoneText = (complete ? QString() : exText("Incomplete", "Incomplete: ")) +
+                   QString::fromStdString(rules);
     const ExposureScale& shownScale = e ? es : hs;
-    m_conventionText =
+    out.conventionText =
         shownScale.conventionAssumed
             ? exText("ConventionAssumed", "amplitudes not stated: taken as rms")
             : exText("Convention", "%1 amplitudes, judged as rms")
                   .arg(shownScale.convention == AmplitudeConvention::Peak ? exText("Peak", "peak")
                                                                           : exText("Rms", "rms"));
     if (shownScale.powerW > 0)
-        m_conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) + " W" +
-                            (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
+        out.conventionText += ", " + QString::fromStdString(formatGeneral(shownScale.powerW)) +
+                              " W" +
+                              (choice.duty < 1 ? QString(" × %1").arg(choice.duty) : QString());
     if (!bodyText.isEmpty())
-        m_conventionText += "; " + bodyText;
+        out.conventionText += "; " + bodyText;
+    return out;
+}
+
+bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
+    FieldStore& s = m_host.store();
+    TVRDRAW* Engine = m_host.engine();
+    Built built = ruleFor(choice);
+    if (!Engine || !built.rule) {
+        if (!built.error.empty() && report)
+            m_host.showMessage(QString::fromStdString(built.error));
+        return false;
+    }
+    const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
+                                               ExposurePeople(choice.people), choice.mhz);
+    const bool e = choice.fields != int(ExposureFields::H);
+    const bool h = choice.fields != int(ExposureFields::E);
+    std::shared_ptr<const ExposureRule> rule = built.rule;
+    m_zoneText = built.zoneText;
+    m_conventionText = built.conventionText;
+    m_wholeText = built.wholeText;
     // The view shows a set that is assessed.
     if (!e && !s.currentIsH && s.h.loaded)
         m_host.fieldChoice().setItemIndex(1);

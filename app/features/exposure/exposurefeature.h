@@ -13,6 +13,7 @@
 
 struct FieldStore;
 
+class ExposureRule;
 class FeatureHost;
 class PointValueRule;
 class QAction;
@@ -44,6 +45,16 @@ struct ExposureExtraSource {
 class ExposureFeature : public WindowFeature, public DerivedQuantity {
 public:
     explicit ExposureFeature(FeatureHost& host) : m_host(host) {}
+
+    // The quotients of a choice on the store's sets and the other sources: the one place where
+    // the dialog's choice becomes a rule (the view's exposure scale and the boundary both take
+    // theirs from here). No rule, and the message, when the choice does not fit.
+    struct Built {
+        std::shared_ptr<const ExposureRule> rule;
+        std::string error;
+        QString zoneText, conventionText, wholeText;
+    };
+    Built ruleFor(const ExposureSetup& choice) const;
 
     QAction* Exposure1 = nullptr;
     QAction* AddSource1 = nullptr; // File > "Add exposure source..."

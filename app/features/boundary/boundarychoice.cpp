@@ -1,0 +1,110 @@
+#include "boundarychoice.h"
+
+#include "fieldstore.h"
+#include "numfmt.h"
+#include "wires.h"
+
+#include <cmath>
+
+std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const BoundarySetup& setup,
+                                              const ExposureSetup& exposure,
+                                              const ExposureRule* rule,
+                                              const std::string& ruleError,
+                                              const std::optional<std::array<double, 3>>& feed,
+                                              std::string& error, std::size_t motionTriangles) {
+    using Q = BoundarySetup::Quantity;
+    BoundaryResult r;
+    std::unique_ptr<BoundaryValues> values;
+    const FieldSet* set = nullptr;
+    double level = 0;
+    if (setup.quantity == Q::Exposure) {
+        if (!rule) {
+            error = ruleError;
+            return std::nullopt;
+        }
+        values = std::make_unique<QuotientValues>(*rule);
+        set = exposure.fields == int(ExposureFields::H) ? &s.h : &s.e;
+        level = setup.percent / 100;
+        r.level = formatGeneral(setup.percent) + " %";
+    } else {
+        const bool h = setup.quantity == Q::H;
+        set = h ? &s.h : &s.e;
+        if (!set->loaded) {
+            error = h ? "no H field is loaded" : "no E field is loaded";
+            return std::nullopt;
+        }
+        values = std::make_unique<MagnitudeValues>(set->points.span());
+        level = h ? setup.hLevel : setup.eLevel;
+        r.level = formatGeneral(level) + (h ? " A/m" : " V/m");
+    }
+    if (!(level > 0) || !std::isfinite(level)) {
+        error = "the level must be a positive number";
+        return std::nullopt;
+    }
+    error = boundaryGridError(set->grid);
+    if (!error.empty())
+        return std::nullopt;
+    r.surface = extractIsosurface(set->grid, *values, level);
+    if (motionTriangles > 0 && r.surface.triangles() > motionTriangles) {
+        // Triangles go with the square of the step.
+        const auto step =
+            int32_t(std::ceil(std::sqrt(double(r.surface.triangles()) / double(motionTriangles))));
+        const GridSpec coarse = subsampledGrid(set->grid, step);
+        if (boundaryGridError(coarse).empty())
+            r.motion = extractIsosurface(coarse, SubsampledValues(*values, set->grid, step), level);
+    }
+    const std::array<double, 3> c = feed.value_or(gridCentre(set->grid));
+    r.fromFeed = feed.has_value();
+    r.extent = boundaryExtent(r.surface, set->grid, c[0], c[1], c[2]);
+    return r;
+}
+
+std::optional<std::array<double, 3>> feedPoint(std::span<const WireLine> wires) {
+    for (const WireLine& w : wires)
+        if (w.feed)
+            return std::array<double, 3>{(w.x1 + w.x2) / 2, (w.y1 + w.y2) / 2, (w.z1 + w.z2) / 2};
+    return std::nullopt;
+}
+
+std::string distanceText(double metres, bool atLeast) {
+    return (atLeast ? "> " : "") + formatC("%.2f", metres) + " m";
+}
+
+std::string boundaryStatusText(const BoundaryResult& r) {
+    std::string t = "Boundary " + r.level + ": ";
+    if (!r.surface.anyOver)
+        return t + "no point over the level";
+    const BoundaryExtent& x = r.extent;
+    for (std::size_t q = 0; q < 6; ++q)
+        t += std::string(q ? ", " : "") + gridSideName(GridSide(q)) + " " +
+             distanceText(x.reach[q], x.atLeast[q]);
+    t += ", r " + distanceText(x.radius, x.radiusAtLeast);
+    const std::string open = openBoundaryMessage(r.surface, r.level);
+    return open.empty() ? t : t + " (" + open + ")";
+}
+
+std::string boundaryExtentText(const BoundaryResult& r) {
+    const BoundaryExtent& x = r.extent;
+    std::string t = "The region over " + r.level + ", measured from the " +
+                    (r.fromFeed ? "feed" : "centre of the grid") + " at (" +
+                    formatC("%.3f", x.centre[0]) + ", " + formatC("%.3f", x.centre[1]) + ", " +
+                    formatC("%.3f", x.centre[2]) + ") m\n";
+    if (!r.surface.anyOver)
+        return t + "No point of the field is over the level.\n";
+    for (std::size_t q = 0; q < 6; ++q)
+        t += std::string("  ") + gridSideName(GridSide(q)) + ": " +
+             distanceText(x.reach[q], x.atLeast[q]) + "\n";
+    const char* axis[3] = {"x", "y", "z"};
+    t += "Box:";
+    for (int a = 0; a < 3; ++a)
+        t += std::string(" ") + axis[a] + " " + formatC("%.2f", x.boxMin[a]) + " .. " +
+             formatC("%.2f", x.boxMax[a]) + " m" + (a < 2 ? "," : "\n");
+    t += "Vertical cylinder about the " + std::string(r.fromFeed ? "feed" : "centre") +
+         ": radius " + distanceText(x.radius, x.radiusAtLeast) + ", z " + formatC("%.2f", x.zMin) +
+         " .. " + formatC("%.2f", x.zMax) + " m\n";
+    t += std::to_string(r.surface.triangles()) + " triangles\n";
+    const std::string open = openBoundaryMessage(r.surface, r.level);
+    if (!open.empty())
+        t += "Not closed: " + open + ". Distances marked > are only lower bounds.\n";
+    return t;
+}

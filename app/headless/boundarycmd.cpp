@@ -1,0 +1,209 @@
+#include "boundarycmd.h"
+
+#include "exposurecmd.h"
+#include "infocmd.h"
+#include "loadfile.h"
+#include "modeargs.h"
+#include "numfmt.h"
+#include "surfacefile.h"
+
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr const char* kMode = "vireo --boundary: ";
+
+bool parseTriple(const std::string& text, std::array<double, 3>& out) {
+    std::size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = i < 2 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos ||
+            !parseDouble(std::string_view(text).substr(at, comma - at), out[std::size_t(i)]) ||
+            !std::isfinite(out[std::size_t(i)]))
+            return false;
+        at = comma + 1;
+    }
+    return true;
+}
+
+std::string distanceJson(double d, bool atLeast) {
+    return "{\"distance\": " + jsonNumber(d) + ", \"atLeast\": " + (atLeast ? "true" : "false") +
+           "}";
+}
+
+} // namespace
+
+std::string boundaryHelp() {
+    return "          the surface where the field reaches a level: the exposure quotient at\n"
+           "          100 % of a standard's reference level (the --exposure options, with\n"
+           "          --percent P for another share), or |E| or |H| at --level VALUE (V/m,\n"
+           "          A/m). Prints JSON: the largest distance of the boundary from the feed\n"
+           "          (--feed X,Y,Z; default: the grid's centre) along +x, -x, +y, -y, +z,\n"
+           "          -z, its box and the vertical cylinder about the feed that hold it, and\n"
+           "          whether the region over the level reaches a side of the grid (then the\n"
+           "          distances there are only lower bounds). --out writes the surface as\n"
+           "          binary STL, PLY or VTK PolyData by the name's extension (.stl, .ply,\n"
+           "          .vtp). Exit status 0: no point over the level; 2: a boundary; 1: an error\n"
+           "  --level VALUE --field e|h    |E| or |H| at VALUE in place of the exposure quotient\n"
+           "  --percent P                  the share of the reference level (default 100)\n"
+           "  --feed X,Y,Z                 the point the distances are measured from, m\n"
+           "  --out SURFACE.stl|.ply|.vtp  the surface as a file\n";
+}
+
+std::string boundaryExtentJson(const Isosurface& s, const BoundaryExtent& x,
+                               const std::string& level, const std::string& centreFrom) {
+    std::string j = "{\"centre\": {\"x\": " + jsonNumber(x.centre[0]) +
+                    ", \"y\": " + jsonNumber(x.centre[1]) + ", \"z\": " + jsonNumber(x.centre[2]) +
+                    ", \"from\": " + jsonString(centreFrom) +
+                    "},\n  \"over\": " + (s.anyOver ? "true" : "false") +
+                    ", \"closed\": " + (s.closed() ? "true" : "false") + ", \"open\": [";
+    bool first = true;
+    for (std::size_t q = 0; q < 6; ++q)
+        if (s.open[q]) {
+            j += std::string(first ? "" : ", ") + "\"" + gridSideName(GridSide(q)) + "\"";
+            first = false;
+        }
+    j += "]";
+    const std::string msg = openBoundaryMessage(s, level);
+    if (!msg.empty())
+        j += ", \"message\": " + jsonString(msg);
+    j += ",\n  \"triangles\": " + std::to_string(s.triangles());
+    if (!s.anyOver)
+        return j + ",\n  \"extent\": null, \"box\": null, \"cylinder\": null}";
+    j += ",\n  \"extent\": {";
+    for (std::size_t q = 0; q < 6; ++q)
+        j += std::string(q ? ", " : "") + "\"" + gridSideName(GridSide(q)) +
+             "\": " + distanceJson(x.reach[q], x.atLeast[q]);
+    j += "},\n  \"box\": {\"x\": [" + jsonNumber(x.boxMin[0]) + ", " + jsonNumber(x.boxMax[0]) +
+         "], \"y\": [" + jsonNumber(x.boxMin[1]) + ", " + jsonNumber(x.boxMax[1]) + "], \"z\": [" +
+         jsonNumber(x.boxMin[2]) + ", " + jsonNumber(x.boxMax[2]) +
+         "]},\n  \"cylinder\": " + "{\"x\": " + jsonNumber(x.centre[0]) +
+         ", \"y\": " + jsonNumber(x.centre[1]) + ", \"radius\": " + jsonNumber(x.radius) +
+         ", \"radiusAtLeast\": " + (x.radiusAtLeast ? "true" : "false") + ", \"z\": [" +
+         jsonNumber(x.zMin) + ", " + jsonNumber(x.zMax) + "]}}";
+    return j;
+}
+
+int runBoundary(const std::vector<std::string>& args) {
+    ModeArguments parsed;
+    std::string problem;
+    if (!splitModeArguments(args,
+                            {"--standard", "--people", "--frequency", "--field", "--power",
+                             "--duty", "--amplitude", "--level", "--percent", "--feed", "--out"},
+                            {"--far-field"}, parsed, problem))
+        return failWith(kMode + problem + " (see vireo --help)");
+    if (parsed.names.empty() || parsed.names.size() > 2)
+        return failWith(std::string(kMode) + "expected FILE [FILE_H] (see vireo --help)");
+    std::optional<double> fieldLevel, percent;
+    std::optional<std::array<double, 3>> feed;
+    std::string out, fieldName;
+    bool exposureOptions = false;
+    for (const auto& [name, value] : parsed.options) {
+        double v = 0;
+        if (name == "--level" || name == "--percent") {
+            if (!parseDouble(value, v) || !std::isfinite(v) || !(v > 0))
+                return failWith(kMode + name + " expects a positive number, not \"" + value + "\"");
+            (name == "--level" ? fieldLevel : percent) = v;
+        } else if (name == "--feed") {
+            std::array<double, 3> p{};
+            if (!parseTriple(value, p))
+                return failWith(kMode + std::string("--feed expects X,Y,Z in metres, not \"") +
+                                value + "\"");
+            feed = p;
+        } else if (name == "--out") {
+            SurfaceFormat f{};
+            if (!surfaceFormatForName(value, f))
+                return failWith(kMode + std::string("--out ") + value +
+                                ": the surface is written as .stl, .ply or .vtp");
+            out = value;
+        } else if (name == "--field") {
+            fieldName = value;
+        } else {
+            exposureOptions = true;
+        }
+    }
+    if (fieldLevel && (exposureOptions || percent))
+        return failWith(std::string(kMode) +
+                        "--level takes the place of the exposure options and --percent");
+
+    std::string levelText;
+    FieldStore store;
+    std::unique_ptr<ExposureInput> exposure;
+    std::unique_ptr<ExposureRule> rule;
+    std::unique_ptr<BoundaryValues> values;
+    double level = 0;
+    const FieldSet* grid = nullptr;
+    ExposureChoice choice;
+    if (fieldLevel) {
+        if (fieldName != "e" && fieldName != "h" && fieldName != "E" && fieldName != "H")
+            return failWith(std::string(kMode) + "--level needs --field e or h");
+        const bool isH = fieldName == "h" || fieldName == "H";
+        if (!loadFieldFile(store, parsed.names[0], problem))
+            return failWith(kMode + problem);
+        if (parsed.names.size() > 1) {
+            FieldStore second;
+            if (!loadFieldFile(second, parsed.names[1], problem))
+                return failWith(kMode + problem);
+            store.h = std::move(second.h.loaded ? second.h : second.e);
+            store.h.loaded = true;
+        }
+        grid = isH ? &store.h : &store.e;
+        if (!grid->loaded)
+            return failWith(kMode + std::string("--field ") + (isH ? "h" : "e") + ": no " +
+                            (isH ? "H" : "E") + " field loaded");
+        values = std::make_unique<MagnitudeValues>(grid->points.span());
+        level = *fieldLevel;
+        levelText = formatGeneral(level) + (isH ? " A/m" : " V/m");
+    } else {
+        if (!exposureOptions)
+            return failWith(std::string(kMode) +
+                            "give the exposure options (--standard, --people) or --level VALUE "
+                            "--field e|h");
+        if (!readExposureOptions(parsed.options, choice, problem))
+            return failWith(kMode + problem);
+        exposure = std::make_unique<ExposureInput>();
+        if (!loadExposureInput(parsed.names, choice, *exposure, problem))
+            return failWith(kMode + problem);
+        rule = std::make_unique<ExposureRule>(exposureRuleOf(*exposure));
+        values = std::make_unique<QuotientValues>(*rule);
+        grid = &exposureGridSet(exposure->sources.front());
+        level = percent.value_or(100) / 100;
+        levelText = formatGeneral(100 * level) + " %";
+    }
+    const std::string gridError = boundaryGridError(grid->grid);
+    if (!gridError.empty())
+        return failWith(kMode + parsed.names[0] + ": " + gridError);
+
+    const Isosurface s = extractIsosurface(grid->grid, *values, level);
+    const std::array<double, 3> c = feed.value_or(gridCentre(grid->grid));
+    const BoundaryExtent x = boundaryExtent(s, grid->grid, c[0], c[1], c[2]);
+    if (!out.empty() && !writeSurfaceFile(out, s, problem))
+        return failWith(kMode + problem);
+
+    std::string files;
+    for (const std::string& n : parsed.names)
+        files += std::string(files.empty() ? "" : ", ") + jsonString(n);
+    std::string head = "{\"files\": [" + files + "],\n  \"quantity\": ";
+    if (exposure) {
+        const ExposureSourceInput& first = exposure->sources.front();
+        head += "\"exposure\", \"standard\": " + jsonString(exposureStandardName(choice.standard)) +
+                ", \"people\": " + jsonString(exposurePeopleName(choice.people)) +
+                ", \"assessed\": " + jsonString(exposureFieldsName(first.fields)) +
+                ", \"frequencyMHz\": " + jsonNumber(first.mhz) +
+                ", \"levels\": {\"E\": " + jsonNumber(first.levels.e) +
+                ", \"H\": " + jsonNumber(first.levels.h) +
+                "}, \"percent\": " + jsonNumber(100 * level);
+    } else {
+        head += std::string("\"") + (grid == &store.h ? "H" : "E") +
+                "\", \"level\": " + jsonNumber(level) +
+                ", \"unit\": " + jsonString(grid == &store.h ? "A/m" : "V/m");
+    }
+    const std::string ext = boundaryExtentJson(s, x, levelText, feed ? "feed" : "grid centre");
+    std::cout << head << ",\n  \"out\": " << (out.empty() ? "null" : jsonString(out)) << ",\n  "
+              << ext.substr(1) << "\n";
+    return s.anyOver ? 2 : 0;
+}
