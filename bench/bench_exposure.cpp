@@ -17,8 +17,8 @@
 #include "glpanel.h"
 #include "grid.h"
 #include "loadfile.h"
+#include "samplefiles.h"
 #include "vireoform.h"
-#include "vrdfile.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -36,47 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// E and H (H = E / 377) on n x n points of one level, -2 .. 2 x -1.5 .. 1.5 m, with a peak of
-// 300 V/m in the middle: ICNIRP 2020 at 145 MHz finds a region over the levels.
 std::string fieldFile(int n) {
-    const fs::path p =
-        fs::temp_directory_path() / ("vireo-bench-exposure-" + std::to_string(n) + ".vrd");
-    if (fs::exists(p))
-        return p.string();
-    FieldStore s;
-    GridSpec g;
-    g.fieldKind = 2;
-    g.power = 1;
-    g.xStart = -2;
-    g.xStop = 2;
-    g.yStart = -1.5;
-    g.yStop = 1.5;
-    g.nx = g.ny = n;
-    g.nz = 1;
-    for (FieldSet* set : {&s.e, &s.h}) {
-        const double scale = set == &s.h ? 1.0 / 377 : 1.0;
-        set->grid = g;
-        set->points = PointArray(std::size_t(g.pointTotal()));
-        std::size_t i = 0;
-        for (int iy = 0; iy < n; ++iy)
-            for (int ix = 0; ix < n; ++ix, ++i) {
-                FieldPoint& q = set->points[i];
-                q = FieldPoint{};
-                q.x = axisCoord(g.xStart, g.xStop, n, ix);
-                q.y = axisCoord(g.yStart, g.yStop, n, iy);
-                const double r = std::hypot(q.x, q.y);
-                q.magnitude = scale * 300 / (1 + 4 * r * r) * (1 + 0.1 * std::cos(12 * r));
-                q.ampZ = q.magnitude;
-            }
-        const Extremes x = extremesOf(set->points.span());
-        set->max = x.max;
-        set->min = x.min;
-        set->loaded = true;
-    }
-    s.anyLoaded = true;
-    s.power = 1;
-    saveVrdFile(s, p.string());
-    return p.string();
+    return exposureFile(n);
 }
 
 struct Window {

@@ -1,7 +1,9 @@
 // The deck solver as a user runs it, whole processes timed from start to exit, side by side on
 // the example Yagi deck, E and H on an N x N plane:
 //   Nec2cAlone       one nec2c process over the whole grid (the deck with its NE/NH cards)
-//   VireoNec2c/J     vireo-nec2c with VIREO_NEC2C_JOBS=J (0: every CPU of the affinity mask)
+//   VireoNec2c/J     vireo-nec2c with VIREO_NEC2C_JOBS=J (0: every CPU of the affinity mask);
+//                    speed-up / jobs is Nec2cAlone's median over J x this one's (the cores must
+//                    be free for it to mean anything: give the load beside it)
 //   VireoNec2cMpi/R  mpirun -n R vireo-nec2c-mpi, one nec2c a rank (VIREO_NEC2C_JOBS=1)
 // Each is run several times; median, min and max are reported ("_median", "_min", "_max").
 // The in-process split of the time (BM_Nec2cYagi101x101) stays: the part outside nec2c.
@@ -140,8 +142,12 @@ BENCHMARK(BM_VireoNec2c)
     ->Args({101, 0})
     ->Args({401, 1})
     ->Args({401, 3})
+    ->Args({401, 8})
+    ->Args({401, 15})
     ->Args({401, 0})
     ->Args({1001, 3})
+    ->Args({1001, 8})
+    ->Args({1001, 15})
     ->Args({1001, 0})
     ->Repetitions(3)
     ->Apply(addRange);

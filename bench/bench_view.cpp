@@ -12,10 +12,14 @@
 //   BM_Drag          a mouse drag in the panel: every move until its frame is shown
 //   BM_Release       a short drag, then the release until the full-detail frame is shown
 //   BM_ZStepKey      an arrow key on the Z slider until the still frame of the new level
+//   BM_ScaleDrag     the drag of BM_Drag on a 1001^2 slice with E and H, in the dB scale (0) and
+//                    in the exposure scale (1, ICNIRP 2020, general public, 145 MHz), the two
+//                    cases taking turns three times
 // Each reports the median and the quartiles (and the lowest and highest) over
 // VIREO_BENCH_EVENTS events (50 unless set). BM_Idle: the CPU of the whole process while
 // the window only shows a slice.
 #include "application.h"
+#include "exposurefeature.h"
 #include "fieldstore.h"
 #include "glpanel.h"
 #include "grid.h"
@@ -222,6 +226,48 @@ void BM_Drag(benchmark::State& state) {
     }
 }
 
+// The same drag in the dB or the exposure scale (argument 1: 0 or 1) on the same slice.
+void BM_ScaleDrag(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool exposure = state.range(1) != 0;
+    ViewWindow win(exposureFile(n), false, false);
+    if (exposure) {
+        ExposureSetup x; // ICNIRP 2020, general public, 145 MHz, E and H
+        win.w->feature<ExposureFeature>()->setExposure(x);
+        win.settle();
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QPoint at = win.panelCentre();
+        input->move(at);
+        input->button(true);
+        win.settle();
+        const int events = eventCount();
+        for (int i = 0; i < events; ++i) {
+            at += QPoint(i % 40 < 20 ? 3 : -3, 1);
+            const int before = win.frames;
+            QElapsedTimer t;
+            t.start();
+            input->move(at);
+            const double shown = win.waitFor(win.frames, before, t);
+            if (shown < 0) {
+                state.SkipWithError("no frame");
+                break;
+            }
+            ms.push_back(shown);
+        }
+        input->button(false);
+        win.settle();
+        double total = 0;
+        for (double m : ms)
+            total += m;
+        state.counters["frames_per_s"] = total > 0 ? 1000.0 * double(ms.size()) / total : 0;
+        report(state, ms,
+               std::string(exposure ? "exposure" : "dB") + ", " + std::to_string(n) + "^2, " +
+                   win.size());
+    }
+}
+
 void BM_Release(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool lists = state.range(1) != 0, large = state.range(2) != 0;
@@ -322,6 +368,16 @@ void BM_Idle(benchmark::State& state) {
 // Each case once per figure: the events are counted inside.
 BENCHMARK(BM_Drag)
     ->ArgsProduct({{101, 1001, 2001}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_ScaleDrag)
+    ->Args({1001, 0})
+    ->Args({1001, 1})
+    ->Args({1001, 0})
+    ->Args({1001, 1})
+    ->Args({1001, 0})
+    ->Args({1001, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
