@@ -255,7 +255,8 @@ bool loadOpenEmsDumps(FieldStore& store, const std::string& first, const std::st
         installSet(store, true, std::move(hp), grid, he, meta);
     if (!eName.empty())
         installSet(store, false, std::move(ep), grid, ee, meta);
-    makeSetCurrent(store, eName.empty());
+    // The field of the file named first is the one shown, as a user who opens H.h5 expects.
+    makeSetCurrent(store, eName.empty() || quantityOfDumpName(first) == DumpQuantity::H);
     store.power = power;
     notes = std::move(n);
     return true;

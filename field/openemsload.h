@@ -38,8 +38,9 @@ struct OpenEmsNotes {
 bool isOpenEmsDumpName(const std::string& name);
 
 // Loads the dump `first` (and `second`, or else the partner beside `first` under the usual name,
-// if there is one) into `store`. On failure returns false with a one-line message that names the
-// file and what is wrong, and the store is exactly as it was.
+// if there is one) into `store`; the field of `first` is made current. On failure returns false
+// with a one-line message that names the file and what is wrong, and the store is exactly as it
+// was.
 bool loadOpenEmsDumps(FieldStore& store, const std::string& first, const std::string& second,
                       const OpenEmsOptions& options, OpenEmsNotes& notes, std::string& error);
 

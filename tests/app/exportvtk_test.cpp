@@ -220,3 +220,51 @@ TEST(ExportVtk, ACutIsOnePlaneAndTheQuotientComesWithExposureOptions) {
     }
     EXPECT_TRUE(readVti(out, v, why)) << "a refused export leaves the old file whole";
 }
+
+// ParaView's own reader, where ParaView is installed (Debian: paraview): the same grid and
+// values as the field loaded here.
+TEST(ExportVtk, ParaViewReadsTheSameValues) {
+    const char* pvpython = "/usr/bin/pvpython";
+    if (!fs::exists(pvpython))
+        GTEST_SKIP() << "no pvpython here (Debian package paraview)";
+    const auto dir = appTempDir("vtk-paraview");
+    const fs::path out = dir / "dipole.vti", script = dir / "read.py";
+    VtkRun r = vireo({"--export-vtk", QString::fromStdString(out.string()),
+                      QString::fromStdString(kDumps + "E-plane.h5")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ofstream(script) << "import sys\n"
+                             "from paraview.simple import XMLImageDataReader, servermanager\n"
+                             "r = XMLImageDataReader(FileName=[sys.argv[1]])\n"
+                             "r.UpdatePipeline()\n"
+                             "d = servermanager.Fetch(r)\n"
+                             "print('dims', *d.GetDimensions())\n"
+                             "for name in ('E_magnitude', 'H_magnitude'):\n"
+                             "    a = d.GetPointData().GetArray(name)\n"
+                             "    for i in (0, 62, 1000, 3968):\n"
+                             "        print(name, i, repr(a.GetValue(i)))\n"
+                             "e = d.GetPointData().GetArray('E_imag')\n"
+                             "print('E_imag', 62, repr(e.GetComponent(62, 2)))\n";
+    QProcess p;
+    p.start(pvpython,
+            {QString::fromStdString(script.string()), QString::fromStdString(out.string())});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const std::string text = p.readAllStandardOutput().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    FieldStore store;
+    std::string error;
+    openEmsOptions() = {};
+    ASSERT_TRUE(loadFieldFile(store, kDumps + "E-plane.h5", error)) << error;
+    EXPECT_NE(text.find("dims 63 63 1\n"), std::string::npos) << text;
+    for (const char* name : {"E_magnitude", "H_magnitude"})
+        for (std::size_t i : {0u, 62u, 1000u, 3968u}) {
+            const FieldSet& s = name[0] == 'E' ? store.e : store.h;
+            const std::string line = std::string(name) + " " + std::to_string(i) + " ";
+            const auto at = text.find(line);
+            ASSERT_NE(at, std::string::npos) << line << text;
+            EXPECT_EQ(std::stod(text.substr(at + line.size())), s.points[i].magnitude) << line;
+        }
+    const auto at = text.find("E_imag 62 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(text.substr(at + 10)), componentOf(store.e.points[62], 2).imag(), 1e-9);
+}

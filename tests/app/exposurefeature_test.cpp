@@ -226,7 +226,10 @@ TEST(ExposureFeature, PeakPowerAndAnotherSource) {
     EXPECT_FALSE(r.feature.addExposureSource(far, 145, 0, 1));
     EXPECT_FALSE(r.host.messages.isEmpty());
     EXPECT_EQ(r.feature.extraSources().size(), 1u);
-    r.feature.clearExposureSources();
+    EXPECT_TRUE(r.feature.ClearSources1->isEnabled());
+    r.feature.ClearSources1->trigger();
+    EXPECT_FALSE(r.feature.ClearSources1->isEnabled());
+    EXPECT_TRUE(r.feature.extraSources().empty());
     EXPECT_DOUBLE_EQ(r.host.engine()->ValueRule->valueAt(set.points[0]), 25);
     // E alone at 145 MHz: the zone rule says the assessment is incomplete.
     EXPECT_TRUE(r.feature.zoneText().startsWith("Incomplete"))

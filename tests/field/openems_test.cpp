@@ -118,7 +118,8 @@ TEST(OpenEmsDump, TheExampleDumpsOpenScaledToTheInputPowerAsNumpyComputesThem) {
     openEmsOptions().power = 1;
     FieldStore one;
     ASSERT_TRUE(loadFieldFile(one, kFixtures + "H-plane.h5", {}, error, &info)) << error;
-    EXPECT_FALSE(one.currentIsH) << "E is shown first, whichever was named";
+    EXPECT_TRUE(one.currentIsH) << "the field of the file named is shown";
+    EXPECT_TRUE(one.e.loaded) << "with the E dump beside it";
     EXPECT_EQ(one.power, 1);
     EXPECT_NEAR(pointAt(one.e, 62, 0).magnitude, 152.3348874 / 10, 1e-5);
     openEmsOptions() = {};

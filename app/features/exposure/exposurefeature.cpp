@@ -81,6 +81,11 @@ void ExposureFeature::build() {
     AddSource1->setObjectName("AddSource1");
     m_host.place(AddSource1, MenuPlace::BeforeExit);
     connect(AddSource1, &QAction::triggered, this, &ExposureFeature::AddSource1Click);
+    ClearSources1 = new QAction(&m_host.window());
+    ClearSources1->setObjectName("ClearSources1");
+    ClearSources1->setEnabled(false);
+    m_host.place(ClearSources1, MenuPlace::BeforeExit);
+    connect(ClearSources1, &QAction::triggered, this, &ExposureFeature::clearExposureSources);
     // Lin, dB and dBuV leave the exposure scale, also when their item is the checked one.
     for (QAction* a : m_host.scaleItems())
         connect(a, &QAction::triggered, this, [this] { leaveExposure(); });
@@ -97,6 +102,9 @@ void ExposureFeature::languageChanged() {
     AddSource1->setText(exText("AddSource", "Add exposure source..."));
     AddSource1->setStatusTip(exText("AddSourceTip", "Adds the field of another transmitter on "
                                                     "the same grid to the exposure assessment"));
+    ClearSources1->setText(exText("ClearSources", "Remove exposure sources"));
+    ClearSources1->setStatusTip(
+        exText("ClearSourcesTip", "Leaves the shown field alone in the exposure assessment"));
 }
 
 void ExposureFeature::Exposure1Click() {
@@ -516,6 +524,7 @@ void ExposureFeature::fieldLoaded() {
         const FieldSet& g = x.store->e.loaded ? x.store->e : x.store->h;
         return !g.grid.sameSampling(now.grid);
     });
+    ClearSources1->setEnabled(!m_sources.empty());
     const FieldStore& s = m_host.store();
     if (!(s.e.loaded && s.h.loaded && s.e.grid.sameSampling(s.h.grid)))
         choice.fields = s.h.loaded && !s.e.loaded ? 1 : 0;
@@ -653,11 +662,13 @@ bool ExposureFeature::addExposureSource(const std::string& file, double mhz, dou
         applyExposure(m_exposureShown, false);
         return false;
     }
+    ClearSources1->setEnabled(true);
     return true;
 }
 
 void ExposureFeature::clearExposureSources() {
     m_sources.clear();
+    ClearSources1->setEnabled(false);
     if (exposureOn())
         applyExposure(m_exposureShown, false);
 }

@@ -57,8 +57,9 @@ public:
     Built ruleFor(const ExposureSetup& choice) const;
 
     QAction* Exposure1 = nullptr;
-    QAction* AddSource1 = nullptr; // File > "Add exposure source..."
-    ExposureSetup ExposureChoice;  // the last choice (the dialog's preset)
+    QAction* AddSource1 = nullptr;    // File > "Add exposure source..."
+    QAction* ClearSources1 = nullptr; // File > "Remove exposure sources"
+    ExposureSetup ExposureChoice;     // the last choice (the dialog's preset)
     void Exposure1Click();
     // Switches the exposure scale on; false with a message when the choice does not fit.
     bool setExposure(const ExposureSetup& choice);
