@@ -61,7 +61,7 @@ public:
     void OpenStartupFile(const QString& name);
     bool OpenDataFile(const QString& name, const QString& second = {}); // second: an H dump
     void FileOpen1BeforeExecute(QFileDialog& dialog);
-    void FileOpen1Accept(const QString& fileName);
+    void FileOpen1Accept(const QString& fileName, const QString& second = {}); // second: H dump
     void FileOpen1Execute(); // the interactive open: dialog, then accept
     bool LoadDataFile(const QString& name);
     void Set1Click();

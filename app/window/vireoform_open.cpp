@@ -263,7 +263,7 @@ void TVireoForm::FileOpen1Execute() {
     FileOpen1Accept(existingName(dlg.selectedFiles().first()));
 }
 
-void TVireoForm::FileOpen1Accept(const QString& fileName) {
+void TVireoForm::FileOpen1Accept(const QString& fileName, const QString& second) {
     // A file opened before the start timer fires takes the start file's place: the timer must
     // not open it a second time.
     StartTimer->stop();
@@ -278,7 +278,7 @@ void TVireoForm::FileOpen1Accept(const QString& fileName) {
     ResultFileName = programTempVrd();
     if (opensIntoSetup(fileName)) {
         OpenDataFile(fileName);
-    } else if (OpenDataFile(RememberedFileName)) {
+    } else if (OpenDataFile(RememberedFileName, second)) {
         forEachFeature([&fileName](WindowFeature& f) { f.fileOpened(fileName); });
         Save1->setEnabled(fieldStore().anyLoaded);
         showCaption(true);

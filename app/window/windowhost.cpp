@@ -249,6 +249,10 @@ void WindowHost::openFile(const QString& name) {
     m_w.FileOpen1Accept(name);
 }
 
+void WindowHost::openFieldPair(const QString& first, const QString& second) {
+    m_w.FileOpen1Accept(first, second);
+}
+
 QString WindowHost::languageName() const {
     return m_w.currentLanguageName();
 }

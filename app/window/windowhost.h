@@ -52,6 +52,7 @@ public:
     bool asksQuestions() const override;
     QString text(const char* key, const char* english, const QStringList& args = {}) override;
     void openFile(const QString& name) override;
+    void openFieldPair(const QString& first, const QString& second) override;
     QString languageName() const override;
     void openHelpPage(bool russian) override;
 

@@ -6,10 +6,14 @@
 #include "openemsload.h"
 
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +86,24 @@ TEST(OpenEmsWindow, ValuesAsDumpedAskForThePowerTheyStandFor) {
     EXPECT_TRUE(asked.contains("as dumped")) << asked.toStdString();
     EXPECT_EQ(fieldStore().power, 40);
     EXPECT_EQ(w->ShownFieldNote, "resampled to 10 mm, values as dumped");
+}
+
+TEST(OpenEmsWindow, TwoDumpsDroppedTogetherOpenAsOneField) {
+    const auto dir = appTempDir("ems-drop");
+    fs::copy_file(kDumps + "E-plane.h5", dir / "a-E.h5");
+    fs::copy_file(kDumps + "H-plane.h5", dir / "b_H.h5");
+    openEmsOptions() = {};
+    auto w = openWindow();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir / "b_H.h5").string())),
+                  QUrl::fromLocalFile(QString::fromStdString((dir / "a-E.h5").string()))});
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(fieldStore().e.loaded && fieldStore().h.loaded);
+    EXPECT_TRUE(fieldStore().currentIsH) << "the field of the file named first";
 }

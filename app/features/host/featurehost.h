@@ -121,6 +121,8 @@ public:
     virtual QString text(const char* key, const char* english, const QStringList& args = {}) = 0;
     // Opens a field file as File > Open does.
     virtual void openFile(const QString& name) = 0;
+    // Opens two files of one field (an openEMS E dump and its H dump) as one.
+    virtual void openFieldPair(const QString& first, const QString&) { openFile(first); }
     // The name of the chosen language ("English" when none is), and the Russian or English
     // help page opened as Help > Online opens it.
     virtual QString languageName() const = 0;

@@ -2,6 +2,7 @@
 #include "recentfeature.h"
 
 #include "featurehost.h"
+#include "loadfile.h"
 #include "localname.h"
 #include "recentfiles.h"
 
@@ -97,7 +98,12 @@ bool RecentFeature::openDroppedFiles(const QList<QUrl>& urls) {
                                        {files.first()}));
         return true;
     }
-    m_host.openFile(files.first());
+    // Two openEMS dumps dropped together are the E and H of one field.
+    if (files.size() == 2 && formatForName(nameBytes(files[0])) == FileFormat::OpenEms &&
+        formatForName(nameBytes(files[1])) == FileFormat::OpenEms)
+        m_host.openFieldPair(files[0], files[1]);
+    else
+        m_host.openFile(files.first());
     return true;
 }
 
