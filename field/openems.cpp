@@ -5,6 +5,7 @@
 #include "textimport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -102,6 +103,73 @@ std::string checkOpenEmsDump(const OpenEmsDump& d) {
         if (!std::isfinite(d.re[i]) || !std::isfinite(d.im[i]))
             return "its field data hold a value that is not a finite number (component " +
                    std::to_string(i / (n / 3)) + ", point " + std::to_string(i % (n / 3)) + ")";
+    return {};
+}
+
+namespace {
+
+// The value of attribute `key` in the element text `tag`, or empty.
+std::string_view attributeOf(std::string_view tag, std::string_view key) {
+    for (std::size_t at = tag.find(key); at != std::string_view::npos; at = tag.find(key, at + 1)) {
+        const std::size_t q = at + key.size();
+        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\n') ||
+            q + 1 >= tag.size() || tag[q] != '=' || tag[q + 1] != '"')
+            continue;
+        const std::size_t end = tag.find('"', q + 2);
+        if (end == std::string_view::npos)
+            return {};
+        return tag.substr(q + 2, end - q - 2);
+    }
+    return {};
+}
+
+long wholeNumber(std::string_view s) {
+    long v = -1;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : -1;
+}
+
+} // namespace
+
+std::optional<DumpSetup> dumpSetupIn(std::string_view xml, std::string_view name) {
+    for (std::size_t at = xml.find("<DumpBox"); at != std::string_view::npos;
+         at = xml.find("<DumpBox", at + 1)) {
+        const std::size_t end = xml.find('>', at);
+        if (end == std::string_view::npos)
+            break;
+        const std::string_view tag = xml.substr(at, end - at);
+        if (attributeOf(tag, "Name") != name)
+            continue;
+        DumpSetup s;
+        s.type = wholeNumber(attributeOf(tag, "DumpType"));
+        s.mode = wholeNumber(attributeOf(tag, "DumpMode"));
+        return s;
+    }
+    return std::nullopt;
+}
+
+std::string checkDumpSetup(const DumpSetup& s, DumpQuantity byName) {
+    const std::string type = std::to_string(s.type);
+    if (s.type == 0 || s.type == 1)
+        return "its setup makes it a time-domain dump (dump type " + type +
+               "): only frequency-domain dumps (types 10 and 11, E and H) are read";
+    if (s.type == 12 || s.type == 13 || s.type == 2 || s.type == 3)
+        return "its setup makes it a dump of current density (dump type " + type +
+               "): only E and H dumps are read";
+    if (s.type >= 20 && s.type <= 22)
+        return "its setup makes it a SAR dump (dump type " + type +
+               "): only E and H dumps are read";
+    if (s.type != 10 && s.type != 11)
+        return "its setup gives dump type " + type + ": only types 10 and 11 (E and H) are read";
+    if ((s.type == 10) != (byName == DumpQuantity::E))
+        return std::string("its name says ") + (byName == DumpQuantity::E ? "E" : "H") +
+               " but its setup dumps " + (s.type == 10 ? "E" : "H");
+    if (s.mode != 1)
+        return "its setup dumps it in mode " + std::to_string(s.mode) +
+               (s.mode == 0   ? " (raw values half a cell apart)"
+                : s.mode == 2 ? " (cell centres)"
+                              : "") +
+               ": only mode 1, the field at the mesh nodes, is read";
     return {};
 }
 

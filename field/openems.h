@@ -44,6 +44,17 @@ std::string partnerDumpName(std::string_view path);
 // vector field whose dims match the mesh); else what is wrong, in words for a message.
 std::string checkOpenEmsDump(const OpenEmsDump& d);
 
+// What the simulation's own setup (the openEMS XML that the Matlab and Octave interface keeps in
+// the simulation folder, or a script's Write2XML) says of a dump: its DumpType and DumpMode.
+struct DumpSetup {
+    long type = -1, mode = -1;
+};
+// The attributes of the <DumpBox> element named `name` in `xml`, if there is one.
+std::optional<DumpSetup> dumpSetupIn(std::string_view xml, std::string_view name);
+// Empty when the setup is of an E (10) or H (11) frequency-domain dump at the mesh nodes (mode 1)
+// of the field `byName` says; else why not, in words for a message.
+std::string checkDumpSetup(const DumpSetup& s, DumpQuantity byName);
+
 // The grid a dump is shown on.
 struct DumpGridPlan {
     GridSpec grid;          // axes only

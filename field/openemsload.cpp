@@ -55,6 +55,29 @@ struct ReadDump {
     OpenEmsDump dump;
 };
 
+// The dump's setup in an openEMS XML file beside it, when one names it: its type and mode, which
+// the dump itself does not record. Empty when none says otherwise.
+std::string setupProblem(const std::string& name) {
+    std::string stem(fileNameOf(name));
+    stem = stem.substr(0, stem.size() - extensionOf(stem).size());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(name), ec)) {
+        const std::string p = entry.path().string();
+        if (lowerAscii(extensionOf(p)) != ".xml" || !entry.is_regular_file(ec) ||
+            entry.file_size(ec) > (uint64_t(16) << 20))
+            continue;
+        TextFile text;
+        std::string why;
+        if (!readTextFile(p, text, why))
+            continue;
+        if (const std::optional<DumpSetup> s = dumpSetupIn(text.view(), stem)) {
+            const std::string problem = checkDumpSetup(*s, quantityOfDumpName(name));
+            return problem.empty() ? problem : problem + " (" + p + ")";
+        }
+    }
+    return {};
+}
+
 bool readDump(const std::string& name, ReadDump& out, std::string& error) {
     out.name = name;
     std::string why;
@@ -69,6 +92,10 @@ bool readDump(const std::string& name, ReadDump& out, std::string& error) {
         break;
     }
     if (std::string problem = checkOpenEmsDump(out.dump); !problem.empty()) {
+        error = name + ": " + problem;
+        return false;
+    }
+    if (std::string problem = setupProblem(name); !problem.empty()) {
         error = name + ": " + problem;
         return false;
     }

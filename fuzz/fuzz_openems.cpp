@@ -1,6 +1,6 @@
 // The openEMS reader's own layer, past HDF5: a dump as its file layer would hand it over (version,
 // mesh names and lines, dims and values, taken from the input's bytes), the checks, the grid
-// plan, the resampling; and the probe files and the port's power.
+// plan, the resampling; the probe files and the port's power; the simulation's XML setup.
 #include "fuzzcheck.h"
 #include "openems.h"
 
@@ -101,16 +101,34 @@ void probeCase(std::string_view text) {
     FUZZ_CHECK(p || !error.empty(), "no power says why");
 }
 
+// The simulation's XML: the element of the name in the first line, the check of its attributes.
+void setupCase(std::string_view text) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view name = text.substr(0, nl == std::string_view::npos ? 0 : nl);
+    const std::optional<DumpSetup> s = dumpSetupIn(text, name);
+    if (!s)
+        return;
+    for (DumpQuantity q : {DumpQuantity::E, DumpQuantity::H}) {
+        const std::string problem = checkDumpSetup(*s, q);
+        FUZZ_CHECK(!problem.empty() ||
+                       (s->mode == 1 && s->type == (q == DumpQuantity::E ? 10 : 11)),
+                   "only an E or H node dump of the name's field passes");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    if (data[0] & 1) {
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] % 3 == 1) {
         Bytes b{data + 1, size - 1};
         dumpCase(b);
+    } else if (data[0] % 3 == 2) {
+        setupCase(rest);
     } else {
-        probeCase(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        probeCase(rest);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 
 Writes into FOLDER (default: dipole-openems): the frequency-domain E and H dumps of a box around
 the dipole (E.h5, H.h5), of a plane 10.5 cm above its feed (E-plane.h5, H-plane.h5) and the feed
-port's voltage and current probes (port_ut_1, port_it_1), from which Vireo takes the input power.
+port's voltage and current probes (port_ut_1, port_it_1), from which Vireo takes the input power,
+and the structure with its dump settings (dipole.xml), from which Vireo checks the dumps' types.
 The same dipole as a NEC-2 deck lies beside this script (dipole.nec).
 
 Usage: /usr/bin/python3 dipole.py [FOLDER] [--threads N]
@@ -86,6 +87,8 @@ def main():
         plane.AddBox([0, 0, PLANE_Z], [DUMP, DUMP, PLANE_Z])
 
     fdtd.Run(folder, cleanup=True, verbose=0, numThreads=threads)
+    # The setup beside the dumps says their types and modes, which the dumps do not record.
+    csx.Write2XML(os.path.join(folder, "dipole.xml"))
     print(folder)
 
 

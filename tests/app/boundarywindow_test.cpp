@@ -133,3 +133,22 @@ TEST(BoundaryWindow, AFlatFieldHasNoBoundary) {
     EXPECT_FALSE(b->Boundary1->isChecked());
     EXPECT_NE(w->LastMessage.indexOf("a boundary needs a 3-D grid"), -1);
 }
+
+TEST(BoundaryWindow, TextsTakeTheWordsOfTheChosenLanguage) {
+    EXPECT_EQ(fillIn("%1 of %2, %1", {"a", "b"}), "a of b, %1");
+    BoundaryResult r;
+    r.level = "100 %";
+    BoundaryWords w;
+    w.status = "Граница %1:";
+    w.none = "ни одной точки выше уровня";
+    EXPECT_EQ(boundaryStatusText(r, w), "Граница 100 %: ни одной точки выше уровня");
+    r.surface.anyOver = true;
+    r.extent.reach = {1, 2, 3, 4, 5, 6};
+    r.extent.atLeast[0] = true;
+    r.extent.radius = 2.5;
+    w.radius = "R";
+    EXPECT_EQ(boundaryStatusText(r, w), "Граница 100 %: +x > 1.00 m, -x 2.00 m, +y 3.00 m, "
+                                        "-y 4.00 m, +z 5.00 m, -z 6.00 m, R 2.50 m");
+    w.triangles = "треугольников: %1";
+    EXPECT_NE(boundaryExtentText(r, w).find("треугольников: 0\n"), std::string::npos);
+}

@@ -417,3 +417,46 @@ TEST(OpenEmsDump, ProbeFilesThatDoNotMatchTheDumpAreRefused) {
         EXPECT_FALSE(store.anyLoaded);
     }
 }
+
+// The simulation's XML beside the dump says what the dump itself does not: its type and mode.
+// The element as CSXCAD's Write2XML writes it.
+TEST(OpenEmsDump, TheSetupBesideTheDumpRefusesOtherTypesAndModes) {
+    const auto dir = tempDir("openems-setup");
+    copyFile(kFixtures + "E-plane.h5", dir / "E-plane.h5");
+    auto box = [](const char* name, int type, int mode) {
+        return std::string("<ContinuousStructure><Properties>\n        <DumpBox ID=\"0\" Name=\"") +
+               name + "\" Number=\"0\" Type=\"0\" Weight=\"1\" NormDir=\"-1\" StartTime=\"0\" " +
+               "StopTime=\"0\" DumpType=\"" + std::to_string(type) + "\" DumpMode=\"" +
+               std::to_string(mode) + "\" FileType=\"1\" MultiGridLevel=\"0\">\n" +
+               "        </DumpBox>\n</Properties></ContinuousStructure>\n";
+    };
+    const struct {
+        std::string xml;
+        const char* message; // empty: it loads
+    } cases[] = {
+        {box("E-plane", 10, 1), ""},
+        {box("E", 0, 1) + box("Other", 11, 1), ""}, // no element of this dump's name
+        {box("E-plane", 10, 0), "mode 0 (raw values half a cell apart)"},
+        {box("E-plane", 10, 2), "mode 2 (cell centres)"},
+        {box("E-plane", 11, 1), "its name says E but its setup dumps H"},
+        {box("E-plane", 12, 1), "current density (dump type 12)"},
+        {box("E-plane", 21, 1), "SAR dump (dump type 21)"},
+        {box("E-plane", 0, 1), "time-domain dump (dump type 0)"},
+        {box("E-plane", 10, -7), "mode -7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        writeText(dir / "sim.xml", c.xml);
+        FieldStore store;
+        std::string error;
+        const bool ok = loadFieldFile(store, (dir / "E-plane.h5").string(), error);
+        if (!*c.message) {
+            EXPECT_TRUE(ok) << error;
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find("sim.xml"), std::string::npos) << error;
+        EXPECT_FALSE(store.anyLoaded);
+    }
+}

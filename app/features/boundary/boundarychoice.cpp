@@ -70,41 +70,53 @@ std::string distanceText(double metres, bool atLeast) {
     return (atLeast ? "> " : "") + formatC("%.2f", metres) + " m";
 }
 
-std::string boundaryStatusText(const BoundaryResult& r) {
-    std::string t = "Boundary " + r.level + ": ";
+std::string fillIn(std::string text, std::initializer_list<std::string> args) {
+    int n = 1;
+    for (const std::string& a : args) {
+        const std::string mark = "%" + std::to_string(n++);
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos)
+            text.replace(at, mark.size(), a);
+    }
+    return text;
+}
+
+std::string boundaryStatusText(const BoundaryResult& r, const BoundaryWords& w) {
+    std::string t = fillIn(w.status, {r.level}) + " ";
     if (!r.surface.anyOver)
-        return t + "no point over the level";
+        return t + w.none;
     const BoundaryExtent& x = r.extent;
     for (std::size_t q = 0; q < 6; ++q)
         t += std::string(q ? ", " : "") + gridSideName(GridSide(q)) + " " +
              distanceText(x.reach[q], x.atLeast[q]);
-    t += ", r " + distanceText(x.radius, x.radiusAtLeast);
+    t += ", " + w.radius + " " + distanceText(x.radius, x.radiusAtLeast);
     const std::string open = openBoundaryMessage(r.surface, r.level);
     return open.empty() ? t : t + " (" + open + ")";
 }
 
-std::string boundaryExtentText(const BoundaryResult& r) {
+std::string boundaryExtentText(const BoundaryResult& r, const BoundaryWords& w) {
     const BoundaryExtent& x = r.extent;
-    std::string t = "The region over " + r.level + ", measured from the " +
-                    (r.fromFeed ? "feed" : "centre of the grid") + " at (" +
-                    formatC("%.3f", x.centre[0]) + ", " + formatC("%.3f", x.centre[1]) + ", " +
-                    formatC("%.3f", x.centre[2]) + ") m\n";
+    std::string t =
+        fillIn(w.from, {r.level, r.fromFeed ? w.fromFeed : w.fromCentre,
+                        formatC("%.3f", x.centre[0]) + ", " + formatC("%.3f", x.centre[1]) + ", " +
+                            formatC("%.3f", x.centre[2])}) +
+        "\n";
     if (!r.surface.anyOver)
-        return t + "No point of the field is over the level.\n";
+        return t + w.noPoint + "\n";
     for (std::size_t q = 0; q < 6; ++q)
         t += std::string("  ") + gridSideName(GridSide(q)) + ": " +
              distanceText(x.reach[q], x.atLeast[q]) + "\n";
     const char* axis[3] = {"x", "y", "z"};
-    t += "Box:";
+    t += w.box;
     for (int a = 0; a < 3; ++a)
         t += std::string(" ") + axis[a] + " " + formatC("%.2f", x.boxMin[a]) + " .. " +
              formatC("%.2f", x.boxMax[a]) + " m" + (a < 2 ? "," : "\n");
-    t += "Vertical cylinder about the " + std::string(r.fromFeed ? "feed" : "centre") +
-         ": radius " + distanceText(x.radius, x.radiusAtLeast) + ", z " + formatC("%.2f", x.zMin) +
-         " .. " + formatC("%.2f", x.zMax) + " m\n";
-    t += std::to_string(r.surface.triangles()) + " triangles\n";
+    t += fillIn(w.cylinder, {distanceText(x.radius, x.radiusAtLeast), formatC("%.2f", x.zMin),
+                             formatC("%.2f", x.zMax)}) +
+         "\n";
+    t += fillIn(w.triangles, {std::to_string(r.surface.triangles())}) + "\n";
     const std::string open = openBoundaryMessage(r.surface, r.level);
     if (!open.empty())
-        t += "Not closed: " + open + ". Distances marked > are only lower bounds.\n";
+        t += fillIn(w.notClosed, {open}) + "\n";
     return t;
 }

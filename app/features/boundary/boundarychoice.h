@@ -5,6 +5,7 @@
 #include "isosurface.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -48,8 +49,26 @@ std::optional<std::array<double, 3>> feedPoint(std::span<const WireLine> wires);
 // A distance in metres as the texts show it: "1.83 m", and "> 3.00 m" for a lower bound.
 std::string distanceText(double metres, bool atLeast);
 
+// The words of the texts below, in the chosen language (English as built in); %1, %2, ...
+// stand for the numbers.
+struct BoundaryWords {
+    std::string status = "Boundary %1:";
+    std::string none = "no point over the level";
+    std::string radius = "r";
+    std::string from = "The region over %1, measured from %2 at (%3) m";
+    std::string fromFeed = "the feed", fromCentre = "the centre of the grid";
+    std::string noPoint = "No point of the field is over the level.";
+    std::string box = "Box:";
+    std::string cylinder = "Vertical cylinder about that point: radius %1, z %2 .. %3 m";
+    std::string triangles = "%1 triangles";
+    std::string notClosed = "Not closed: %1. Distances marked > are only lower bounds.";
+};
+
+// `text` with %1, %2, ... replaced by `args` in turn.
+std::string fillIn(std::string text, std::initializer_list<std::string> args);
+
 // One line for the status bar: "Boundary 100 %: +x 1.83 m, -x 0.40 m, ... r 1.83 m", or
 // "Boundary 100 %: no point over the level"; an open region adds its message.
-std::string boundaryStatusText(const BoundaryResult& r);
+std::string boundaryStatusText(const BoundaryResult& r, const BoundaryWords& w = {});
 // The dialog's lines: the six distances, the box, the cylinder, from where, and the message.
-std::string boundaryExtentText(const BoundaryResult& r);
+std::string boundaryExtentText(const BoundaryResult& r, const BoundaryWords& w = {});

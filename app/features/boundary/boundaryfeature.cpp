@@ -29,6 +29,28 @@ QString bText(const char* key, const char* english) {
     return uiText(kSection, key, english);
 }
 
+std::string word(const char* key, const char* english) {
+    return bText(key, english).toStdString();
+}
+
+// The texts' words in the chosen language.
+BoundaryWords words() {
+    const BoundaryWords d;
+    BoundaryWords w;
+    w.status = word("Status", d.status.c_str());
+    w.none = word("NonePoint", d.none.c_str());
+    w.radius = word("Radius", d.radius.c_str());
+    w.from = word("From", d.from.c_str());
+    w.fromFeed = word("FromFeed", d.fromFeed.c_str());
+    w.fromCentre = word("FromCentre", d.fromCentre.c_str());
+    w.noPoint = word("NoPoint", d.noPoint.c_str());
+    w.box = word("Box", d.box.c_str());
+    w.cylinder = word("Cylinder", d.cylinder.c_str());
+    w.triangles = word("Triangles", d.triangles.c_str());
+    w.notClosed = word("NotClosed", d.notClosed.c_str());
+    return w;
+}
+
 bool sameChoice(const ExposureSetup& a, const ExposureSetup& b) {
     return a.standard == b.standard && a.people == b.people && a.fields == b.fields &&
            a.mhz == b.mhz && a.powerW == b.powerW && a.duty == b.duty &&
@@ -118,7 +140,7 @@ void BoundaryFeature::showText() {
         BoundaryLb->hide();
         return;
     }
-    BoundaryLb->setText(QString::fromStdString(boundaryStatusText(*m_result)));
+    BoundaryLb->setText(QString::fromStdString(boundaryStatusText(*m_result, words())));
     BoundaryLb->show();
 }
 
@@ -202,7 +224,7 @@ void BoundaryFeature::BoundaryExtent1Click() {
     showQuantity(quantity->currentIndex());
     connect(quantity, &QComboBox::currentIndexChanged, &dlg, showQuantity);
     if (m_result && m_shown)
-        extent->setText(QString::fromStdString(boundaryExtentText(*m_result)));
+        extent->setText(QString::fromStdString(boundaryExtentText(*m_result, words())));
     else
         extent->setText(bText("None", "The boundary is not shown."));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
