@@ -110,7 +110,7 @@ std::optional<std::string> maxLineText(const ScaleState& s, bool normalized, boo
     if ((isLinear(s) && !normalized) || !(m > 0) || !std::isfinite(m))
         return std::nullopt;
     if (isExposure(s))
-        return formatC("Max = %.4g %% of the reference level", m);
+        return "Max = " + formatPercent(m) + " % of the reference level";
     const double dbuv = 20.0 * std::log10(m * 1000000.0);
     return isH ? formatC("Max H = %.4g A/m = %.1f dBuA/m", m, dbuv)
                : formatC("Max E = %0.4g V/m = %.1f dBuV/m", m, dbuv);

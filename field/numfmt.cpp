@@ -91,3 +91,35 @@ bool parseDouble(std::string_view text, double& out) {
         text.remove_suffix(1);
     return parseNumber(text, out);
 }
+
+std::string formatPercent(double p) {
+    if (!std::isfinite(p))
+        return formatGeneral(p);
+    if (p == 0)
+        return "0";
+    const int decimals = 2 - int(std::floor(std::log10(std::fabs(p))));
+    if (decimals > 0) {
+        std::string t = formatC("%.*f", decimals, p);
+        // Rounding may carry to another digit (99.96 gives "100.00"); three digits stay.
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return t;
+    }
+    const double unit = std::pow(10.0, -decimals);
+    const std::string digits = formatC("%.0f", std::round(p / unit) * unit);
+    const bool negative = digits[0] == '-';
+    const std::string whole = negative ? digits.substr(1) : digits;
+    if (whole.size() < 5)
+        return digits;
+    std::string out;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += ' ';
+        out += whole[i];
+    }
+    return negative ? "-" + out : out;
+}

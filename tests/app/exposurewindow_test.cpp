@@ -91,7 +91,8 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
     EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("ICNIRP 2020"));
     // Level 0 holds E = 1 .. 20: its largest quotient is H's at 20 / 377 A/m, none over 100 %.
     EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains(
-        QString::fromStdString(formatC("= %.4g %%", 100 * std::pow(20 / (377 * 0.073), 2)))))
+        QString::fromStdString("= " + formatPercent(100 * std::pow(20 / (377 * 0.073), 2)) +
+                               " % at x = 1 m, y = 0.6 m, z = 0 m")))
         << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
     EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("no point over 100 %"));
 

@@ -554,10 +554,12 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
             formatGeneral(m_exposureShown.mhz)) +
         " " + exText("MHz", "MHz") + "; " + m_conventionText;
     auto g = [](double v) { return QString::fromStdString(formatC("%.4g", v)); };
+    // Percentages in plain notation, three digits: "246 000 %", not "2.465e+05 %".
+    auto pct = [](double v) { return QString::fromStdString(formatPercent(v)); };
     if (p) {
         return QString("x = %1 m  y = %2 m  z = %3 m    ").arg(g(p->x), g(p->y), g(p->z)) +
                exText("Point", "Q(%1) = %2 % of the reference level  (%3)")
-                   .arg(which, g(rule->valueAt(*p)), standard);
+                   .arg(which, pct(rule->valueAt(*p)), standard);
     }
     const FieldSet& set = s.currentSet();
     if (!s.anyLoaded || !s.hasCurrent)
@@ -572,8 +574,10 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
     if (s.cut == CutAxis::Z) {
         const PlaneExposure x =
             planeExposure(*rule, set.points.span(), s.currentOffset, grid.nx, grid.ny);
+        // The level's height too: the plane alone does not say which one it is.
         text = exText("Largest", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m")
-                   .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY));
+                   .arg(which, pct(100 * x.maxQ), g(x.maxX), g(x.maxY)) +
+               ", z = " + g(set.points[s.currentOffset].z) + " m";
         over = x.over;
         if (x.over > 0)
             text += ";  " +
@@ -585,7 +589,7 @@ std::optional<QString> ExposureFeature::readoutOf(const FieldPoint* p) {
         const PlaneLayout plane = s.plane();
         const PlaneExposure x = cutExposure(*rule, set.points.span(), s.currentOffset, plane);
         text = exText("LargestCut", "Largest Q(%1) = %2 % at x = %3 m, y = %4 m, z = %5 m")
-                   .arg(which, g(100 * x.maxQ), g(x.maxX), g(x.maxY), g(x.maxZ));
+                   .arg(which, pct(100 * x.maxQ), g(x.maxX), g(x.maxY), g(x.maxZ));
         const QString u = QString(axisName(plane.uAxis)).toLower();
         over = x.over;
         if (x.over > 0)
