@@ -767,6 +767,10 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
             run.deckName = deck;
             std::size_t doneSoFar = 0;
             const std::size_t total = std::size_t(req.pointTotal());
+            // A first figure at once: the share is known (none yet) from the start, not only
+            // once the first strip ends.
+            if (options.progress)
+                reportNecProgress(0, total);
             const NecRunEnd end = runNecStrips(
                 text, req, plan, all, scratch.path, run, [&](int i, NecStripFields&& f) {
                     const NecStrip& s = plan[std::size_t(i)];

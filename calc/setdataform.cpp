@@ -233,16 +233,19 @@ TSetDataForm::TSetDataForm(QWidget* parent) : QDialog(parent) {
     m_elapsedTimer = new QTimer(this);
     m_elapsedTimer->setInterval(200);
     connect(m_elapsedTimer, &QTimer::timeout, this, [this] { showProgress(-1, -1); });
+    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136 + kRunArea, 60, 14});
+    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151 + kRunArea, 70, 14});
     onUiTexts(this, [this] {
         PowerLb->setText(uiText("CalcDrive", "Power", "Power, W"));
         FromAntennaBtn->setText(uiText("CalcSetup", "FromAntenna", "From antenna"));
+        // The two fixed labels beside OK, which the dialog's language lines do not give.
+        Label1->setText(uiText("CalcSetup", "Label1", "Slice"));
+        Label2->setText(uiText("CalcSetup", "Label2", "Calculation"));
         FromAntennaBtn->setToolTip(
             uiText("CalcSetup", "FromAntennaTip", "The first grid made from the antenna's wires"));
         RunPB->setToolTip(uiText("CalcDrive", "Progress", "The share of the grid computed"));
     });
 
-    Label1 = fixedLabel(this, "Label1", "Slice", {6, 136 + kRunArea, 60, 14});
-    Label2 = fixedLabel(this, "Label2", "Calculation", {6, 151 + kRunArea, 70, 14});
     CalcBtn = named(new QPushButton(kBuiltIn[1], this), "CalcBtn");
     CalcBtn->setGeometry(88, 138 + kRunArea, 75, 25);
     CalcBtn->setAutoDefault(false);
@@ -457,7 +460,7 @@ void TSetDataForm::FormShow() {
         FreqCB->setVisible(!Frequencies.empty());
         FreqLb->hide();
         for (double f : Frequencies)
-            FreqCB->addItem(number(f) + " MHz");
+            FreqCB->addItem(uiText("CalcSetup", "MHz", "%1 MHz").arg(number(f)));
         FreqCB->setCurrentIndex(0);
     }
     NoteLb->setText(GridNote);
@@ -644,6 +647,7 @@ void TSetDataForm::CancelBtnClick() {
 
 void TSetDataForm::startProgress() {
     m_progressSeen = false;
+    m_progressDone = m_progressTotal = 0;
     RunPB->setRange(0, 0); // indefinite until the solver reports
     m_runStartMs = QDateTime::currentMSecsSinceEpoch();
     ElapsedLb->setText("0 s");
@@ -657,9 +661,26 @@ void TSetDataForm::showProgress(long long done, long long total) {
         m_progressSeen = true;
         RunPB->setValue(int(done * 1000 / total));
     }
-    const qint64 s = (QDateTime::currentMSecsSinceEpoch() - m_runStartMs) / 1000;
-    ElapsedLb->setText(s < 60 ? QString("%1 s").arg(s)
-                              : QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0')));
+    if (total > 0) {
+        m_progressDone = done;
+        m_progressTotal = total;
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() - m_runStartMs;
+    auto clock = [](qint64 s) {
+        return s < 60 ? QString("%1 s").arg(s)
+                      : QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
+    };
+    // Once some of the grid is done: the time left at the rate so far; before that the time
+    // the run has taken.
+    if (m_progressSeen && m_progressDone > 0 && m_progressDone <= m_progressTotal) {
+        const double left =
+            double(ms) / 1000 * double(m_progressTotal - m_progressDone) / double(m_progressDone);
+        ElapsedLb->setText(
+            uiText("CalcSetup", "Left", "%1 left").arg(clock(qint64(std::ceil(left)))));
+        ElapsedLb->setToolTip(clock(ms / 1000));
+    } else {
+        ElapsedLb->setText(clock(ms / 1000));
+    }
 }
 
 void TSetDataForm::stopProgress() {

@@ -184,6 +184,7 @@ private:
     QTimer* m_elapsedTimer = nullptr;
     qint64 m_runStartMs = 0;
     bool m_progressSeen = false;
+    long long m_progressDone = 0, m_progressTotal = 0; // the solver's last figure
     QStringList m_languageLines;
     // The texts shown: a line the language does not give keeps its text.
     std::array<QString, 7> m_texts;

@@ -267,7 +267,7 @@ void TSetColorForm::FormShow() {
     DrawRamp();
     PickRect = {40, 305 - SegHeight * 10, 60, 325};
     SelIndex = -1;
-    TitleText = "Background";
+    TitleText = uiText("ColorEditor", "Background", "Background");
     ResetColor = EditBack;
     ApplyLanguage();
 }
@@ -316,7 +316,7 @@ void TSetColorForm::Image1MouseDown(Qt::MouseButton, int x, int y) {
             SelIndex = -1;
             SetTB(EditBack);
             ResetColor = EditBack;
-            TitleText = "Background";
+            TitleText = uiText("ColorEditor", "Background", "Background");
             continue;
         }
         if (i != SelIndex) {
@@ -324,7 +324,8 @@ void TSetColorForm::Image1MouseDown(Qt::MouseButton, int x, int y) {
             SetTB(c);
         }
         SelIndex = i;
-        TitleText = "Scale = " + QString::number(i * 0.1, 'f', 1);
+        TitleText =
+            uiText("ColorEditor", "Scale", "Scale = %1").arg(QString::number(i * 0.1, 'f', 1));
         break;
     }
     DrawRamp();
@@ -352,7 +353,7 @@ void TSetColorForm::DefBtnClick() {
     EditColors = builtinScaleColors();
     EditBack = 0xFFFFFF;
     SelIndex = -1;
-    TitleText = "Background";
+    TitleText = uiText("ColorEditor", "Background", "Background");
     SetTB(0xFFFFFF);
     DrawRamp();
 }

@@ -1,6 +1,7 @@
 // The 2D profile plot: QPainter on the 2D bitmap over the layout of plotlayout.h.
 #include "grid.h"
 #include "plotlayout.h"
+#include "uitext.h"
 #include "vrdraw.h"
 
 #include <QFontMetrics>
@@ -78,9 +79,21 @@ void paintFrame(TVRDRAW& e, QImage& img, double low, double high, double scaleTo
     for (const PlotLabel& l : L.horizontalLabels)
         drawLabel(p, fm, l);
     drawLabel(p, fm, L.horizontalTitle);
-    drawLabel(p, fm, L.verticalTitle);
-    if (L.maxLine)
-        drawLabel(p, fm, *L.maxLine);
+    PlotLabel title = L.verticalTitle;
+    if (title.text == "dB re 100% RL")
+        title.text = uiText("ScaleTitles", "Exposure", "dB re 100% RL").toStdString();
+    drawLabel(p, fm, title);
+    if (L.maxLine) {
+        // The line's words in the chosen language; its numbers and units as they are.
+        PlotLabel line = *L.maxLine;
+        QString text = QString::fromStdString(line.text);
+        if (text.startsWith("Max"))
+            text = uiText("Plot", "Max", "Max") + text.mid(3);
+        text.replace("of the reference level",
+                     uiText("Plot", "OfReference", "of the reference level"));
+        line.text = text.toStdString();
+        drawLabel(p, fm, line);
+    }
     if (L.referenceLine) {
         p.setPen(QPen(QColor(200, 0, 0), 2));
         p.drawLine(QPoint(L.referenceLine->from.x, L.referenceLine->from.y),

@@ -107,6 +107,14 @@ ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange) {
     return e;
 }
 
+double dbFloorRange(double min, double max, double floor) {
+    if (!(floor > 0) || !std::isfinite(floor) || !(max > 0) || !std::isfinite(max))
+        return 0;
+    if (!(min > 0))
+        return floor;
+    return 20.0 * std::log10(max / min) > floor ? floor : 0.0;
+}
+
 double NiceTop(double max) {
     if (!(max > 0) || !std::isfinite(max))
         return max;

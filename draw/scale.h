@@ -56,6 +56,11 @@ struct ScaleEnds {
 // place of the data's own minimum); dataMin stays min.
 ScaleEnds computeScaleEnds(double min, double max, double fixedDbRange = 0);
 
+// The fixed dB range a floor `floor` dB below the maximum gives data from min to max: the floor
+// when the data reach further down (a zero, or more than `floor` dB below max), else 0 (the
+// data's own bottom). 0 for no floor (`floor` not positive).
+double dbFloorRange(double min, double max, double floor);
+
 // Rounded top of the linear scale; 0 (or a non-positive max) is returned as it is.
 double NiceTop(double max);
 

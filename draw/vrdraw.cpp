@@ -51,7 +51,8 @@ Rgb TVRDRAW::GetColor(int32_t index) const {
 }
 
 void TVRDRAW::SetScaleRange(double min, double max) {
-    const ScaleEnds e = computeScaleEnds(min, max, DbRange);
+    const ScaleEnds e =
+        computeScaleEnds(min, max, DbRange > 0 ? DbRange : dbFloorRange(min, max, DbFloor));
     DataMin = e.dataMin;
     DataMax = e.dataMax;
     DbBottom = e.dbBottom;
@@ -69,7 +70,7 @@ ScaleState TVRDRAW::scaleState() const {
     s.colorCount = ColorCount > 0 ? ColorCount : 100;
     s.linTop = LinTop;
     s.ends = ScaleEnds{DataMin, DataMax, DbBottom, DbTop, DbuvBottom, DbuvTop, DbuvFrac};
-    s.clipBelow = DbRange > 0 || ScaleMode == int32_t(ScaleKind::Exposure);
+    s.clipBelow = DbRange > 0 || DbFloor > 0 || ScaleMode == int32_t(ScaleKind::Exposure);
     s.valueRule = ValueRule;
     s.centered = CenteredScale;
     return s;

@@ -107,6 +107,7 @@ public:
     double DataMin = 0, DataMax = 1.0, DbBottom = -40.0, DbTop = 0, DbuvBottom = 0, DbuvTop = 0,
            DbuvFrac = 0;
     double DbRange = 0; // > 0: the dB scales reach this far below the maximum (Scale > dB range)
+    double DbFloor = 0; // > 0, DbRange 0: they reach no further below it (a component's 60 dB)
     QOpenGLContext* RC = nullptr; // the 3D panel's context (owned by the panel)
     QOpenGLWidget* DC = nullptr;  // the 3D panel
     int32_t NX = 20, NY = 20, NZ = 1;

@@ -1,6 +1,8 @@
 // Text of the 3D view: glyph bytes of a text, the unit title of the value axis, "%1.4lg".
 #include "vrdraw.h"
 
+#include "uitext.h"
+
 #include "geometry.h"
 #include "numfmt.h"
 
@@ -28,7 +30,8 @@ QString TVRDRAW::ScaleUnitText() const {
     if (ScaleMode == 1)
         return QStringLiteral("dB");
     if (ScaleMode == int32_t(ScaleKind::Exposure))
-        return QStringLiteral("dB re 100% RL");
+        // Drawn with the 3D font's Latin-1 glyphs: a language without them keeps the English.
+        return uiText("ScaleTitles", "Exposure", "dB re 100% RL");
     if (ScaleMode != 0)
         return UnitText;
     if (Normalized) {

@@ -187,9 +187,16 @@ std::optional<int> runHeadlessCommand(int argc, char** argv, std::vector<std::st
         return failWith(error);
     try {
         if (!args.empty())
-            if (const HeadlessMode* m = findMode(args[0]))
+            if (const HeadlessMode* m = findMode(args[0])) {
+                // The mode named again among its options: say so, not "unknown option". (The
+                // name of another mode may be an option of this one: --export-image --boundary.)
+                for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+                    if (findMode(args[i]) == m)
+                        return failWith("vireo " + args[0] + ": " + args[i] +
+                                        " is given twice (see vireo --help)");
                 return withOutputChecked(
                     args[0], m->run(std::vector<std::string>(args.begin() + 1, args.end())));
+            }
         bool options = true;
         for (const std::string& a : args) {
             if (options && a == "--") {

@@ -43,3 +43,11 @@ struct CalcEntry {
 inline constexpr int kCalcEntryVersion = 1;
 inline constexpr const char* kCalcEntrySymbol = "vireoCalcEntry";
 inline constexpr const char* kCalcModuleName = "vireo-calc.so";
+
+// The HDF5 layer of the openEMS import (readOpenEmsDumpFile, the one function of field/ that
+// calls the HDF5 library, which brings some thirty libraries of its own): the program's own
+// definition loads it from this module the first time a dump is read.
+struct DumpEntry;
+inline constexpr int kDumpEntryVersion = 1;
+inline constexpr const char* kDumpEntrySymbol = "vireoDumpEntry";
+inline constexpr const char* kDumpModuleName = "vireo-hdf5.so";

@@ -1,5 +1,6 @@
 // The drawing parts from the viewer module, loaded the first time one of them is asked for.
 #include "drawingmodes.h"
+#include "dumpentry.h"
 
 #include "modeargs.h"
 
@@ -100,4 +101,17 @@ int runCalculateMode(const std::vector<std::string>& args) {
     const CalcEntry* e =
         loadEntry<CalcEntry>(kCalcModuleName, kCalcEntrySymbol, kCalcEntryVersion, error);
     return e ? e->run(args) : failWith(error);
+}
+
+// The program's own definition of field/'s reader: the one in the library calls HDF5 (and is
+// left out of the program for that), the module's is that one.
+DumpFileStatus readOpenEmsDumpFile(const std::string& path, OpenEmsDump& out, std::string& error) {
+    std::string failure;
+    const DumpEntry* e =
+        loadEntry<DumpEntry>(kDumpModuleName, kDumpEntrySymbol, kDumpEntryVersion, failure);
+    if (!e) {
+        error = failure.substr(failure.find(':') + 2); // without "vireo: "
+        return DumpFileStatus::Broken;
+    }
+    return e->read(path, out, error);
 }

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,19 @@ std::string calculateHelp() {
            "          told otherwise. On a terminal a progress line goes to stderr.\n";
 }
 
+namespace {
+
+bool endsInVrd(const std::string& name) {
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".vrd";
+}
+
+} // namespace
+
 int runCalculate(const std::vector<std::string>& args) {
     std::optional<AxisInput> axes[3];
     int field = 0;
@@ -232,6 +247,11 @@ int runCalculate(const std::vector<std::string>& args) {
     const std::string& result = names[1];
     if (result.empty())
         return failWith(kMode + "RESULT must not be empty");
+    // A result is a field file, as --convert writes (a sweep puts the frequency before ".vrd");
+    // one that is the model itself is refused below, saying so.
+    std::error_code sameEc;
+    if (!endsInVrd(result) && !std::filesystem::equivalent(result, model, sameEc))
+        return failWith(kMode + "RESULT must end in .vrd, not \"" + result + "\"");
     const char* axisName[3] = {"--x", "--y", "--z"};
     for (int k = 0; k < 3; ++k)
         if (!axes[k])
@@ -283,6 +303,11 @@ int runCalculate(const std::vector<std::string>& args) {
                             (a.count == 1 ? ": 0 steps need START equal to STOP"
                                           : ": START equals STOP, so STEPS must be 0"));
     }
+    for (int k = 0; k < 3; ++k)
+        if (axes[k]->start > axes[k]->stop)
+            return failWith(kMode + axisName[k] + ": START " + formatGeneral(axes[k]->start) +
+                            " lies above STOP " + formatGeneral(axes[k]->stop) +
+                            ": an axis runs upwards");
 
     GridSpec req;
     req.fieldKind = field;

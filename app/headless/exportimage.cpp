@@ -248,8 +248,21 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
         if (o.component && *o.component != FieldComponent::Instantaneous)
             return bad("the frames show the instantaneous field: --component must be inst");
         o.component = FieldComponent::Instantaneous;
+        // Everything missing at once: DIR, FILE, --frames N.
+        std::vector<std::string> missing;
+        if (positional.empty())
+            missing.emplace_back("DIR");
+        if (positional.size() < 2)
+            missing.emplace_back("FILE");
         if (!frameCount)
-            return bad("--frames N is required");
+            missing.emplace_back("--frames N");
+        if (!missing.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+            return bad("needs DIR FILE --frames N: " + list +
+                       (missing.size() == 1 ? " is missing" : " are missing"));
+        }
         *frames = *frameCount;
     } else if (o.phase && o.component != FieldComponent::Instantaneous) {
         return bad("--phase needs --component inst");

@@ -226,7 +226,8 @@ int main(int argc, char** argv) {
 
     const std::size_t total = std::size_t(req.pointTotal());
     std::size_t done = 0;
-    int finals = 0; // the other ranks that have ended
+    reportNecProgress(0, total); // a first figure at once, as vireo-nec2c gives
+    int finals = 0;              // the other ranks that have ended
     std::string firstError;
     auto place = [&](int index, NecStripFields&& f) {
         placeNecStrip(plan[std::size_t(index)], std::move(f), store);

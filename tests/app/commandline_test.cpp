@@ -94,7 +94,32 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
          "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
         {{"--export-image", q(dir / "pic.png"), q(dir / "." / "pic.png")},
          "vireo --export-image: OUT " + q(dir / "pic.png") + " is the input file" + help},
+        // The mode named again among its options.
+        {{"--info", q(in), "--info"}, "vireo --info: --info is given twice" + help},
+        // What --export-frames misses, all at once.
+        {{"--export-frames"},
+         "vireo --export-frames: needs DIR FILE --frames N: DIR, FILE and --frames N are "
+         "missing" +
+             help},
+        {{"--export-frames", q(dir / "frames"), q(in)},
+         "vireo --export-frames: needs DIR FILE --frames N: --frames N is missing" + help},
+        {{"--export-frames", "--frames", "3", q(dir / "frames")},
+         "vireo --export-frames: needs DIR FILE --frames N: FILE is missing" + help},
+        // --calculate: a result is a .vrd file, an axis runs upwards.
+        {{"--calculate", q(dir / "m.nec"), q(dir / "out.txt"), "--x", "-1,1,10", "--y", "-1,1,10",
+          "--z", "0,0,0"},
+         "vireo --calculate: RESULT must end in .vrd, not \"" + q(dir / "out.txt") + "\""},
+        {{"--calculate", q(dir / "m.nec"), q(dir / "out.vrd"), "--x", "-1,1,10", "--y", "1,-1,10",
+          "--z", "0,0,0"},
+         "vireo --calculate: --y: START 1 lies above STOP -1: an axis runs upwards"},
+        // --antenna of a file that is neither a deck nor a model.
+        {{"--export-image", q(dir / "a.png"), q(in), "--antenna", q(dir / "notes.txt")},
+         q(dir / "notes.txt") +
+             ": neither a NEC-2 deck (no GW ... GE geometry cards) nor a .wzk model"},
     };
+    writeFileBytes(dir / "notes.txt", "Some notes\nGE is not here alone\n");
+    writeFileBytes(dir / "m.nec", "CM dipole\nCE\nGW 1 5 0 -0.5 1 0 0.5 1 0.001\nGE 0\n"
+                                  "EX 0 1 3 0 1 0\nFR 0 1 0 0 145 0\nEN\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const VireoRun r = vireo(c.args);
@@ -105,7 +130,7 @@ TEST(CommandLine, RefusedArgumentsExitOneWithOneLineAndWriteNothing) {
     EXPECT_EQ(bytesOf(in), data);
     EXPECT_EQ(bytesOf(dir / "pic.png"), data);
     EXPECT_EQ(QDir(q(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"folder.vrd", "in.vrd", "pic.png"}));
+              QStringList({"folder.vrd", "in.vrd", "m.nec", "notes.txt", "pic.png"}));
     EXPECT_TRUE(fs::is_empty(dir / "folder.vrd"));
 }
 
@@ -246,7 +271,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
     };
     for (const QStringList& mode : modes) {
         VireoRun fine = vireo(mode); // 0, or the exposure's verdict: never the failure's 1
-        ASSERT_TRUE(fine.code >= 0 && fine.code != 1) << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
+        ASSERT_TRUE(fine.code >= 0 && fine.code != 1)
+            << mode.join(' ').toStdString() << ": " << fine.err.toStdString();
         for (const char* redirect : {">/dev/full", ">&-"}) {
             QString command = "\"$0\"";
             for (int i = 0; i < mode.size(); ++i)

@@ -7,9 +7,12 @@
 
 #include "componentreadout.h"
 #include "componentsfeature.h"
+#include "dbrangefeature.h"
+#include "extremes.h"
 #include "glpanel.h"
 #include "loadfile.h"
 #include "numfmt.h"
+#include "scale.h"
 
 #include <QAction>
 #include <QImage>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -434,4 +438,63 @@ TEST(Components, TextsFollowTheShippedLanguages) {
     EXPECT_EQ(w->feature<ComponentsFeature>()->CompInst1->text(), "Instantaneous");
     w.reset();
     LanguageFolder.clear();
+}
+
+// A component that is zero, or nearly, somewhere (a field polarised along another axis there)
+// reaches hundreds of dB down: its dB scale starts 60 dB below its maximum, and Scale > dB range
+// still sets it.
+TEST(Components, AComponentsDbScaleHasAFloorSixtyDbDown) {
+    const std::string file = (appTempDir("comp-floor") / "axial.vrd").string();
+    {
+        FieldStore s;
+        GridSpec g{.fieldKind = 0,
+                   .power = 1,
+                   .xStart = -1,
+                   .xStop = 1,
+                   .nx = 4,
+                   .yStart = -1,
+                   .yStop = 1,
+                   .ny = 3,
+                   .zStart = 0,
+                   .zStop = 0,
+                   .nz = 1};
+        s.e.grid = g;
+        s.e.points = PointArray(12);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const double m = 1 + double(i);
+            // Along X everywhere; a Y part at every other point, 1e-11 (-220 dB) at the rest.
+            const double y = i % 2 ? 0.5 * m : 1e-11 * m;
+            s.e.points[i] = FieldPoint{.ampX = m, .ampY = y, .magnitude = std::hypot(m, y)};
+        }
+        const Extremes x = extremesOf(s.e.points.span());
+        s.e.max = x.max;
+        s.e.min = x.min;
+        s.e.loaded = s.anyLoaded = true;
+        s.power = 1;
+        ASSERT_EQ(saveVrdFile(s, file).status, SaveStatus::Saved);
+    }
+    auto w = windowWith(file);
+    ComponentsFeature* c = w->feature<ComponentsFeature>();
+    QTest::mouseClick(w->ScaleRG->button(1), Qt::LeftButton, {},
+                      QPoint(6, w->ScaleRG->button(1)->height() / 2)); // dB
+    const double magnitudeBottom = w->Engine->DbBottom;
+    EXPECT_DOUBLE_EQ(magnitudeBottom, -30); // 1 .. 12.04: 21.6 dB
+    c->CompY1->trigger();
+    EXPECT_DOUBLE_EQ(w->Engine->DbBottom, -60); // not -240
+    // The colours spread over the 60 dB: the points of the Y part are apart from the floor.
+    const ScaleState st = w->Engine->scaleState();
+    EXPECT_GT(placeMagnitude(st, 6).colorIndex, placeMagnitude(st, 0.5).colorIndex);
+    EXPECT_EQ(placeMagnitude(st, 1e-10).colorIndex, placeMagnitude(st, 1e-12).colorIndex);
+    c->CompX1->trigger(); // 1 .. 12: the data's own bottom
+    EXPECT_DOUBLE_EQ(w->Engine->DbBottom, -30);
+    c->CompY1->trigger();
+    w->feature<DbRangeFeature>()->setDbRange(40); // Scale > dB range
+    EXPECT_DOUBLE_EQ(w->Engine->DbBottom, -40);
+    w->feature<DbRangeFeature>()->setDbRange(0);
+    c->CompMag1->trigger();
+    EXPECT_DOUBLE_EQ(w->Engine->DbBottom, magnitudeBottom);
+    EXPECT_DOUBLE_EQ(dbFloorRange(1, 1000, 60), 0);
+    EXPECT_DOUBLE_EQ(dbFloorRange(1e-12, 1, 60), 60);
+    EXPECT_DOUBLE_EQ(dbFloorRange(0, 1, 60), 60);
+    EXPECT_DOUBLE_EQ(dbFloorRange(0, 1, 0), 0);
 }

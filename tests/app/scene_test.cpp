@@ -90,14 +90,19 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     auto w = englishWindow();
     ASSERT_TRUE(w->OpenDataFile(QString::fromStdString(a)));
     ASSERT_EQ(w->ScaleRG->itemIndex(), 1); // dB
+    const QString caption = w->windowTitle();
     ASSERT_TRUE(w->feature<CompareFeature>()->compareWith(QString::fromStdString(b)))
         << w->LastMessage.toStdString();
+    // On screen: what is shown and file B, in the caption and the colour scale's title.
+    EXPECT_EQ(w->windowTitle(), caption + "  A/B, B: b.vrd");
+    EXPECT_EQ(w->Engine->ScaleUnitText().toStdString().find("A/B dB") != std::string::npos, true)
+        << w->Engine->ScaleUnitText().toStdString();
     EXPECT_TRUE(w->feature<CompareFeature>()->comparing());
     EXPECT_TRUE(w->feature<CompareFeature>()->CompareOff1->isEnabled());
     ASSERT_NE(w->Engine->ValueRule, nullptr);
     EXPECT_TRUE(w->Engine->CenteredScale);
     EXPECT_EQ(w->Engine->ScaleMode, 0);
-    EXPECT_EQ(w->Engine->UnitText, "dB");
+    EXPECT_EQ(w->Engine->UnitText, "A/B dB");
     // The largest defined difference is 20 dB: the scale runs from -20 to +20 dB.
     EXPECT_DOUBLE_EQ(w->Engine->LinTop, 20);
     const FieldSet& e = fieldStore().e;
@@ -107,7 +112,8 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     // Lin: |A| - |B| in V/m.
     w->ScaleRG->setItemIndex(0);
     EXPECT_EQ(w->Engine->ScaleMode, 0);
-    EXPECT_EQ(w->Engine->UnitText, "V/m");
+    EXPECT_EQ(w->Engine->UnitText, "|A|-|B| V/m");
+    EXPECT_EQ(w->windowTitle(), caption + "  |A|-|B|, B: b.vrd");
     EXPECT_DOUBLE_EQ(w->Engine->ValueRule->valueAt(e.points[1]), 9);
     EXPECT_DOUBLE_EQ(w->Engine->LinTop, 9);
     w->ScaleRG->setItemIndex(1);
@@ -144,6 +150,7 @@ TEST(Compare, DifferenceOnASymmetricScaleAndBack) {
     w->ScaleRG->setItemIndex(1);
 
     w->feature<CompareFeature>()->CompareOff1->trigger();
+    EXPECT_EQ(w->windowTitle(), caption);
     EXPECT_FALSE(w->feature<CompareFeature>()->comparing());
     EXPECT_EQ(w->Engine->ValueRule, nullptr);
     EXPECT_FALSE(w->Engine->CenteredScale);

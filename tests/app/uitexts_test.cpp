@@ -20,7 +20,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <fstream>
 #include <map>
@@ -71,10 +74,6 @@ void collectTexts(QObject* root, QStringList& out) {
         out << a->text() << a->statusTip() << a->toolTip();
     for (QWidget* w : root->findChildren<QWidget*>()) {
         out << w->toolTip() << w->windowTitle();
-        // The setup dialog's fixed labels, which no language line gives, stay in English.
-        if (qobject_cast<TSetDataForm*>(w->window()) &&
-            (w->objectName() == "Label1" || w->objectName() == "Label2"))
-            continue;
         if (auto* l = qobject_cast<QLabel*>(w))
             out << l->text();
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -86,6 +85,49 @@ void collectTexts(QObject* root, QStringList& out) {
     }
 }
 
+// The texts of labels and buttons that do not fit their controls (a control that a layout
+// places grows with its text; those of the fixed dialogs do not).
+QStringList cutTexts(QWidget* root) {
+    QStringList cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isHidden())
+            continue;
+        QString text;
+        int room = w->width();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
+                continue;
+            text = l->text();
+            room = l->contentsRect().width();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+            if (!qobject_cast<QPushButton*>(w)) {
+                // A check box or radio button: its indicator and text as the style sizes them.
+                const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+                const int indicator =
+                    w->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                                  : QStyle::PM_IndicatorWidth,
+                                            nullptr, w) +
+                    w->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                  : QStyle::PM_CheckBoxLabelSpacing,
+                                            nullptr, w);
+                room -= indicator;
+                text.remove('&');
+                if (!text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
+                    cut << w->objectName() + ": \"" + text + "\"";
+                continue;
+            }
+            room -= 8; // the frame of a push button
+        } else {
+            continue;
+        }
+        text.remove('&');
+        if (!text.isEmpty() && w->fontMetrics().horizontalAdvance(text) > room)
+            cut << w->objectName() + ": \"" + text + "\"";
+    }
+    return cut;
+}
+
 // Opens every menu, dialog and message of ours once, as a user would, gathering what they
 // show; the dialogs are answered at once.
 QStringList openEverything(TVireoForm& w, const fs::path& dir) {
@@ -93,6 +135,10 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     w.ExecDialog = [&](QDialog& d) {
         d.show();
         collectTexts(&d, seen);
+        if (!qobject_cast<QFileDialog*>(&d) && !qobject_cast<QMessageBox*>(&d))
+            for (const QString& c : cutTexts(&d))
+                ADD_FAILURE() << "cut off in " << d.objectName().toStdString() << ": "
+                              << c.toStdString();
         seen << d.windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(&d))
             seen << box->text() << box->informativeText();
@@ -144,10 +190,14 @@ QStringList openEverything(TVireoForm& w, const fs::path& dir) {
     w.HelpPageEng = help;
     w.SetDataForm->show();
     collectTexts(w.SetDataForm.get(), seen);
+    for (const QString& c : cutTexts(w.SetDataForm.get()))
+        ADD_FAILURE() << "cut off in the setup: " << c.toStdString();
     w.SetDataForm->hide();
     w.ExecDialog = nullptr;
     w.refreshReadout();
     collectTexts(&w, seen);
+    for (const QString& c : cutTexts(&w))
+        ADD_FAILURE() << "cut off in the window: " << c.toStdString();
     return seen;
 }
 

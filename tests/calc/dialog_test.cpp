@@ -521,7 +521,8 @@ TEST(SetupDialog, TheProgressBarFollowsTheSolver) {
     EXPECT_GT(values.back(), values.front());
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_LE(values.back(), 1000);
-    EXPECT_TRUE(elapsed.endsWith(" s")) << elapsed.toStdString();
+    // Once part of the grid is done: the time left.
+    EXPECT_TRUE(elapsed.endsWith(" s left")) << elapsed.toStdString();
 }
 
 TEST(SetupDialog, ASolverWithoutProgressGetsAnIndefiniteBarAndCancelEndsItAtOnce) {

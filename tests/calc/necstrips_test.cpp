@@ -178,10 +178,11 @@ TEST(NecStrips, ProgressLinesCountThePointsOfEachStrip) {
         EXPECT_EQ(t, 60);
         done.push_back(d);
     }
-    // 10 rows for 2 jobs, 2 rows (12 points) at least: five strips.
-    ASSERT_EQ(done.size(), 5u) << r.err;
+    // None done at the start, then 10 rows for 2 jobs, 2 rows (12 points) at least: five
+    // strips.
+    ASSERT_EQ(done.size(), 6u) << r.err;
     for (std::size_t i = 0; i < done.size(); ++i)
-        EXPECT_EQ(done[i], 12 * long(i + 1));
+        EXPECT_EQ(done[i], 12 * long(i));
 }
 
 TEST(NecStrips, ASignalEndsEveryNec2cAndLeavesNoScratch) {
@@ -260,7 +261,12 @@ TEST(NecStrips, AStripThatDiesOrARefusedDeckFailsTheRunOnce) {
         dir / "bad.nec", dir / "r.vrd", grid(4, 8, 1),
         {{"TMPDIR", q(tmp)}, {"VIREO_NEC2C_JOBS", "4"}, {"VIREO_NEC2C_STRIP_POINTS", "1"}});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    // Beside the progress lines (the first figure, none done, comes before any strip).
+    std::istringstream lines(refused.err);
+    int messages = 0;
+    for (std::string line; std::getline(lines, line);)
+        messages += line.rfind("progress ", 0) != 0;
+    EXPECT_EQ(messages, 1) << refused.err;
     EXPECT_NE(refused.err.find("nec2c refused the deck"), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(dir / "r.vrd"));
     EXPECT_TRUE(fs::is_empty(tmp));

@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 || {
 }
 rm -f "$prefix.log"
 
-for f in bin/vireo lib/vireo/vireo-view.so lib/vireo/vireo-calc.so share/vireo/help/en.html share/vireo/help/ru.html \
+for f in bin/vireo lib/vireo/vireo-view.so lib/vireo/vireo-calc.so lib/vireo/vireo-hdf5.so share/vireo/help/en.html share/vireo/help/ru.html \
     share/vireo/Language/vrlangu.txt share/vireo/Language/GermanVR.txt share/vireo/Language/RussianVR.txt \
     share/applications/vireo.desktop share/icons/hicolor/scalable/apps/vireo.svg \
     share/icons/hicolor/scalable/mimetypes/application-x-vireo-data.svg \

@@ -92,9 +92,27 @@ void CompareFeature::applyCompareScale() {
     m_compareRule->scale = linear ? CompareScale::Linear : CompareScale::Db;
     Engine->ScaleMode = 0;
     Engine->CenteredScale = true;
-    Engine->UnitText = linear ? (s.currentIsH ? "A/m" : "V/m") : "dB";
+    // The scale's title says what is shown: the quotient or the difference of A and B.
+    Engine->UnitText =
+        linear ? (s.currentIsH ? QStringLiteral("|A|-|B| A/m") : QStringLiteral("|A|-|B| V/m"))
+               : QStringLiteral("A/B dB");
     m_host.rescaleViews();
     m_host.refreshReadout();
+    showCompareCaption();
+}
+
+void CompareFeature::showCompareCaption() {
+    QMainWindow& w = m_host.window();
+    QString title = w.windowTitle();
+    if (!m_captionSuffix.isEmpty() && title.endsWith(m_captionSuffix))
+        title.chop(m_captionSuffix.size());
+    m_captionSuffix.clear();
+    if (m_compareRule) {
+        const QString what = m_compareRule->scale == CompareScale::Db ? "A/B" : "|A|-|B|";
+        m_captionSuffix = "  " + uiText("CompareCaption", "Caption", "%1, B: %2")
+                                     .arg(what, QFileInfo(CompareFile).fileName());
+    }
+    w.setWindowTitle(title + m_captionSuffix);
 }
 
 void CompareFeature::endCompare() {
@@ -109,6 +127,7 @@ void CompareFeature::endCompare() {
     m_host.quantity().release(*this);
     CompareFile.clear();
     CompareOff1->setEnabled(false);
+    showCompareCaption(); // the caption without the comparison
 }
 
 void CompareFeature::CompareOff1Click() {

@@ -5,6 +5,8 @@
 #include "shownquantity.h"
 #include "windowfeature.h"
 
+#include <QString>
+
 #include <memory>
 
 class CompareRule;
@@ -42,4 +44,8 @@ private:
     // The engine's scale for the comparison, after a scale or field change.
     void applyCompareScale();
     void endCompare();
+    // The caption names what is shown and file B while comparing ("  A/B, B: b.vrd" after the
+    // window's own); without a comparison it is the window's again.
+    void showCompareCaption();
+    QString m_captionSuffix;
 };

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -46,6 +47,12 @@ void CompareFeature::languageChanged() {
                                       "Shows the difference from a second field file on "
                                       "the same grid"));
     CompareOff1->setText(uiText(kSection, "CompareOff", "Compare off"));
+    // After the window and the result have put their captions in the new language.
+    if (comparing())
+        QTimer::singleShot(0, this, [this] {
+            m_captionSuffix.clear();
+            showCompareCaption();
+        });
 }
 
 QString CompareFeature::readoutPart(const FieldPoint& p) const {

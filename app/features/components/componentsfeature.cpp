@@ -188,6 +188,10 @@ void ComponentsFeature::shownSetChanged() {
         setComponent(FieldComponent::Magnitude);
 }
 
+namespace {
+constexpr double kComponentDbFloor = 60;
+} // namespace
+
 void ComponentsFeature::setComponent(FieldComponent c) {
     TVRDRAW* Engine = m_host.engine();
     if (!m_componentRule || !Engine || m_host.closed())
@@ -216,6 +220,11 @@ void ComponentsFeature::setComponent(FieldComponent c) {
         m_host.quantity().release(*this);
     // The magnitude is the engine's own value: no rule, the pictures as without this feature.
     Engine->ValueRule = c == FieldComponent::Magnitude ? nullptr : m_componentRule.get();
+    // A component of a field polarised along another axis reaches hundreds of dB down, where
+    // one colour would paint the map: its dB scales start 60 dB below its maximum (Scale >
+    // dB range still sets them).
+    const bool axial = c == FieldComponent::X || c == FieldComponent::Y || c == FieldComponent::Z;
+    Engine->DbFloor = axial ? kComponentDbFloor : 0;
     m_host.rescaleViews();
     m_host.refreshReadout();
 }
