@@ -50,6 +50,8 @@ std::string boundaryHelp() {
            "          .vtp). Exit status 0: no point over the level; 2: a boundary; 1: an error\n"
            "  --level VALUE --field e|h    |E| or |H| at VALUE in place of the exposure quotient\n"
            "  --percent P                  the share of the reference level (default 100)\n"
+           "  --source FILE[,FILE_H] MHZ [W [DUTY]]  another transmitter on the same grid, as\n"
+           "                               for --exposure: the quotients of all sources add up\n"
            "  --feed X,Y,Z                 the point the distances are measured from, m\n"
            "  --out SURFACE.stl|.ply|.vtp  the surface as a file\n";
 }
@@ -88,9 +90,13 @@ std::string boundaryExtentJson(const Isosurface& s, const BoundaryExtent& x,
     return j;
 }
 
-int runBoundary(const std::vector<std::string>& args) {
+int runBoundary(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    std::vector<ExposureSourceArgs> extra;
     ModeArguments parsed;
     std::string problem;
+    if (!takeExposureSources(args, extra, problem))
+        return failWith(kMode + problem + " (see vireo --help)");
     if (!splitModeArguments(args,
                             {"--standard", "--people", "--frequency", "--field", "--power",
                              "--duty", "--amplitude", "--level", "--percent", "--feed", "--out"},
@@ -126,9 +132,9 @@ int runBoundary(const std::vector<std::string>& args) {
             exposureOptions = true;
         }
     }
-    if (fieldLevel && (exposureOptions || percent))
+    if (fieldLevel && (exposureOptions || percent || !extra.empty()))
         return failWith(std::string(kMode) +
-                        "--level takes the place of the exposure options and --percent");
+                        "--level takes the place of the exposure options, --source and --percent");
 
     std::string levelText;
     FieldStore store;
@@ -148,8 +154,10 @@ int runBoundary(const std::vector<std::string>& args) {
             FieldStore second;
             if (!loadFieldFile(second, parsed.names[1], problem))
                 return failWith(kMode + problem);
-            store.h = std::move(second.h.loaded ? second.h : second.e);
-            store.h.loaded = true;
+            // FILE_H gives its H field: an E field in its place would be judged as H.
+            if (!second.h.loaded)
+                return failWith(kMode + parsed.names[1] + ": holds no H field (only an E field)");
+            store.h = std::move(second.h);
         }
         grid = isH ? &store.h : &store.e;
         if (!grid->loaded)
@@ -166,7 +174,8 @@ int runBoundary(const std::vector<std::string>& args) {
         if (!readExposureOptions(parsed.options, choice, problem))
             return failWith(kMode + problem);
         exposure = std::make_unique<ExposureInput>();
-        if (!loadExposureInput(parsed.names, choice, *exposure, problem))
+        if (!loadExposureInput(parsed.names, choice, *exposure, problem) ||
+            !addExposureSources(extra, choice, *exposure, problem))
             return failWith(kMode + problem);
         rule = std::make_unique<ExposureRule>(exposureRuleOf(*exposure));
         values = std::make_unique<QuotientValues>(*rule);

@@ -52,66 +52,6 @@ bool assessesH(ExposureFields f) {
     return f != ExposureFields::E;
 }
 
-// "--source FILE[,FILE_H] MHZ [W [DUTY]]", taken out of the arguments before the rest are
-// split: it is the one option with more than one value.
-struct SourceArgs {
-    std::vector<std::string> files;
-    double mhz = 0;
-    ExposureSourceChoice choice;
-};
-
-bool takeSources(std::vector<std::string>& args, std::vector<SourceArgs>& out, std::string& error) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--") {
-            rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
-            break;
-        }
-        if (args[i] != "--source") {
-            rest.push_back(args[i]);
-            continue;
-        }
-        std::vector<std::string> values;
-        while (i + 1 < args.size() && values.size() < 4 && !isOption(args[i + 1]))
-            values.push_back(args[++i]);
-        if (values.size() < 2) {
-            error = "--source needs FILE[,FILE_H] MHZ [W [DUTY]]";
-            return false;
-        }
-        SourceArgs s;
-        const std::size_t comma = values[0].find(',');
-        s.files.push_back(values[0].substr(0, comma));
-        if (comma != std::string::npos)
-            s.files.push_back(values[0].substr(comma + 1));
-        const std::optional<double> mhz = parseFrequencyMHz(values[1]);
-        if (!mhz) {
-            error = "--source " + values[0] + ": " + exposureFrequencyError(values[1]);
-            return false;
-        }
-        s.mhz = *mhz;
-        if (values.size() > 2) {
-            s.choice.powerW = parsePowerW(values[2]);
-            if (!s.choice.powerW) {
-                error = "--source " + values[0] + ": the power \"" + values[2] +
-                        "\" is not a positive number of W";
-                return false;
-            }
-        }
-        if (values.size() > 3) {
-            const std::optional<double> d = parseDuty(values[3]);
-            if (!d) {
-                error = "--source " + values[0] + ": the duty factor \"" + values[3] +
-                        "\" is not a number above 0 and at most 1";
-                return false;
-            }
-            s.choice.duty = *d;
-        }
-        out.push_back(std::move(s));
-    }
-    args = std::move(rest);
-    return true;
-}
-
 std::string conventionJson(const ExposureSourceInput& s) {
     std::string out = "{";
     auto add = [&](const char* name, const ExposureScale& x) {
@@ -399,11 +339,77 @@ ExposureRule exposureRuleOf(const ExposureInput& in, bool local) {
     return ExposureRule(std::move(terms));
 }
 
+bool takeExposureSources(std::vector<std::string>& args, std::vector<ExposureSourceArgs>& out,
+                         std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i), args.end());
+            break;
+        }
+        if (args[i] != "--source") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        std::vector<std::string> values;
+        while (i + 1 < args.size() && values.size() < 4 && !isOption(args[i + 1]))
+            values.push_back(args[++i]);
+        if (values.size() < 2) {
+            error = "--source needs FILE[,FILE_H] MHZ [W [DUTY]]";
+            return false;
+        }
+        ExposureSourceArgs s;
+        const std::size_t comma = values[0].find(',');
+        s.files.push_back(values[0].substr(0, comma));
+        if (comma != std::string::npos)
+            s.files.push_back(values[0].substr(comma + 1));
+        const std::optional<double> mhz = parseFrequencyMHz(values[1]);
+        if (!mhz) {
+            error = "--source " + values[0] + ": " + exposureFrequencyError(values[1]);
+            return false;
+        }
+        s.mhz = *mhz;
+        if (values.size() > 2) {
+            s.choice.powerW = parsePowerW(values[2]);
+            if (!s.choice.powerW) {
+                error = "--source " + values[0] + ": the power \"" + values[2] +
+                        "\" is not a positive number of W";
+                return false;
+            }
+        }
+        if (values.size() > 3) {
+            const std::optional<double> d = parseDuty(values[3]);
+            if (!d) {
+                error = "--source " + values[0] + ": the duty factor \"" + values[3] +
+                        "\" is not a number above 0 and at most 1";
+                return false;
+            }
+            s.choice.duty = *d;
+        }
+        out.push_back(std::move(s));
+    }
+    args = std::move(rest);
+    return true;
+}
+
+bool addExposureSources(const std::vector<ExposureSourceArgs>& extra, const ExposureChoice& choice,
+                        ExposureInput& in, std::string& error) {
+    for (const ExposureSourceArgs& a : extra) {
+        const GridSpec* grid =
+            in.sources.empty() ? nullptr : &exposureGridSet(in.sources.front()).grid;
+        ExposureSourceInput s;
+        if (!loadExposureSource(a.files, choice, a.mhz, a.choice, grid, s, error))
+            return false;
+        in.sources.push_back(std::move(s));
+    }
+    return true;
+}
+
 int runExposure(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
-    std::vector<SourceArgs> extra;
+    std::vector<ExposureSourceArgs> extra;
     std::string problem;
-    if (!takeSources(args, extra, problem))
+    if (!takeExposureSources(args, extra, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     ModeArguments parsed;
     if (!splitModeArguments(args,
@@ -431,14 +437,8 @@ int runExposure(const std::vector<std::string>& argsIn) {
         if (!loadExposureInput(parsed.names, choice, in, problem))
             return failWith(kMode + problem);
     }
-    for (const SourceArgs& a : extra) {
-        const GridSpec* grid =
-            in.sources.empty() ? nullptr : &exposureGridSet(in.sources.front()).grid;
-        ExposureSourceInput s;
-        if (!loadExposureSource(a.files, choice, a.mhz, a.choice, grid, s, problem))
-            return failWith(kMode + problem);
-        in.sources.push_back(std::move(s));
-    }
+    if (!addExposureSources(extra, choice, in, problem))
+        return failWith(kMode + problem);
 
     const ExposureSourceInput& first = in.sources.front();
     const FieldSet& grid = exposureGridSet(first);

@@ -65,6 +65,20 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
                        ExposureInput& out, std::string& error);
 
+// "--source FILE[,FILE_H] MHZ [W [DUTY]]": another transmitter on the same grid. The one
+// option with more than one value, so it is taken out of the arguments before the rest are
+// split; false with a message on a malformed one.
+struct ExposureSourceArgs {
+    std::vector<std::string> files;
+    double mhz = 0;
+    ExposureSourceChoice choice;
+};
+bool takeExposureSources(std::vector<std::string>& args, std::vector<ExposureSourceArgs>& out,
+                         std::string& error);
+// Loads each of them onto the grid of the first source of `in` (or makes the first one).
+bool addExposureSources(const std::vector<ExposureSourceArgs>& extra, const ExposureChoice& choice,
+                        ExposureInput& in, std::string& error);
+
 // The grid of the points, the set that carries it.
 const FieldSet& exposureGridSet(const ExposureSourceInput& first);
 // The rule of every source's sets assessed, against the whole-body levels or (`local`) the

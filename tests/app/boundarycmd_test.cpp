@@ -127,6 +127,52 @@ TEST(BoundaryCommand, PointSourceExtentAtTheReferenceLevel) {
     EXPECT_EQ(quarter.json["message"].toString(), QString());
 }
 
+TEST(BoundaryCommand, SourcesAddUpAndFileHGivesItsOwnH) {
+    const auto dir = appTempDir("boundary-sources");
+    // Alone, Q = (r0 / r)^2 with r0 = 0.5 m. Each further source adds its own quotient: the
+    // same field at the same power doubles Q (r = r0 sqrt 2), at twice the power triples it
+    // (r0 sqrt 3), at duty 0.5 adds half (r0 sqrt 1.5).
+    const QString f = pointSourceFile(dir, "p.vrd", 27.7 * 0.5, -1, 1);
+    const double step = 2.0 / 30;
+    const QStringList at = QStringList{"--field", "e", "--feed", "0.013,-0.021,0.007"};
+    struct Case {
+        QStringList source;
+        double radius;
+    } cases[] = {
+        {{}, 0.5},
+        {{"--source", f, "145"}, 0.5 * std::sqrt(2.0)},
+        {{"--source", f, "145", "200"}, 0.5 * std::sqrt(3.0)},
+        {{"--source", f, "145", "100", "0.5"}, 0.5 * std::sqrt(1.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.join(' ').toStdString());
+        const BoundaryRun r = boundary(QStringList{f} + kPublic145 + at + c.source);
+        ASSERT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(r.json["closed"].toBool());
+        for (const char* side : {"+x", "-y", "+z"})
+            EXPECT_NEAR(r.json["extent"].toObject()[side].toObject()["distance"].toDouble(),
+                        c.radius, step)
+                << side;
+        EXPECT_NEAR(r.json["cylinder"].toObject()["radius"].toDouble(), c.radius, step);
+    }
+
+    // A FILE_H that holds only an E field is refused, not judged as H.
+    GridSpec g;
+    g.xStart = g.yStart = g.zStart = -1;
+    g.xStop = g.yStop = g.zStop = 1;
+    g.nx = g.ny = g.nz = 5;
+    FieldStore only;
+    only.e = pointSourceSet(g, {1, 0.013, -0.021, 0.007});
+    only.anyLoaded = true;
+    only.power = 100;
+    const std::string eOnly = (dir / "e.vrd").string();
+    ASSERT_EQ(saveVrdFile(only, eOnly).status, SaveStatus::Saved);
+    const BoundaryRun h =
+        boundary({f, QString::fromStdString(eOnly), "--level", "0.05", "--field", "h"});
+    EXPECT_EQ(h.code, 1);
+    EXPECT_EQ(h.err, "vireo --boundary: " + eOnly + ": holds no H field (only an E field)");
+}
+
 TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
     const auto dir = appTempDir("boundary-cli-open");
     // The grid reaches 0.3 m beyond the source in +x, +y and +z; the sphere 0.5 m.
@@ -164,7 +210,14 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
         {{weak, "--level", "-5", "--field", "e"},
          "vireo --boundary: --level expects a positive number, not \"-5\""},
         {{weak, "--level", "5", "--field", "e", "--standard", "fcc"},
-         "vireo --boundary: --level takes the place of the exposure options and --percent"},
+         "vireo --boundary: --level takes the place of the exposure options, --source and "
+         "--percent"},
+        {{weak, "--level", "5", "--field", "e", "--source", weak, "145"},
+         "vireo --boundary: --level takes the place of the exposure options, --source and "
+         "--percent"},
+        {{weak, "--source", weak},
+         "vireo --boundary: --source needs FILE[,FILE_H] MHZ [W [DUTY]] "
+         "(see vireo --help)"},
         {{weak, "--level", "5", "--field", "e", "--out", "x.obj"},
          "vireo --boundary: --out x.obj: the surface is written as .stl, .ply or .vtp"},
         {{weak, "--level", "5", "--field", "e", "--feed", "1,2"},

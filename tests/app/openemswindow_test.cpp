@@ -2,6 +2,7 @@
 // exposure, the question for the power of values as dumped, the options dialog, Export VTK.
 #include "apptest.h"
 
+#include "exposurefeature.h"
 #include "openemsfeature.h"
 #include "openemsload.h"
 
@@ -86,6 +87,13 @@ TEST(OpenEmsWindow, ValuesAsDumpedAskForThePowerTheyStandFor) {
     EXPECT_TRUE(asked.contains("as dumped")) << asked.toStdString();
     EXPECT_EQ(fieldStore().power, 40);
     EXPECT_EQ(w->ShownFieldNote, "resampled to 10 mm, values as dumped");
+    // No verdict on spectral densities, whatever power they were said to stand for.
+    ExposureSetup choice;
+    choice.mhz = 500;
+    choice.fields = 0;
+    w->LastMessage.clear();
+    EXPECT_FALSE(w->feature<ExposureFeature>()->setExposure(choice));
+    EXPECT_TRUE(w->LastMessage.contains("as dumped")) << w->LastMessage.toStdString();
 }
 
 TEST(OpenEmsWindow, TwoDumpsDroppedTogetherOpenAsOneField) {

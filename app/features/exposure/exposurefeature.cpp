@@ -303,6 +303,17 @@ ExposureFeature::Built ExposureFeature::ruleFor(const ExposureSetup& choice) con
         ExposureFields(choice.fields), s.e.loaded, s.h.loaded, sameGrid, gridDifference);
     if (!out.error.empty())
         return out;
+    // openEMS values as dumped are spectral densities of the simulation's excitation, not
+    // fields at a power: a verdict on them would mean nothing.
+    if (m_host.fieldNote().contains("values as dumped")) {
+        out.error = m_host
+                        .text("ExposureAsDumped",
+                              "The values of the openEMS dump are as dumped, not fields at an "
+                              "input power: put the port's probe files (port_ut_1, port_it_1) "
+                              "beside the dump to assess it")
+                        .toStdString();
+        return out;
+    }
     const ReferenceLevels L = *referenceLevels(ExposureStandard(choice.standard),
                                                ExposurePeople(choice.people), choice.mhz);
     const bool e = choice.fields != int(ExposureFields::H);
