@@ -83,12 +83,15 @@ TEST_F(MotionWindow, DragInThePanelTurnsWithReducedListsAndReleaseShowsTheFullPi
     const double azimuth = e.Azimuth;
     QTest::mouseMove(w->VRGLPan, c + QPoint(30, 0));
     EXPECT_LT(e.Azimuth, azimuth); // dragged right: the azimuth falls
-    EXPECT_TRUE(frameWithin(1000));
+    EXPECT_TRUE(frameWithin(3000));
+    // The still picture follows the release at once, not at the next repaint tick: with the
+    // ticks held, the release alone brings the frame (however slow the machine).
+    w->RepaintTimer->stop();
     QTest::mouseRelease(w->VRGLPan, Qt::LeftButton, {}, c + QPoint(30, 0));
     EXPECT_FALSE(e.Moving());
-    // The still picture follows the release at once, not at the next repaint tick.
-    EXPECT_TRUE(frameWithin(300));
+    EXPECT_TRUE(frameWithin(5000));
     // And the repaint ticks after it draw nothing new.
+    w->RepaintTimer->start();
     EXPECT_FALSE(frameWithin(1200));
 }
 

@@ -63,7 +63,7 @@ std::string readout(const TVireoForm& w) {
 // through the display server); returns the readout once it starts with `prefix`, or as it is.
 std::string moveAndRead(const TVireoForm& w, QWidget* on, QPoint at, const std::string& prefix) {
     QTest::mouseMove(on, at);
-    waitFor([&] { return readout(w).rfind(prefix, 0) == 0; }, 1000);
+    waitFor([&] { return readout(w).rfind(prefix, 0) == 0; }, 5000);
     return readout(w);
 }
 
@@ -85,7 +85,8 @@ TEST(Readout, TopViewShowsThePointAndAClickMovesTheSlices) {
     const std::string want = "(0.5, 0.2, 0) m  |E| 14 V/m, 142.9 dBuV/m, -9.1 dB";
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at, want), want);
     // Beyond the grid nothing; a few pixels off a point still pick it.
-    EXPECT_EQ(moveAndRead(*w, w->VRGLPan, QPoint(2, 2), ""), "");
+    QTest::mouseMove(w->VRGLPan, QPoint(2, 2));
+    EXPECT_TRUE(waitFor([&] { return readout(*w).empty(); }, 5000)) << readout(*w);
     EXPECT_EQ(moveAndRead(*w, w->VRGLPan, at + QPoint(3, -3), "("), want);
 
     QTest::mouseClick(w->VRGLPan, Qt::LeftButton, {}, at);
