@@ -11,7 +11,6 @@
 #include "windowfeature.h"
 
 #include <QMainWindow>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,9 +36,7 @@ class TSetDataForm;
 class ViewMotion;
 class WindowHost;
 
-// Program-wide names of the command line.
-extern QString StartupFileName;
-extern QString ResultFileName;
+extern QString StartupFileName, ResultFileName; // program-wide names of the command line
 
 class TVireoForm : public QMainWindow {
     Q_OBJECT
