@@ -149,3 +149,42 @@ TEST(ExposureWindow, AReportBringsItsFrequencyAndANewFileKeepsTheScale) {
     EXPECT_NEAR(w->Engine->ValueRule->valueAt(p), 100 * std::pow(40 / 41.25, 2),
                 1e-6); // ICNIRP 2020, 900 MHz
 }
+
+// The dialog names the levels the quotients are taken against, and follows the people and the
+// frequency as they are changed (values from the standard's table, worked by hand).
+TEST(ExposureWindow, DialogShowsTheReferenceLevelsItUses) {
+    const std::string file = (appTempDir("exposure-levels") / "grid.vrd").string();
+    writeEverydayVrd(file, /*withH=*/true, /*forExposure=*/true);
+    auto w = openWindow();
+    w->QuietMessages = true;
+    w->FileOpen1Accept(QString::fromStdString(file));
+    ASSERT_TRUE(fieldStore().anyLoaded);
+    QStringList seen;
+    w->ExecDialog = [&](QDialog& dlg) {
+        auto* levels = dlg.findChild<QLabel*>("LevelsLb");
+        if (!levels)
+            return false;
+        dlg.findChild<QComboBox*>("StandardCB")->setCurrentIndex(0); // ICNIRP 2020
+        dlg.findChild<QComboBox*>("PeopleCB")->setCurrentIndex(0);
+        dlg.findChild<QLineEdit*>("FrequencyEd")->setText("145");
+        seen << levels->text();
+        dlg.findChild<QComboBox*>("PeopleCB")->setCurrentIndex(1);
+        seen << levels->text();
+        dlg.findChild<QComboBox*>("PeopleCB")->setCurrentIndex(0);
+        for (const char* mhz : {"900", "0.5", "400000", "abc"}) {
+            dlg.findChild<QLineEdit*>("FrequencyEd")->setText(mhz);
+            seen << levels->text();
+        }
+        return false;
+    };
+    w->feature<ExposureFeature>()->Exposure1->trigger();
+    const QStringList expected = {
+        QString("Reference levels: E = 27.7 V/m, H = 0.073 A/m, S = 2 W/m\u00b2"),
+        QString("Reference levels: E = 61 V/m, H = 0.16 A/m, S = 10 W/m\u00b2"),
+        // 1.375 × √900, 0.0037 × √900, 900 / 200
+        QString("Reference levels: E = 41.25 V/m, H = 0.111 A/m, S = 4.5 W/m\u00b2"),
+        // 300 / 0.5^0.7 = 487.35, 2.2 / 0.5; no S below 30 MHz
+        QString("Reference levels: E = 487.4 V/m, H = 4.4 A/m"),
+        QString("No reference level at this frequency"), QString()};
+    EXPECT_EQ(seen, expected);
+}

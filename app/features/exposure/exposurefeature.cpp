@@ -48,6 +48,19 @@ QString exText(const char* key, const char* english) {
     return uiText(kSection, key, english);
 }
 
+// The levels a quotient is taken against, for the dialog's line: the units are the same in
+// every language, only the words before them are translated.
+QString levelsText(const std::optional<ReferenceLevels>& l) {
+    if (!l)
+        return exText("NoLevels", "No reference level at this frequency");
+    QString v = QString("E = %1 V/m, H = %2 A/m")
+                    .arg(QString::fromStdString(formatC("%.4g", l->e)),
+                         QString::fromStdString(formatC("%.4g", l->h)));
+    if (std::isfinite(l->s))
+        v += QString(", S = %1 W/m\u00b2").arg(QString::fromStdString(formatC("%.4g", l->s)));
+    return exText("Levels", "Reference levels: %1").arg(v);
+}
+
 const ExposureRule* asExposure(const std::shared_ptr<const PointValueRule>& r) {
     return static_cast<const ExposureRule*>(r.get());
 }
@@ -157,6 +170,8 @@ void ExposureFeature::Exposure1Click() {
     problem->setWordWrap(true);
     auto* source = new QLabel(&dlg);
     source->setObjectName("SourceLb");
+    auto* levels = new QLabel(&dlg);
+    levels->setObjectName("LevelsLb");
 
     ExposureSetup preset = exposureOn() ? m_exposureShown : ExposureChoice;
     if (ShownFieldMHz)
@@ -202,6 +217,11 @@ void ExposureFeature::Exposure1Click() {
                              ExposurePeople(people->currentIndex()),
                              *parseFrequencyMHz(frequency->text().toStdString()));
         frequency->setStyleSheet(badFrequency ? "background-color: #ff9090;" : "");
+        const std::optional<double> mhz = parseFrequencyMHz(frequency->text().toStdString());
+        levels->setText(
+            mhz ? levelsText(referenceLevels(ExposureStandard(standard->currentIndex()),
+                                             ExposurePeople(people->currentIndex()), *mhz))
+                : QString());
         const bool badFields = !error.empty() && !badFrequency;
         fields->setStyleSheet(badFields ? "background-color: #ff9090;" : "");
         std::string more;
@@ -254,6 +274,7 @@ void ExposureFeature::Exposure1Click() {
     form->addRow(exText("People", "People:"), people);
     form->addRow(exText("Frequency", "Frequency, MHz:"), frequency);
     form->addRow(QString(), source);
+    form->addRow(QString(), levels);
     form->addRow(exText("Field", "Field:"), fields);
     form->addRow(exText("Power", "Transmitter power (PEP at the feed), W:"), power);
     form->addRow(exText("Duty", "Duty factor (0 to 1):"), duty);
