@@ -80,6 +80,19 @@ void TRadioGroup::setItemIndex(int index) {
     emit clicked();
 }
 
+void TRadioGroup::setNoneShown(bool none) {
+    if (!none) {
+        if (m_index >= 0)
+            m_group->button(m_index)->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked: unchecking needs it non-exclusive a moment.
+    m_group->setExclusive(false);
+    for (QAbstractButton* b : m_group->buttons())
+        b->setChecked(false);
+    m_group->setExclusive(true);
+}
+
 int TRadioGroup::count() const {
     return int(m_group->buttons().size());
 }

@@ -53,6 +53,9 @@ public:
                 QWidget* parent = nullptr);
     int itemIndex() const { return m_index; }
     void setItemIndex(int index);
+    // Shows no item checked while a choice the group does not make is in force, keeping
+    // `itemIndex` for when it ends; false shows the chosen item again.
+    void setNoneShown(bool none);
     int count() const;
     QAbstractButton* button(int index) const;
 

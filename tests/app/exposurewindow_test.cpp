@@ -96,8 +96,29 @@ TEST(ExposureWindow, DialogSwitchesTheScaleOnAndLinLeavesIt) {
         << w->feature<ReadoutFeature>()->ReadoutLb->text().toStdString();
     EXPECT_TRUE(w->feature<ReadoutFeature>()->ReadoutLb->text().contains("no point over 100 %"));
 
+    // The Scale group chooses none of its items while the exposure scale is on; clicking the
+    // item that was chosen before leaves the exposure scale and shows that item again.
+    auto checkedItems = [&] {
+        QList<int> on;
+        for (int i = 0; i < w->ScaleRG->count(); ++i)
+            if (w->ScaleRG->button(i)->isChecked())
+                on << i;
+        return on;
+    };
+    const int before = w->ScaleRG->itemIndex();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(checkedItems(), QList<int>{});
+    w->ScaleRG->button(before)->click();
+    EXPECT_FALSE(w->feature<ExposureFeature>()->exposureOn());
+    EXPECT_EQ(checkedItems(), QList<int>{before});
+    answerWith(*w, Answer{});
+    w->feature<ExposureFeature>()->Exposure1->trigger();
+    ASSERT_TRUE(w->feature<ExposureFeature>()->exposureOn());
+    EXPECT_EQ(checkedItems(), QList<int>{});
+
     // Lin leaves it, back to the scale and the magnitudes.
     w->Linear1->trigger();
+    EXPECT_EQ(checkedItems(), QList<int>{0});
     EXPECT_FALSE(w->feature<ExposureFeature>()->exposureOn());
     EXPECT_FALSE(w->feature<ExposureFeature>()->Exposure1->isChecked());
     EXPECT_EQ(e.ScaleMode, 0);

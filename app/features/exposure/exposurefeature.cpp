@@ -519,6 +519,8 @@ bool ExposureFeature::applyExposure(const ExposureSetup& choice, bool report) {
     Engine->UnitText = "%";
     m_host.rescaleViews();
     Exposure1->setChecked(true);
+    // The group's Lin / dB / dBuV do not make this scale: none of them is shown checked.
+    m_host.scaleChoice().setNoneShown(true);
     m_host.enableLinearTop(false);
     m_host.refreshReadout();
     return true;
@@ -533,6 +535,7 @@ void ExposureFeature::leaveExposure() {
     m_exposureRule.reset();
     m_host.quantity().release(*this);
     Exposure1->setChecked(false);
+    m_host.scaleChoice().setNoneShown(false);
     m_host.updateScaleEnds();
     m_host.showChosenScale(); // the scale of the radio group, its unit, lists and plot frame
 }
@@ -564,6 +567,7 @@ void ExposureFeature::fieldLoaded() {
     const bool on = applyExposure(choice, false);
     if (!on) {
         Exposure1->setChecked(false);
+        m_host.scaleChoice().setNoneShown(false);
         m_host.showChosenScale();
     }
 }
