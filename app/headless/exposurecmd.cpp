@@ -1,5 +1,7 @@
 #include "exposurecmd.h"
 
+#include "boundarycmd.h"
+
 #include "cutexposure.h"
 #include "fieldcompare.h"
 #include "grid.h"
@@ -518,6 +520,17 @@ int runExposure(const std::vector<std::string>& argsIn) {
                     ", \"within\": " + (localOver ? "false" : "true") + "}";
     }
 
+    // On a 3-D grid, the compliance boundary of the point-by-point quotient at 100 %: its
+    // extent about the grid's centre, as --boundary gives it (which also takes a feed point).
+    std::string boundaryText = "null";
+    if (boundaryGridError(g).empty()) {
+        const QuotientValues values(rule);
+        const Isosurface surface = extractIsosurface(g, values, 1.0);
+        const std::array<double, 3> c = gridCentre(g);
+        boundaryText = boundaryExtentJson(surface, boundaryExtent(surface, g, c[0], c[1], c[2]),
+                                          "100 %", "grid centre");
+    }
+
     bool complete = true;
     std::string zoneRules;
     for (const ExposureSourceInput& s : in.sources) {
@@ -572,7 +585,8 @@ int runExposure(const std::vector<std::string>& argsIn) {
               << ",\n  \"comparison\": " << jsonString(comparison) << ",\n  \"max\": "
               << pointJson(top.maxQ, top.maxFromH, top.maxX, top.maxY, top.maxZ, both)
               << ",\n  \"over\": " << overTotal << ",\n  \"local\": " << localText
-              << ",\n  \"body\": " << bodyText << ",\n  \"sources\": [\n    " << sources
+              << ",\n  \"body\": " << bodyText << ",\n  \"boundary\": " << boundaryText
+              << ",\n  \"sources\": [\n    " << sources
               << "\n  ],\n  \"verdict\": " << jsonString(exposureVerdictName(verdict))
               << ", \"within\": " << (verdict == ExposureVerdict::Within ? "true" : "false")
               << ", \"exit\": " << int(verdict)

@@ -1,4 +1,5 @@
 // vireo --exposure: the JSON report and its exit statuses on fields worked out by hand.
+#include "../field/pointsource.h"
 #include "everyday_fixture.h"
 
 #include <QJsonArray>
@@ -458,4 +459,45 @@ TEST(ExposureCommand, WhatCannotBeAssessedIsRefused) {
         EXPECT_NE(r.err.find("point 8"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
     }
+}
+
+TEST(ExposureCommand, AThreeDFieldNamesItsBoundary) {
+    const auto dir = appTempDir("exposure-boundary");
+    // |E| = k / r with k = 27.7 x 0.5 about (0.013, -0.021, 0.007): the 100 % boundary is the
+    // sphere of radius 0.5 m; about the grid's centre it reaches 0.5 + 0.013 along +x, 0.5 -
+    // 0.013 along -x, 0.5 + 0.021 along -y, 0.5 - 0.007 along -z (within a grid step).
+    auto write = [&](const char* name, int nz) {
+        GridSpec g;
+        g.xStart = g.yStart = g.zStart = -1;
+        g.xStop = g.yStop = g.zStop = 1;
+        g.nx = g.ny = 31;
+        g.nz = nz;
+        FieldStore st;
+        st.e = pointSourceSet(g, {27.7 * 0.5, 0.013, -0.021, 0.007});
+        st.anyLoaded = true;
+        st.power = 100;
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(saveVrdFile(st, path).status, SaveStatus::Saved);
+        return QString::fromStdString(path);
+    };
+    const double step = 2.0 / 30;
+    const ExposureRun r =
+        exposure(QStringList{write("p.vrd", 31)} + icnirpPublic145() + QStringList{"--far-field"});
+    ASSERT_EQ(r.code, 2) << r.err;
+    const QJsonObject b = r.json["boundary"].toObject();
+    EXPECT_TRUE(b["closed"].toBool());
+    EXPECT_EQ(b["centre"].toObject()["from"].toString(), "grid centre");
+    const QJsonObject extent = b["extent"].toObject();
+    const std::pair<const char*, double> want[] = {{"+x", 0.513}, {"-x", 0.487}, {"-y", 0.521},
+                                                   {"+y", 0.479}, {"+z", 0.507}, {"-z", 0.493}};
+    for (const auto& [side, d] : want) {
+        EXPECT_NEAR(extent[side].toObject()["distance"].toDouble(), d, step) << side;
+        EXPECT_FALSE(extent[side].toObject()["atLeast"].toBool()) << side;
+    }
+    // One level holds no surface: no boundary to name.
+    const ExposureRun flat = exposure(QStringList{write("flat.vrd", 1)} + icnirpPublic145() +
+                                      QStringList{"--far-field"});
+    EXPECT_EQ(flat.code, 0) << flat.err; // level z = -1 lies 1 m or more from the source
+    EXPECT_TRUE(flat.json.contains("boundary"));
+    EXPECT_TRUE(flat.json["boundary"].isNull());
 }
