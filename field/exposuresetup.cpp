@@ -1,9 +1,12 @@
 #include "exposuresetup.h"
 
+#include "parallel.h"
+
 #include "grid.h"
 #include "numfmt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -84,26 +87,52 @@ std::string exposureScaleOf(const FieldSet& set, const ExposureSourceChoice& c,
     return {};
 }
 
-std::string exposureRecordsError(std::span<const FieldPoint> points, const std::string& what) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const FieldPoint& p = points[i];
-        const double m = p.magnitude;
-        const double len = std::hypot(p.ampX, p.ampY, p.ampZ);
-        const bool noComponents = p.ampX == 0 && p.ampY == 0 && p.ampZ == 0;
-        std::string why;
-        if (!std::isfinite(m))
-            why = "is not a finite number";
-        else if (m < 0)
-            why = "is negative";
-        else if (!noComponents && !(std::fabs(m - len) <= 1e-3 * std::max(m, len)))
-            why = "disagrees with the length " + g(len) + " of its components " + g(p.ampX) + ", " +
-                  g(p.ampY) + ", " + g(p.ampZ);
-        if (!why.empty())
-            return what + ": point " + std::to_string(i + 1) + " at x = " + g(p.x) +
-                   " m, y = " + g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(m) + " " +
-                   why + "; the field cannot be assessed";
-    }
+namespace {
+
+// Why a record cannot be assessed, or "" when it can.
+std::string recordFault(const FieldPoint& p) {
+    const double m = p.magnitude;
+    if (!std::isfinite(m))
+        return "is not a finite number";
+    if (m < 0)
+        return "is negative";
+    if (p.ampX == 0 && p.ampY == 0 && p.ampZ == 0)
+        return {};
+    const double len = std::hypot(p.ampX, p.ampY, p.ampZ);
+    if (!(std::fabs(m - len) <= 1e-3 * std::max(m, len)))
+        return "disagrees with the length " + g(len) + " of its components " + g(p.ampX) + ", " +
+               g(p.ampY) + ", " + g(p.ampZ);
     return {};
+}
+
+} // namespace
+
+std::string exposureRecordsError(std::span<const FieldPoint> points, const std::string& what) {
+    // Every record is looked at before an assessment, so the look runs on every core; the
+    // message names the first faulty record in the file's order, whichever thread finds it.
+    constexpr std::size_t kChunk = std::size_t(1) << 15;
+    const std::size_t n = points.size();
+    const std::size_t jobs = (n + kChunk - 1) / kChunk;
+    std::atomic<std::size_t> first{n};
+    runJobs(jobs, threadsFor(jobs), [&](std::size_t j) {
+        const std::size_t begin = j * kChunk, end = std::min(n, begin + kChunk);
+        if (begin >= first.load(std::memory_order_relaxed))
+            return;
+        for (std::size_t i = begin; i < end; ++i)
+            if (!recordFault(points[i]).empty()) {
+                std::size_t seen = first.load();
+                while (i < seen && !first.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+    });
+    const std::size_t i = first.load();
+    if (i == n)
+        return {};
+    const FieldPoint& p = points[i];
+    return what + ": point " + std::to_string(i + 1) + " at x = " + g(p.x) + " m, y = " + g(p.y) +
+           " m, z = " + g(p.z) + " m: its magnitude " + g(p.magnitude) + " " + recordFault(p) +
+           "; the field cannot be assessed";
 }
 
 ExposureZone exposureZone(ExposureStandard standard, double mhz, bool eAssessed, bool hAssessed,

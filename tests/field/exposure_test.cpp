@@ -490,6 +490,12 @@ TEST(ExposureRecords, NegativeOrDisagreeingMagnitudesAreRefused) {
             EXPECT_NE(e.find("x = 0.5"), std::string::npos) << e;
         }
     }
+    // Of several faulty records in a large field, the first in the file's order is named,
+    // whichever part of the field is looked at first.
+    std::vector<FieldPoint> many(300000, FieldPoint{.ampX = 1, .magnitude = 1});
+    for (std::size_t i : {std::size_t(299999), std::size_t(250000), std::size_t(40000)})
+        many[i].magnitude = -1;
+    EXPECT_NE(exposureRecordsError(many, "f.vrd").find("point 40001 "), std::string::npos);
 }
 
 TEST(ExposureZone, BothFieldsWhereTheStandardAsksForBoth) {
