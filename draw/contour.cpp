@@ -171,7 +171,7 @@ DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, i
     }
     const std::vector<ContourSegment> segs =
         grid ? surfaceContourSegments(*grid, z) : contourSegments(e, points, kLevelPercent);
-    d.lineWidth(2);
+    d.lineWidth(kContourWidth);
     d.color(kContourColor);
     Primitive& l = d.prim(PrimKind::Lines);
     l.xyz.reserve(6 * segs.size());

@@ -34,6 +34,8 @@ std::vector<ContourSegment> contourSegments(const TVRDRAW& e, std::span<const Fi
 
 // The colour of the line and the mark.
 constexpr ColorValue kContourColor = 0x000000;
+// Its width in pixels: bold, the one line a verdict is read from.
+constexpr int kContourWidth = 3;
 
 // The same over the vertices of a surface (a QuadStripRows primitive) whose heights grow with
 // the shown value: where the height crosses `height`, in the vertices' own coordinates.

@@ -1,4 +1,5 @@
 // The 2D profile plot: QPainter on the 2D bitmap over the layout of plotlayout.h.
+#include "contour.h"
 #include "grid.h"
 #include "plotlayout.h"
 #include "uitext.h"
@@ -95,7 +96,7 @@ void paintFrame(TVRDRAW& e, QImage& img, double low, double high, double scaleTo
         drawLabel(p, fm, line);
     }
     if (L.referenceLine) {
-        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.setPen(QPen(QColor(200, 0, 0), kContourWidth));
         p.drawLine(QPoint(L.referenceLine->from.x, L.referenceLine->from.y),
                    QPoint(L.referenceLine->to.x, L.referenceLine->to.y));
     }

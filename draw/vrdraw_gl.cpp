@@ -522,7 +522,13 @@ void TVRDRAW::RenderFrame() {
     glPolygonOffset(2, 2);
     if (ShowPattern) {
         callScene(SlotPattern);
+        // The 100 % line lies on the surface as the slice lines do: single-sampled and a hair
+        // nearer than the surface, else the surface's own triangles cut it into faint dashes.
+        glDisable(GL_MULTISAMPLE);
+        glDepthRange(0, 1 - kLineDepthLead);
         callScene(SlotContour);
+        glDepthRange(0, 1);
+        glEnable(GL_MULTISAMPLE);
     }
     // Lines lying on the surface are drawn single-sampled: multisampled, a line of one pixel's
     // width over a dense grid keeps only a few of its samples and comes out broken and faint.

@@ -81,3 +81,39 @@ TEST(ExposureImage, TheHundredPercentLineInEveryView) {
               1);
     EXPECT_TRUE(err.contains("frequency")) << err.toStdString();
 }
+
+// The 100 % line is bold and whole in every 3D view: many of its pixels lie inside a run of
+// three dark pixels across it (a line of two pixels, or faint dashes cut by the surface, have
+// few such pixels).
+TEST(ExposureImage, TheHundredPercentLineIsBoldInEveryView) {
+    const auto dir = appTempDir("exposure-bold");
+    const QString dipole = QString(VIREO_BINARY_DIR) + "/dipole.vrd";
+    const QString out = QString::fromStdString((dir / "x.png").string());
+    for (const char* mode : {"pattern", "grid", "top", "flat"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(exportImage({out, dipole, "--scale", "exposure", "--standard", "icnirp2020",
+                               "--people", "occupational", "--frequency", "145", "--slice",
+                               "25,25,4", "--mode", mode}),
+                  0);
+        const QImage im(out);
+        ASSERT_FALSE(im.isNull());
+        auto dark = [&](int x, int y) {
+            if (x < 180 || y < 0 || x >= im.width() || y >= im.height())
+                return false;
+            const QColor c = im.pixelColor(x, y);
+            return std::max({c.red(), c.green(), c.blue()}) < 60;
+        };
+        int all = 0, inside = 0;
+        for (int y = 0; y < im.height(); ++y)
+            for (int x = 180; x < im.width(); ++x)
+                if (dark(x, y)) {
+                    ++all;
+                    if ((dark(x - 1, y) && dark(x + 1, y)) || (dark(x, y - 1) && dark(x, y + 1)))
+                        ++inside;
+                }
+        // Before: 75 .. 378 pixels, 13 .. 132 inside; now 391 .. 778, 209 .. 513.
+        EXPECT_GT(all, 300);
+        EXPECT_GT(inside, 180);
+        EXPECT_GT(inside, all / 3);
+    }
+}
