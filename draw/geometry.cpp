@@ -204,6 +204,12 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
     // The plane's two coordinates of a record, looked up once for every point.
     double FieldPoint::*const mu = PlaneLayout::member(pl.uAxis);
     double FieldPoint::*const mv = PlaneLayout::member(pl.vAxis);
+    // The exposure scale has colours of its own (scale.h), the other scales the colour table.
+    const bool exposure = s.mode == int32_t(ScaleKind::Exposure);
+    auto exposureRgb = [&s](double v) {
+        const ColorValue c = exposureColor(exposureDb(v), s.ends.dbBottom, s.ends.dbTop);
+        return Rgb{redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0};
+    };
     auto fillRow = [&](std::size_t r) {
         const std::size_t rowStart = std::size_t(rowsAt[int32_t(r)]) * pl.rowStride;
         std::size_t i = r * std::size_t(cols);
@@ -211,15 +217,16 @@ SurfaceLists surfaceBody(const TVRDRAW& e, std::span<const FieldPoint> points, S
             const FieldPoint& pt = points[rowStart + std::size_t(colsAt[c]) * pl.colStride];
             int32_t index;
             double z;
+            const double v = shownValue(s.valueRule, pt);
             if (flat) {
-                index = flatColorIndex(s, shownValue(s.valueRule, pt));
+                index = flatColorIndex(s, v);
                 z = plane;
             } else {
-                const ScalePlace place = placeMagnitude(s, shownValue(s.valueRule, pt));
+                const ScalePlace place = placeMagnitude(s, v);
                 index = place.colorIndex;
                 z = below ? -1.0 : place.height;
             }
-            const Rgb c3 = e.GetColor(index);
+            const Rgb c3 = exposure ? exposureRgb(v) : e.GetColor(index);
             grid.xyz[3 * i] = vertexCoord((pt.*mu - f.cx) / div);
             grid.xyz[3 * i + 1] = vertexCoord((pt.*mv - f.cy) / div);
             grid.xyz[3 * i + 2] = vertexCoord(z);
@@ -549,13 +556,35 @@ DrawList colScaleGeometry(const TVRDRAW& e) {
     d.built = true;
     d.op(DrawOp::PolygonFill);
     Primitive& bar = d.prim(PrimKind::QuadStrip);
-    for (int i = 0; i <= 20; ++i) {
-        const Rgb c = e.GetColor(int32_t(std::trunc(i * 0.1 * e.ColorCount * 0.5)));
-        const double y = i * 0.1 - 1;
+    auto step = [&bar](double y, const Rgb& c) {
         rgb(bar, c);
         vertex(bar, -0.05, y, 0);
         rgb(bar, c);
         vertex(bar, 0, y, 0);
+    };
+    const double width = e.DbTop - e.DbBottom;
+    if (e.ScaleMode == int32_t(ScaleKind::Exposure) && width > 0) {
+        // Its own colours, and the break at 100 % as sharp on the bar as on the surface: the
+        // step there is drawn twice, once in each colour.
+        auto at = [&](double db) {
+            const ColorValue c = exposureColor(db, e.DbBottom, e.DbTop);
+            return Rgb{redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0};
+        };
+        const double yBreak = -1 + 2 * (0 - e.DbBottom) / width;
+        bool broken = false;
+        for (int i = 0; i <= 20; ++i) {
+            const double y = i * 0.1 - 1;
+            if (!broken && y >= yBreak) {
+                step(yBreak, at(0));
+                step(yBreak, at(1e-9));
+                broken = true;
+            }
+            const double db = e.DbBottom + (y + 1) / 2 * width;
+            step(y, at(broken ? std::max(db, 1e-9) : db));
+        }
+    } else {
+        for (int i = 0; i <= 20; ++i)
+            step(i * 0.1 - 1, e.GetColor(int32_t(std::trunc(i * 0.1 * e.ColorCount * 0.5))));
     }
     d.color(e.CordColor);
     d.lineWidth(1);

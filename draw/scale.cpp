@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -183,4 +184,39 @@ void exposureScaleEnds(double maxPercent, double range, double& top, double& bot
     top = std::min(top, 1000.0);
     bottom = top - (range > 0 && std::isfinite(range) ? range : 40.0);
     bottom = std::min(bottom, -10.0); // 100 % is never on the bottom edge
+}
+
+namespace {
+
+struct RampStop {
+    double at; // 0 .. 1 along one side of the break
+    uint32_t r, g, b;
+};
+
+ColorValue rampColor(std::span<const RampStop> stops, double t) {
+    t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0);
+    std::size_t i = 1;
+    while (i + 1 < stops.size() && stops[i].at < t)
+        ++i;
+    const RampStop& a = stops[i - 1];
+    const RampStop& b = stops[i];
+    const double f = b.at > a.at ? (t - a.at) / (b.at - a.at) : 1.0;
+    auto mix = [f](uint32_t x, uint32_t y) {
+        return uint32_t(std::lround(double(x) + f * (double(y) - double(x))));
+    };
+    return makeColor(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
+}
+
+// Within: no orange or red in it, so that nothing within reads as over.
+constexpr RampStop kWithin[] = {{0, 0, 90, 40}, {0.55, 40, 190, 0}, {1, 235, 225, 0}};
+// Over: from orange at the break, no yellow or green in it.
+constexpr RampStop kOver[] = {{0, 255, 140, 0}, {0.5, 225, 0, 0}, {1, 220, 0, 220}};
+
+} // namespace
+
+ColorValue exposureColor(double db, double bottom, double top) {
+    if (std::isfinite(db) && db > 0) {
+        return rampColor(kOver, top > 0 ? db / top : 1.0);
+    }
+    return rampColor(kWithin, bottom < 0 && std::isfinite(db) ? (db - bottom) / -bottom : 0.0);
 }

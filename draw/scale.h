@@ -44,6 +44,11 @@ double exposureDb(double percent);
 // 10 dB at or above it and never below 0 dB (so that 100 % is on the scale), the bottom
 // `range` dB below (40 when `range` is not positive), and at least 10 dB below 100 %.
 void exposureScaleEnds(double maxPercent, double range, double& top, double& bottom);
+// The exposure scale's own colours, with a hard break at 100 % (0 dB) so that the verdict is
+// read from the colour: within (at or below 0 dB) dark green through green to yellow from
+// `bottom` up to 100 %, over it orange through red to magenta up to `top`. `db` is clamped to
+// the scale; below the bottom (or no value) is the bottom's colour.
+ColorValue exposureColor(double db, double bottom, double top);
 
 struct ScaleEnds {
     double dataMin = 0, dataMax = 1.0;

@@ -117,3 +117,67 @@ TEST(ExposureImage, TheHundredPercentLineIsBoldInEveryView) {
         EXPECT_GT(inside, all / 3);
     }
 }
+
+// The exposure ramp in a top view of a field whose quotients span 100 %: along rows across the
+// 100 % line every coloured pixel outside it (within) has a green-to-yellow hue, every one
+// inside (over) an orange, red or magenta hue, with no blend between them beside the line.
+TEST(ExposureImage, TheRampBreaksAtTheHundredPercentLine) {
+    const auto dir = appTempDir("exposure-ramp");
+    const QString dipole = QString(VIREO_BINARY_DIR) + "/dipole.vrd";
+    const QString out = QString::fromStdString((dir / "x.png").string());
+    ASSERT_EQ(
+        exportImage({out, dipole, "--scale", "exposure", "--standard", "icnirp2020", "--people",
+                     "occupational", "--frequency", "145", "--slice", "25,25,4", "--mode", "top"}),
+        0);
+    const QImage im(out);
+    ASSERT_FALSE(im.isNull());
+    auto dark = [&](int x, int y) {
+        const QColor c = im.pixelColor(x, y);
+        return std::max({c.red(), c.green(), c.blue()}) < 60;
+    };
+    // The 100 % line: the box of its dark pixels right of the colour scale.
+    int x0 = im.width(), x1 = -1, y0 = im.height(), y1 = -1;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 180; x < im.width(); ++x)
+            if (dark(x, y)) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 40);
+    ASSERT_GT(y1 - y0, 40);
+    const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = (x1 - x0) / 2;
+    for (const int y : {cy - r / 2, cy + r / 2}) {
+        SCOPED_TRACE(y);
+        // From well outside the line to short of the vertical slice line at the centre.
+        int lastWithin = -1, firstOver = -1, within = 0, over = 0, blend = 0;
+        bool crossed = false;
+        for (int x = std::max(180, cx - 2 * r); x < cx - 6; ++x) {
+            const QColor c = im.pixelColor(x, y);
+            if (dark(x, y) && lastWithin >= 0)
+                crossed = true;
+            if (c.saturation() < 120 || c.value() < 100)
+                continue; // the line, the grid's grey, the white around the plot
+            const int h = c.hue();
+            const bool isWithin = h >= 52 && h <= 160;
+            const bool isOver = h <= 42 || h >= 280;
+            if (isWithin) {
+                ++within;
+                lastWithin = x;
+                EXPECT_FALSE(crossed) << "within inside the line at x = " << x << ", hue " << h;
+            } else if (isOver) {
+                ++over;
+                if (firstOver < 0)
+                    firstOver = x;
+                EXPECT_TRUE(crossed) << "over outside the line at x = " << x << ", hue " << h;
+            } else {
+                ++blend;
+            }
+        }
+        EXPECT_GT(within, 10);
+        EXPECT_GT(over, 10);
+        EXPECT_LE(blend, 2);
+        EXPECT_LT(firstOver - lastWithin, 10); // the break is the line, not a gradient
+    }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -134,3 +135,36 @@ TEST_F(ContourTest, MarkOnTheColourScaleAndLineOnTheProfile) {
 }
 
 } // namespace
+
+// The exposure scale's colours: green to yellow up to 100 % (0 dB) and a jump to orange just
+// above it, on through red to magenta at the top; ends and missing values held to the scale.
+TEST(ExposureColors, HardBreakAtOneHundredPercent) {
+    struct Case {
+        double db;
+        ColorValue want;
+    };
+    const Case cases[] = {{-40, makeColor(0, 90, 40)},
+                          {-1e9, makeColor(0, 90, 40)},
+                          {-std::numeric_limits<double>::infinity(), makeColor(0, 90, 40)},
+                          {std::nan(""), makeColor(0, 90, 40)},
+                          {-18, makeColor(40, 190, 0)},
+                          {0, makeColor(235, 225, 0)},
+                          {1e-9, makeColor(255, 140, 0)},
+                          {10, makeColor(225, 0, 0)},
+                          {20, makeColor(220, 0, 220)},
+                          {1e9, makeColor(220, 0, 220)}};
+    for (const Case& c : cases)
+        EXPECT_EQ(exposureColor(c.db, -40, 20), c.want) << c.db;
+    // Every colour within has more green than red, or is yellow; every colour over has no more
+    // green than orange and is never green-dominated.
+    for (double db = -40; db <= 20; db += 0.25) {
+        const ColorValue c = exposureColor(db, -40, 20);
+        if (db <= 0) {
+            EXPECT_GE(greenOf(c) + 10, redOf(c)) << db;
+            EXPECT_EQ(blueOf(c) > 40, false) << db;
+        } else {
+            EXPECT_LE(greenOf(c), 140) << db;
+            EXPECT_GT(redOf(c), greenOf(c)) << db;
+        }
+    }
+}
