@@ -282,6 +282,10 @@ TEST(Readout, PanelShowsTheStatusBarsTextInLines) {
     ASSERT_NE(f->Panel, nullptr);
     EXPECT_TRUE(f->Panel->isVisible());
     w->Vp2->trigger();
+    // The panel may take room from the view: the pixels are worked out once the window has
+    // settled into its new layout.
+    QTest::qWait(50);
+    EXPECT_TRUE(waitFor([&] { return !w->ResizeTimer->isActive(); }));
     const std::string want = "(0.5, 0.2, 0) m  |E| 14 V/m, 142.9 dBuV/m, -9.1 dB";
     ASSERT_EQ(moveAndRead(*w, w->VRGLPan, pixelOf(*w, 3, 2, -1), want), want);
     EXPECT_EQ(f->Panel->shownText(), "(0.5, 0.2, 0) m\n|E| 14 V/m, 142.9 dBuV/m, -9.1 dB");
