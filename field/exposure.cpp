@@ -224,7 +224,7 @@ double exposureQuotient(double magnitude, double level) {
     return r * r;
 }
 
-std::optional<double> parseFrequencyMHz(std::string_view text) {
+std::optional<double> parsePlainNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -233,9 +233,15 @@ std::optional<double> parseFrequencyMHz(std::string_view text) {
         text.remove_prefix(1);
     double v = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc{} || r.ptr != text.data() + text.size())
+    if (text.empty() || r.ec != std::errc{} || r.ptr != text.data() + text.size() ||
+        !std::isfinite(v))
         return std::nullopt;
-    if (!(v > 0) || !std::isfinite(v))
+    return v;
+}
+
+std::optional<double> parseFrequencyMHz(std::string_view text) {
+    const std::optional<double> v = parsePlainNumber(text);
+    if (!v || !(*v > 0))
         return std::nullopt;
     return v;
 }

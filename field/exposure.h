@@ -58,6 +58,8 @@ FrequencyRange standardRange(ExposureStandard standard, ExposurePeople people);
 // (magnitude / level)²: the power-density ratio of one field; 0 for a magnitude of 0.
 double exposureQuotient(double magnitude, double level);
 
+// A finite number as a user types it: blanks around it and a leading "+" allowed, nothing else.
+std::optional<double> parsePlainNumber(std::string_view text);
 // A frequency as the user types it: a positive finite number of MHz. The value, or none.
 std::optional<double> parseFrequencyMHz(std::string_view text);
 

@@ -12,21 +12,6 @@
 
 namespace {
 
-std::optional<double> parseNumberText(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc{} || r.ptr != text.data() + text.size() ||
-        !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 std::string g(double v) {
     return formatGeneral(v);
 }
@@ -34,14 +19,14 @@ std::string g(double v) {
 } // namespace
 
 std::optional<double> parsePowerW(std::string_view text) {
-    const std::optional<double> v = parseNumberText(text);
+    const std::optional<double> v = parsePlainNumber(text);
     if (!v || !(*v > 0))
         return std::nullopt;
     return v;
 }
 
 std::optional<double> parseDuty(std::string_view text) {
-    const std::optional<double> v = parseNumberText(text);
+    const std::optional<double> v = parsePlainNumber(text);
     if (!v || !(*v > 0) || *v > 1)
         return std::nullopt;
     return v;
@@ -187,8 +172,8 @@ bool parseBodySpan(std::string_view text, double& z0, double& height) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos)
         return false;
-    const std::optional<double> a = parseNumberText(text.substr(0, comma));
-    const std::optional<double> b = parseNumberText(text.substr(comma + 1));
+    const std::optional<double> a = parsePlainNumber(text.substr(0, comma));
+    const std::optional<double> b = parsePlainNumber(text.substr(comma + 1));
     if (!a || !b || !(*b > 0))
         return false;
     z0 = *a;
