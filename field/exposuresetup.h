@@ -46,6 +46,10 @@ bool parseAmplitudeConvention(std::string_view name, AmplitudeConvention& out);
 // length of its own components beyond rounding (a record without components, all zero, is
 // judged by its magnitude alone): a message naming `what`, the point and its values; else "".
 std::string exposureRecordsError(std::span<const FieldPoint> points, const std::string& what);
+// The same check a piece at a time: the index of the first record of `points` that cannot be
+// assessed (points.size() when none), and the message for record `index` (0-based in its set).
+std::size_t firstUnassessableRecord(std::span<const FieldPoint> points);
+std::string exposureRecordMessage(const FieldPoint& p, std::size_t index, const std::string& what);
 
 // Whether the sets assessed are enough by the standard's rules on the zones.
 struct ExposureZone {

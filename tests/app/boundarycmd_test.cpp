@@ -235,6 +235,67 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
                          "least 2 points on every axis");
 }
 
+TEST(BoundaryCommand, FaultyRecordsFailTheRunAsALoadAndAnAssessmentName) {
+    // The records are read a few planes at a time on several threads: a fault is still named
+    // as a whole load (vireo --info) and an assessment (vireo --exposure) name it, the first in
+    // the file's order whatever plane is read first.
+    const auto dir = appTempDir("boundary-cli-faults");
+    GridSpec g;
+    g.xStart = g.yStart = g.zStart = -1;
+    g.xStop = g.yStop = g.zStop = 1;
+    g.nx = g.ny = g.nz = 31;
+    const std::size_t n = 31 * 31 * 31, plane = 31 * 31;
+    auto fileWith = [&](const char* name, auto&& spoil) {
+        FieldStore s;
+        s.e = pointSourceSet(g, {27.7 * 0.5, 0.013, -0.021, 0.007});
+        s.h = pointSourceSet(g, {27.7 * 0.5 / 377, 0.013, -0.021, 0.007});
+        s.anyLoaded = true;
+        s.power = 100;
+        spoil(s);
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+        return QString::fromStdString(path);
+    };
+    // Components that disagree with the magnitude in planes 25 and 3 of E: point 3 × 961 + 7
+    // is the first.
+    const QString mismatch = fileWith("mismatch.vrd", [&](FieldStore& s) {
+        s.e.points[25 * plane + 2].ampZ *= 2;
+        s.e.points[3 * plane + 6].ampZ *= 2;
+    });
+    // A magnitude that is not a number in plane 20 of H: record n + 20 × 961 + 1 of the file.
+    const QString nan = fileWith("nan.vrd", [&](FieldStore& s) {
+        s.h.points[20 * plane].magnitude = std::nan("");
+    });
+    auto afterMode = [](const std::string& err) { return err.substr(err.find(": ") + 2); };
+
+    const BoundaryRun m = boundary(QStringList{mismatch} + kPublic145);
+    EXPECT_EQ(m.code, 1);
+    EXPECT_TRUE(m.json.isEmpty());
+    const std::string named = afterMode(m.err);
+    EXPECT_EQ(named.rfind(mismatch.toStdString() + " (E field): point " +
+                              std::to_string(3 * plane + 7) + " at",
+                          0),
+              0u)
+        << m.err;
+    EXPECT_EQ(named, afterMode(boundary(QStringList{"--exposure", mismatch} + kPublic145).err));
+    // The magnitude of E alone does not rest on the components: that boundary is drawn.
+    EXPECT_EQ(boundary({mismatch, "--level", "27.7", "--field", "e"}).code, 2);
+
+    // A set not judged is still read and checked as a load checks it.
+    const std::string loadError = nan.toStdString() + ": point record " +
+                                  std::to_string(n + 20 * plane + 1) +
+                                  " has a magnitude that is not a finite number";
+    for (const QStringList& args :
+         {QStringList{nan, "--level", "27.7", "--field", "e"}, QStringList{nan} + kPublic145,
+          QStringList{mismatch, nan, "--level", "0.07", "--field", "h"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const BoundaryRun r = boundary(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "vireo --boundary: " + loadError);
+    }
+    EXPECT_EQ(afterMode(boundary({"--info", nan}).err), loadError);
+}
+
 TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
     const auto dir = appTempDir("boundary-image");
     const QString f = pointSourceFile(dir, "p.vrd", 27.7 * 0.5, -1, 1);
