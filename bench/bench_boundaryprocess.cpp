@@ -48,8 +48,8 @@ int statusOf(const std::string& exe, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     const std::string file = lobeFile(101);
-    const std::vector<std::string> exposure = {"--standard", "icnirp2020", "--people", "public",
-                                               "--frequency", "145", "--power", "100"};
+    const std::vector<std::string> exposure = {"--standard",  "icnirp2020", "--people", "public",
+                                               "--frequency", "145",        "--power",  "100"};
     auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> a = exposure;
         a.insert(a.end(), more.begin(), more.end());

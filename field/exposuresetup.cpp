@@ -112,8 +112,8 @@ std::size_t firstUnassessableRecord(std::span<const FieldPoint> points) {
 }
 
 std::string exposureRecordMessage(const FieldPoint& p, std::size_t index, const std::string& what) {
-    return what + ": point " + std::to_string(index + 1) + " at x = " + g(p.x) + " m, y = " +
-           g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(p.magnitude) + " " +
+    return what + ": point " + std::to_string(index + 1) + " at x = " + g(p.x) +
+           " m, y = " + g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(p.magnitude) + " " +
            recordFault(p) + "; the field cannot be assessed";
 }
 

@@ -331,9 +331,8 @@ Isosurface extractIsosurface(const GridSpec& g, const BoundaryValues& values, do
     // planes on either side too), and the records behind them are read once.
     const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
     std::vector<double, UnsetAllocator<double>> all(plane * std::size_t(g.nz));
-    runJobs(std::size_t(g.nz), threads, [&](std::size_t k) {
-        values.fill(plane * k, plane, all.data() + plane * k);
-    });
+    runJobs(std::size_t(g.nz), threads,
+            [&](std::size_t k) { values.fill(plane * k, plane, all.data() + plane * k); });
     std::vector<SlabResult> parts(static_cast<std::size_t>(slabs));
     runJobs(std::size_t(slabs), threads, [&](std::size_t job) {
         const int32_t k0 = int32_t(int64_t(layers) * int64_t(job) / slabs);
@@ -348,7 +347,8 @@ Isosurface extractIsosurface(const GridSpec& g, const BoundaryValues& values, do
         at[j + 1] = at[j] + parts[j].vertices.size();
     s.vertices.resize(at.back());
     runJobs(parts.size(), threads, [&](std::size_t j) {
-        std::copy(parts[j].vertices.begin(), parts[j].vertices.end(), s.vertices.begin() + std::ptrdiff_t(at[j]));
+        std::copy(parts[j].vertices.begin(), parts[j].vertices.end(),
+                  s.vertices.begin() + std::ptrdiff_t(at[j]));
         parts[j].vertices = {};
     });
     for (const SlabResult& p : parts) {

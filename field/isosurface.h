@@ -5,9 +5,9 @@
 //
 // The surface is extracted by marching tetrahedra: every grid cell is cut into six tetrahedra
 // around its main diagonal, which leaves no ambiguous case and, since neighbouring cells cut
-// their shared faces along the same diagonal, no crack. The cells are shared out in slabs of
-// Z levels to every core; the values are read from the store's records as they are needed, one
-// Z plane at a time, so no copy of the field is made.
+// their shared faces along the same diagonal, no crack. The values are asked for a Z plane at a
+// time on every core, each plane once, and kept as one number a point (a tenth of the records);
+// the cells are then shared out in slabs of Z levels.
 
 #include "exposure.h"
 #include "records.h"

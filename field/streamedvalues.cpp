@@ -9,8 +9,7 @@
 StreamedValues::StreamedValues(std::vector<const VrdPlanes*> files, StreamedSet magnitude)
     : m_files(std::move(files)), m_magnitude(std::move(magnitude)) {}
 
-StreamedValues::StreamedValues(std::vector<const VrdPlanes*> files,
-                               std::vector<StreamedTerm> terms)
+StreamedValues::StreamedValues(std::vector<const VrdPlanes*> files, std::vector<StreamedTerm> terms)
     : m_files(std::move(files)), m_quotient(true), m_terms(std::move(terms)),
       m_faultAt(2 * m_terms.size(), SIZE_MAX), m_fault(2 * m_terms.size()) {}
 

@@ -141,9 +141,8 @@ int openVrdFile(const std::string& path, VrdHeader& h, std::string& error) {
         return fail(path + ": the point count " + std::to_string(h.pointCount) +
                     " does not equal the grid's " + std::to_string(g.nx) + " x " +
                     std::to_string(g.ny) + " x " + std::to_string(g.nz));
-    const std::uintmax_t need = sizeof(VrdHeader) + vrdSetCount(h) *
-                                                        std::uintmax_t(h.pointCount) *
-                                                        sizeof(FieldPoint);
+    const std::uintmax_t need =
+        sizeof(VrdHeader) + vrdSetCount(h) * std::uintmax_t(h.pointCount) * sizeof(FieldPoint);
     if (fileSize < need)
         return fail(path + ": the file holds " + std::to_string(fileSize) +
                     " bytes but its header announces " + std::to_string(need));

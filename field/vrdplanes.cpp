@@ -58,5 +58,6 @@ void VrdPlanes::read(bool h, std::size_t first, std::size_t n, FieldPoint* to) c
 
 std::string VrdPlanes::fault() const {
     const std::lock_guard<std::mutex> lock(m_faultLock);
-    return m_faultRecord == 0 ? std::string() : vrdRecordFault(m_path, m_faultRecord, m_faultTruncated);
+    return m_faultRecord == 0 ? std::string()
+                              : vrdRecordFault(m_path, m_faultRecord, m_faultTruncated);
 }

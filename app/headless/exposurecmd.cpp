@@ -297,8 +297,8 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
     }
     // Every record assessed must be a field strength; a broken one is never taken as 0. The
     // records of a file opened for streaming are checked as they are read.
-    for (const auto& [need, set, what, file] :
-         {std::tuple{needE, &store.e, "E", out.eFile}, std::tuple{needH, &store.h, "H", out.hFile}}) {
+    for (const auto& [need, set, what, file] : {std::tuple{needE, &store.e, "E", out.eFile},
+                                                std::tuple{needH, &store.h, "H", out.hFile}}) {
         if (!need || out.planes[file])
             continue;
         const std::string bad = exposureRecordsError(

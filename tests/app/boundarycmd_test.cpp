@@ -255,9 +255,8 @@ TEST(BoundaryCommand, FaultyRecordsFailTheRunAsALoadAndAnAssessmentName) {
         s.e.points[3 * plane + 6].ampZ *= 2;
     });
     // A magnitude that is not a number in plane 20 of H: record n + 20 × 961 + 1 of the file.
-    const QString nan = fileWith("nan.vrd", [&](FieldStore& s) {
-        s.h.points[20 * plane].magnitude = std::nan("");
-    });
+    const QString nan = fileWith(
+        "nan.vrd", [&](FieldStore& s) { s.h.points[20 * plane].magnitude = std::nan(""); });
     auto afterMode = [](const std::string& err) { return err.substr(err.find(": ") + 2); };
 
     const BoundaryRun m = boundary(QStringList{mismatch} + kPublic145);
@@ -269,7 +268,8 @@ TEST(BoundaryCommand, FaultyRecordsFailTheRunAsALoadAndAnAssessmentName) {
                           0),
               0u)
         << m.err;
-    EXPECT_EQ(named, afterMode(boundary(QStringList{"--exposure", mismatch} + kPublic145).err));
+    EXPECT_EQ(named,
+              afterMode(runHeadless(QStringList{"--exposure", mismatch} + kPublic145).errText()));
     // The magnitude of E alone does not rest on the components: that boundary is drawn.
     EXPECT_EQ(boundary({mismatch, "--level", "27.7", "--field", "e"}).code, 2);
 
@@ -285,7 +285,7 @@ TEST(BoundaryCommand, FaultyRecordsFailTheRunAsALoadAndAnAssessmentName) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, "vireo --boundary: " + loadError);
     }
-    EXPECT_EQ(afterMode(boundary({"--info", nan}).err), loadError);
+    EXPECT_EQ(runHeadless({"--info", nan}).errText(), loadError); // a load of the whole file
 }
 
 TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
