@@ -202,6 +202,18 @@ bool parseBodySpan(std::string_view text, double& z0, double& height) {
 
 std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z0, double height,
                         BodyAverage& out) {
+    return bodyAverage(
+        grid, z0, height,
+        [&rule](std::size_t first, std::size_t n, double* q) {
+            for (std::size_t i = 0; i < n; ++i)
+                q[i] = rule.quotientAt(first + i);
+        },
+        out);
+}
+
+std::string bodyAverage(const GridSpec& grid, double z0, double height,
+                        const std::function<void(std::size_t, std::size_t, double*)>& quotients,
+                        BodyAverage& out) {
     out = BodyAverage{};
     if (!(height > 0) || !std::isfinite(z0) || !std::isfinite(height))
         return "the height of a person must be a positive number of metres";
@@ -226,12 +238,15 @@ std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z
     out.firstLevel = first;
     out.levels = count;
     const std::size_t plane = std::size_t(grid.nx) * std::size_t(grid.ny);
+    // The levels' quotients on every core, then added up level by level in the grid's order.
+    std::vector<double> levels(plane * std::size_t(count));
+    runJobs(std::size_t(count), threadsFor(std::size_t(count)), [&](std::size_t k) {
+        quotients(plane * (std::size_t(first) + k), plane, levels.data() + plane * k);
+    });
     out.q.assign(plane, 0.0);
-    for (int32_t k = 0; k < count; ++k) {
-        const std::size_t base = plane * std::size_t(first + k);
+    for (std::size_t k = 0; k < std::size_t(count); ++k)
         for (std::size_t i = 0; i < plane; ++i)
-            out.q[i] += rule.quotientAt(base + i);
-    }
+            out.q[i] += levels[plane * k + i];
     bool any = false;
     for (std::size_t i = 0; i < plane; ++i) {
         const double q = out.q[i] /= count;

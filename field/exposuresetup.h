@@ -8,6 +8,7 @@
 #include "fieldstore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,11 @@ struct BodyAverage {
 };
 // "" or a message (fewer than three levels in the span, a span that is not a positive height).
 std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z0, double height,
+                        BodyAverage& out);
+// The same of quotients given a range of records at a time (`quotients(first, n, out)`, called
+// from several threads at once).
+std::string bodyAverage(const GridSpec& grid, double z0, double height,
+                        const std::function<void(std::size_t, std::size_t, double*)>& quotients,
                         BodyAverage& out);
 // "Z0,HEIGHT" in metres; false when it is not two finite numbers with a positive height.
 bool parseBodySpan(std::string_view text, double& z0, double& height);

@@ -1,5 +1,8 @@
 #include "boundarycmd.h"
 
+#include "bodyboundary.h"
+#include "parallel.h"
+
 #include "exposurecmd.h"
 #include "infocmd.h"
 #include "loadfile.h"
@@ -102,6 +105,21 @@ bool levelValues(const std::vector<std::string>& names, bool isH, FieldStore& st
     return true;
 }
 
+// The planes of the grid outside levels [first, first + count), read for their records' checks
+// alone.
+void readOtherPlanes(const BoundaryValues& values, const GridSpec& grid, int32_t first,
+                     int32_t count) {
+    const std::size_t plane = std::size_t(grid.nx) * std::size_t(grid.ny);
+    std::vector<std::size_t> others;
+    for (int32_t k = 0; k < grid.nz; ++k)
+        if (k < first || k >= first + count)
+            others.push_back(std::size_t(k));
+    runJobs(others.size(), threadsFor(others.size()), [&](std::size_t j) {
+        std::vector<double> scratch(plane);
+        values.fill(plane * others[j], plane, scratch.data());
+    });
+}
+
 std::string distanceJson(double d, bool atLeast) {
     return "{\"distance\": " + jsonNumber(d) + ", \"atLeast\": " + (atLeast ? "true" : "false") +
            "}";
@@ -122,6 +140,10 @@ std::string boundaryHelp() {
            "          .vtp). Exit status 0: no point over the level; 2: a boundary; 1: an error\n"
            "  --level VALUE --field e|h    |E| or |H| at VALUE in place of the exposure quotient\n"
            "  --percent P                  the share of the reference level (default 100)\n"
+           "  --body Z0,HEIGHT             the boundary of the whole-body average over a person\n"
+           "                               standing at Z0, HEIGHT tall: the averaged map's level\n"
+           "                               curve swept over the span, a prism; its distances in\n"
+           "                               x and y are how far a person is over the level\n"
            "  --source FILE[,FILE_H] MHZ [W [DUTY]]  another transmitter on the same grid, as\n"
            "                               for --exposure: the quotients of all sources add up\n"
            "  --feed X,Y,Z                 the point the distances are measured from, m\n"
@@ -171,7 +193,8 @@ int runBoundary(const std::vector<std::string>& argsIn) {
         return failWith(kMode + problem + " (see vireo --help)");
     if (!splitModeArguments(args,
                             {"--standard", "--people", "--frequency", "--field", "--power",
-                             "--duty", "--amplitude", "--level", "--percent", "--feed", "--out"},
+                             "--duty", "--amplitude", "--body", "--level", "--percent", "--feed",
+                             "--out"},
                             {"--far-field"}, parsed, problem))
         return failWith(kMode + problem + " (see vireo --help)");
     if (parsed.names.empty() || parsed.names.size() > 2)
@@ -206,7 +229,8 @@ int runBoundary(const std::vector<std::string>& argsIn) {
     }
     if (fieldLevel && (exposureOptions || percent || !extra.empty()))
         return failWith(std::string(kMode) +
-                        "--level takes the place of the exposure options, --source and --percent");
+                        "--level takes the place of the exposure options, --source, --percent and "
+                        "--body");
 
     std::string levelText;
     FieldStore store;
@@ -252,7 +276,25 @@ int runBoundary(const std::vector<std::string>& argsIn) {
     if (!gridError.empty())
         return failWith(kMode + parsed.names[0] + ": " + gridError);
 
-    const Isosurface s = extractIsosurface(grid, *values, level);
+    Isosurface s;
+    BodyAverage body;
+    BodySpan span;
+    if (choice.body) {
+        // The average over the person's span; the planes outside it are read too, so that every
+        // record of the files gets its checks.
+        const auto [z0, height] = *choice.body;
+        const std::string why = bodyAverage(
+            grid, z0, height,
+            [&](std::size_t first, std::size_t n, double* q) { values->fill(first, n, q); }, body);
+        if (!why.empty())
+            return failWith(kMode + why);
+        if (streamed)
+            readOtherPlanes(*values, grid, body.firstLevel, body.levels);
+        span = bodySpanOnGrid(grid, z0, height);
+        s = extractBodyBoundary(grid, body.q, level, span);
+    } else {
+        s = extractIsosurface(grid, *values, level);
+    }
     // Every plane has been read once the surface is out: a faulty record anywhere fails the run
     // before anything is written or printed.
     if (streamed)
@@ -276,9 +318,18 @@ int runBoundary(const std::vector<std::string>& argsIn) {
                 ", \"levels\": {\"E\": " + jsonNumber(first.levels.e) +
                 ", \"H\": " + jsonNumber(first.levels.h) +
                 "}, \"percent\": " + jsonNumber(100 * level);
+        if (choice.body)
+            head += ",\n  \"form\": \"body average\", \"body\": {\"z0\": " +
+                    jsonNumber(choice.body->first) +
+                    ", \"height\": " + jsonNumber(choice.body->second) +
+                    ", \"levels\": " + std::to_string(body.levels) + ", \"z\": [" +
+                    jsonNumber(span.zLow) + ", " + jsonNumber(span.zHigh) + "]}";
+        else
+            head += ",\n  \"form\": \"point\", \"body\": null";
     } else {
         head += std::string("\"") + (isH ? "H" : "E") + "\", \"level\": " + jsonNumber(level) +
-                ", \"unit\": " + jsonString(isH ? "A/m" : "V/m");
+                ", \"unit\": " + jsonString(isH ? "A/m" : "V/m") +
+                ",\n  \"form\": \"point\", \"body\": null";
     }
     const std::string ext = boundaryExtentJson(s, x, levelText, feed ? "feed" : "grid centre");
     std::cout << head << ",\n  \"out\": " << (out.empty() ? "null" : jsonString(out)) << ",\n  "
