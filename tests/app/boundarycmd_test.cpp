@@ -2,6 +2,7 @@
 // a point source worked out by hand (|E| = k / r reaches the level L at r = k / L).
 #include "../field/pointsource.h"
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include "vrdfile.h"
 
@@ -28,17 +29,8 @@ struct BoundaryRun {
 };
 
 BoundaryRun boundary(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v); // the mode needs no display
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", QStringList{"--boundary"} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QJsonDocument::fromJson(p.readAllStandardOutput()).object(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(QStringList{"--boundary"} + args);
+    return {r.code, QJsonDocument::fromJson(r.out).object(), r.errText()};
 }
 
 // |E| = k / r about (0.013, -0.021, 0.007) on X, Y, Z from `lo` to `hi` (31 points an axis,
