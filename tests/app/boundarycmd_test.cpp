@@ -414,6 +414,11 @@ TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
             orangeBefore += isOrange(plain.pixel(x, y));
         }
     EXPECT_GT(orange, orangeBefore + 1000);
+    // With the body average the picture shows its prism in place of the sphere.
+    const QImage body = picture("body.png", {"--body", "-0.5,1", "--boundary"});
+    ASSERT_EQ(body.size(), plain.size());
+    EXPECT_NE(body, with);
+    EXPECT_NE(body, picture("bodyplain.png", {"--body", "-0.5,1"}));
     std::string err;
     QProcess p;
     p.start(QString(VIREO_BINARY_DIR) + "/vireo",
