@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 std::string exportImageUsage() {
@@ -327,6 +328,18 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
 bool renderExportImages(const ExportOptions& o, const std::vector<double>& phases,
                         const std::function<bool(std::size_t, const QImage&, std::string&)>& sink,
                         std::string& error) {
+    // One picture in 3D: its GL context is made on a thread of its own while the window is built
+    // and the file read, which take about as long as loading the driver and its shader compiler.
+    // (Frames drawn by forked workers make their contexts after the fork.)
+    const bool earlyGL = o.view == ExportView::View3D && phases.size() <= 1;
+    SurfacelessGL gl;
+    bool glMade = false;
+    std::string glProblem;
+    std::jthread glStart;
+    if (earlyGL)
+        glStart = std::jthread(
+            [&] { glMade = gl.create(o.width, o.height, glProblem) && gl.release(glProblem); });
+
     fieldStore() = FieldStore{};
     NoSettingsFile = true; // a default window: the user's settings are neither read nor written
     TVireoForm form;       // never shown: its GL panel gets no context
@@ -493,14 +506,20 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
 
     form.settleView(); // no pause to wait for: the full lists of the chosen level
-    SurfacelessGL gl;
     FrameWork work;
     work.count = count;
     work.width = o.width;
     work.height = o.height;
     work.start = [&](std::string& problem) {
-        if (!gl.create(o.width, o.height, problem))
+        if (earlyGL) {
+            glStart.join();
+            if (!glMade || !gl.makeCurrent(glProblem)) {
+                problem = glProblem;
+                return false;
+            }
+        } else if (!gl.create(o.width, o.height, problem)) {
             return false;
+        }
         form.Engine->SetViewport(o.width, o.height);
         form.Engine->CompileLists = false; // a few frames: drawn from the arrays, no copy made
         form.Engine->BufferLists = false;
