@@ -342,38 +342,42 @@ double ExposureRule::valueAt(const FieldPoint& p) const {
     return 100.0 * quotientAt(*i);
 }
 
+void PlaneExposure::take(std::size_t k, double q, bool fromH, const FieldPoint& p, double u,
+                         double v) {
+    if (!taken || q > maxQ) {
+        taken = true;
+        maxQ = q;
+        maxIndex = k;
+        maxFromH = fromH;
+        maxX = p.x;
+        maxY = p.y;
+        maxZ = p.z;
+    }
+    if (q > 1) {
+        if (over == 0) {
+            xMin = xMax = u;
+            yMin = yMax = v;
+        } else {
+            xMin = std::min(xMin, u);
+            xMax = std::max(xMax, u);
+            yMin = std::min(yMin, v);
+            yMax = std::max(yMax, v);
+        }
+        ++over;
+    }
+}
+
 PlaneExposure planeExposure(const ExposureRule& rule, std::span<const FieldPoint> grid,
                             std::size_t first, int32_t nx, int32_t ny) {
     PlaneExposure out;
     if (nx <= 0 || ny <= 0)
         return out;
     const std::size_t n = std::size_t(nx) * std::size_t(ny);
-    bool any = false;
     for (std::size_t k = 0; k < n && first + k < rule.size() && first + k < grid.size(); ++k) {
         bool fromH = false;
         const double q = rule.quotientAt(first + k, &fromH);
         const FieldPoint& p = grid[first + k];
-        if (!any || q > out.maxQ) {
-            any = true;
-            out.maxQ = q;
-            out.maxIndex = k;
-            out.maxFromH = fromH;
-            out.maxX = p.x;
-            out.maxY = p.y;
-            out.maxZ = p.z;
-        }
-        if (q > 1) {
-            if (out.over == 0) {
-                out.xMin = out.xMax = p.x;
-                out.yMin = out.yMax = p.y;
-            } else {
-                out.xMin = std::min(out.xMin, p.x);
-                out.xMax = std::max(out.xMax, p.x);
-                out.yMin = std::min(out.yMin, p.y);
-                out.yMax = std::max(out.yMax, p.y);
-            }
-            ++out.over;
-        }
+        out.take(k, q, fromH, p, p.x, p.y);
     }
     return out;
 }

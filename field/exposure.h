@@ -116,6 +116,11 @@ struct PlaneExposure {
     double maxX = 0, maxY = 0, maxZ = 0;
     int64_t over = 0;
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0; // valid when over > 0
+
+    // Counts point `k` of the plane, of quotient `q`, at plane coordinates (u, v); a plane is
+    // walked in its own order, so the first of equal largest quotients is kept.
+    void take(std::size_t k, double q, bool fromH, const FieldPoint& p, double u, double v);
+    bool taken = false; // a point has been counted
 };
 // `first` is the first record of the plane in the rule's sets.
 PlaneExposure planeExposure(const ExposureRule& rule, std::span<const FieldPoint> grid,

@@ -1,8 +1,8 @@
 // Window captions as the window system shows them, and Qt's own texts in the chosen language.
-#include "windowfiles.h"
 #include "apptest.h"
 #include "setcolorform.h"
 #include "setdataform.h"
+#include "windowfiles.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

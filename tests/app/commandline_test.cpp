@@ -1,5 +1,6 @@
 // The command line: unknown options, "--", the checks of OUT, and a window without a display.
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include "commands.h"
 #include "exportimage.h"
@@ -24,21 +25,8 @@ struct VireoRun {
 
 // vireo in a process with no display, unless `display` names one.
 VireoRun vireo(const QStringList& args, const QString& workDir = {}, const QString& display = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    if (!display.isEmpty())
-        env.insert("DISPLAY", display);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    const HeadlessRun r = runHeadless(args, 60000, workDir, display);
+    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 QString q(const fs::path& p) {

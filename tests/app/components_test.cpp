@@ -3,6 +3,7 @@
 #include "../common/filebytes.h"
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "headlessrun.h"
 #include "windowfiles.h"
 
 #include "componentreadout.h"
@@ -52,16 +53,8 @@ struct CliRun {
 };
 
 CliRun vireo(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
-    if (!p.waitForFinished(60000))
-        return {-1, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(args);
+    return {r.code, r.errText()};
 }
 
 // The magnitude column (the fifth) of a profile CSV.

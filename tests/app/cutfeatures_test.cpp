@@ -11,6 +11,7 @@
 #include "exposurefeature.h"
 #include "geometry.h"
 #include "grid.h"
+#include "headlessrun.h"
 #include "loadfile.h"
 #include "pick.h"
 #include "readout.h"
@@ -64,17 +65,8 @@ struct ProcessRun {
 };
 
 ProcessRun vireo(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
-    if (!p.waitForFinished(60000))
-        return {-1, "", "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            p.readAllStandardOutput().toStdString(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(args);
+    return {r.code, r.out.toStdString(), r.errText()};
 }
 
 std::string readFile(const fs::path& p) {

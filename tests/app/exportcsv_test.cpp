@@ -1,6 +1,7 @@
 // vireo --export-csv, and File > "Export profile..." / "Export slice..." in the window.
 #include "everyday_fixture.h"
 #include "exportfeature.h"
+#include "headlessrun.h"
 
 #include "csvexport.h"
 #include "loadfile.h"
@@ -24,16 +25,8 @@ struct CsvRun {
 };
 
 CsvRun vireo(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v); // the mode needs no display
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
-    if (!p.waitForFinished(60000))
-        return {-1, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(args);
+    return {r.code, r.errText()};
 }
 
 std::string readFile(const fs::path& p) {

@@ -1,6 +1,7 @@
 // vireo --export-image: option parsing, the picture files, and the pictures themselves against
 // the real window. The command always runs as a separate process without a display.
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include "exportimage.h"
 #include "glpanel.h"
@@ -31,18 +32,9 @@ struct ExportRun {
     QString err;
 };
 
-// The command in a process that has no display to talk to.
 ExportRun exportImage(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", QStringList{"--export-image"} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardError())};
+    const HeadlessRun r = runHeadless(QStringList{"--export-image"} + args);
+    return {r.code, QString::fromUtf8(r.err)};
 }
 
 QString tempPath(const std::filesystem::path& dir, const char* name) {

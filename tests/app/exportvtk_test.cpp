@@ -1,6 +1,7 @@
 // vireo --export-vtk: VTK XML ImageData read back by a small reader of its own (the XML
 // attributes and the appended raw arrays), against the field loaded in the test.
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include "exposure.h"
 #include "loadfile.h"
@@ -30,16 +31,8 @@ struct VtkRun {
 };
 
 VtkRun vireo(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", args);
-    if (!p.waitForFinished(60000))
-        return {-1, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(args);
+    return {r.code, r.errText()};
 }
 
 // What a .vti file holds, as a reader that knows only the format sees it.

@@ -1,6 +1,7 @@
 // vireo --exposure: the JSON report and its exit statuses on fields worked out by hand.
 #include "../field/pointsource.h"
 #include "everyday_fixture.h"
+#include "headlessrun.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,17 +23,8 @@ struct ExposureRun {
 };
 
 ExposureRun exposure(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(v); // the mode needs no display
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", QStringList{"--exposure"} + args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, "timed out"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QJsonDocument::fromJson(p.readAllStandardOutput()).object(),
-            QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString()};
+    const HeadlessRun r = runHeadless(QStringList{"--exposure"} + args);
+    return {r.code, QJsonDocument::fromJson(r.out).object(), r.errText()};
 }
 
 // The everyday grid with E = scale × (1 + index) and, when `h` > 0, H = h × (1 + index).

@@ -1,5 +1,6 @@
 // vireo --export-image --scale exposure: the picture with its 100 % line.
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include <QImage>
 #include <QProcess>
@@ -9,17 +10,10 @@
 namespace {
 
 int exportImage(const QStringList& args, QString* err = nullptr) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", QStringList{"--export-image"} + args);
-    if (!p.waitForFinished(60000))
-        return -1;
+    const HeadlessRun r = runHeadless(QStringList{"--export-image"} + args);
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        *err = QString::fromUtf8(r.err);
+    return r.code;
 }
 
 // Pixels of `image` right of `left` whose colour is within 40 of (r, g, b) on every channel.

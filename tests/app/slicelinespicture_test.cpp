@@ -1,6 +1,7 @@
 // The slice lines and the grid lines over a dense field, as the user sees them: in the window
 // and in vireo --export-image, on a 401 x 401 grid (more than one point per pixel).
 #include "apptest.h"
+#include "headlessrun.h"
 
 #include "glpanel.h"
 
@@ -71,15 +72,7 @@ int textColours(const QImage& img, QRect r, QRgb back) {
 }
 
 int runExport(const QStringList& args) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM"})
-        env.remove(v);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QString(VIREO_BINARY_DIR) + "/vireo", QStringList{"--export-image"} + args);
-    if (!p.waitForFinished(120000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    return runHeadless(QStringList{"--export-image"} + args, 120000).code;
 }
 
 } // namespace
