@@ -14,8 +14,15 @@ StreamedValues::StreamedValues(std::vector<const VrdPlanes*> files, std::vector<
       m_faultAt(2 * m_terms.size(), SIZE_MAX), m_fault(2 * m_terms.size()) {}
 
 void StreamedValues::fill(std::size_t first, std::size_t n, double* out) const {
-    // One buffer a set of each file, kept by the thread from one range to the next: the pages
-    // are cleared once, not for every plane.
+    // A piece of a plane at a time: the kernel copies from the page cache into buffers that
+    // stay in the core's cache (whole planes of 800 kB a set copy at half the speed).
+    constexpr std::size_t kPiece = 1024;
+    for (std::size_t at = 0; at < n; at += kPiece)
+        fillPiece(first + at, std::min(kPiece, n - at), out + at);
+}
+
+void StreamedValues::fillPiece(std::size_t first, std::size_t n, double* out) const {
+    // One buffer a set of each file, kept by the thread from one piece to the next.
     thread_local std::vector<std::vector<FieldPoint, UnsetAllocator<FieldPoint>>> buffers;
     if (buffers.size() < 2 * m_files.size())
         buffers.resize(2 * m_files.size());

@@ -44,6 +44,7 @@ public:
     std::string fault() const;
 
 private:
+    void fillPiece(std::size_t first, std::size_t n, double* out) const;
     std::vector<const VrdPlanes*> m_files;
     bool m_quotient = false;
     StreamedSet m_magnitude;

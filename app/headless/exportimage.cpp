@@ -63,7 +63,10 @@ std::string exportImageUsage() {
            "lin)\n"
            "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n"
            "  --boundary            with --scale exposure: the surface where the quotient\n"
-           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n";
+           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n"
+           "  --body Z0,HEIGHT      with --scale exposure: the whole-body average over a person\n"
+           "                        standing at Z0, HEIGHT tall, on every level, and its\n"
+           "                        boundary with --boundary\n";
 }
 
 namespace {
@@ -107,11 +110,11 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
     };
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args,
-                            {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
-                             "--size", "--standard", "--people", "--frequency", "--component",
-                             "--phase", "--frames", "--compare", "--antenna", "--cut", "--power",
-                             "--duty", "--amplitude"},
+    if (!splitModeArguments(args, {"--view",   "--projection", "--field",     "--scale",
+                                   "--mode",   "--slice",      "--size",      "--standard",
+                                   "--people", "--frequency",  "--component", "--phase",
+                                   "--frames", "--compare",    "--antenna",   "--cut",
+                                   "--power",  "--duty",       "--amplitude", "--body"},
                             {"--normalized", "--far-field", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
@@ -156,7 +159,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
             o.field = f;
         } else if (name == "--standard" || name == "--people" || name == "--frequency" ||
                    name == "--power" || name == "--duty" || name == "--amplitude" ||
-                   name == "--far-field") {
+                   name == "--far-field" || name == "--body") {
             exposureOptions.push_back(option);
         } else if (name == "--scale") {
             if (!choose(value,
@@ -417,6 +420,11 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
                       : *c.source.amplitude == AmplitudeConvention::Peak ? 1
                                                                          : 2;
         x.farField = c.farField;
+        if (c.body) {
+            x.body = true;
+            x.bodyZ0 = c.body->first;
+            x.bodyHeight = c.body->second;
+        }
         if (!form.feature<ExposureFeature>()->setExposure(x)) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};

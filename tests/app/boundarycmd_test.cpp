@@ -306,22 +306,8 @@ TEST(BoundaryCommand, BodyAverageIsAPrismAtTheRadiusWorkedOutByHand) {
     g.zStop = 3;
     g.nz = 9;
     FieldStore s;
-    s.e.grid = g;
-    s.e.points = PointArray(std::size_t(g.pointTotal()));
-    std::size_t i = 0;
-    for (int32_t iz = 0; iz < g.nz; ++iz)
-        for (int32_t iy = 0; iy < g.ny; ++iy)
-            for (int32_t ix = 0; ix < g.nx; ++ix, ++i) {
-                FieldPoint p{};
-                p.x = axisCoord(g.xStart, g.xStop, g.nx, ix);
-                p.y = axisCoord(g.yStart, g.yStop, g.ny, iy);
-                p.z = axisCoord(g.zStart, g.zStop, g.nz, iz);
-                const double pz = p.z >= 0 && p.z <= 2 ? p.z * p.z : 3;
-                const double rho2 = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
-                p.magnitude = p.ampZ = 27.7 * std::sqrt(c * pz / (rho2 + eps));
-                s.e.points[i] = p;
-            }
-    s.e.loaded = s.anyLoaded = true;
+    s.e = columnProfileSet(g, {cx, cy, c, eps});
+    s.anyLoaded = true;
     s.power = 100;
     const std::string path = (dir / "body.vrd").string();
     ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
@@ -428,6 +414,11 @@ TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
             orangeBefore += isOrange(plain.pixel(x, y));
         }
     EXPECT_GT(orange, orangeBefore + 1000);
+    // With the body average the picture shows its prism in place of the sphere.
+    const QImage body = picture("body.png", {"--body", "-0.5,1", "--boundary"});
+    ASSERT_EQ(body.size(), plain.size());
+    EXPECT_NE(body, with);
+    EXPECT_NE(body, picture("bodyplain.png", {"--body", "-0.5,1"}));
     std::string err;
     QProcess p;
     p.start(QString(VIREO_BINARY_DIR) + "/vireo",
