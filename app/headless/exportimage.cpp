@@ -481,10 +481,11 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
         form.feature<CutFeature>()->CutItems[o.cut == CutAxis::Y ? 1 : 2]->trigger();
     }
 
-    // Each phase as if the phase bar were moved to it, with the still picture drawn at once.
+    // Each phase as if the phase bar were moved to it, its still picture drawn by the caller
+    // (drawn here as well, it was drawn twice a frame).
     auto atPhase = [&form, &phases, comps](std::size_t k) {
         if (k < phases.size()) {
-            comps->setPhase(phases[k]);
+            comps->setPhase(phases[k], false);
             form.settleView();
         }
     };

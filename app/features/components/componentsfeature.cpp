@@ -229,7 +229,7 @@ void ComponentsFeature::setComponent(FieldComponent c) {
     m_host.refreshReadout();
 }
 
-void ComponentsFeature::setPhase(double deg) {
+void ComponentsFeature::setPhase(double deg, bool draw) {
     if (!m_componentRule)
         return;
     if (!std::isfinite(deg))
@@ -249,21 +249,23 @@ void ComponentsFeature::setPhase(double deg) {
     }
     PhaseValueLb->setText(QString::number(deg, 'g', 4) + "\u00b0");
     if (changed && component() == FieldComponent::Instantaneous)
-        phaseChanged();
+        phaseChanged(draw);
 }
 
-void ComponentsFeature::phaseChanged() {
+void ComponentsFeature::phaseChanged(bool draw) {
     if (!m_host.engine() || m_host.closed() || !m_host.store().anyLoaded)
         return;
     if (m_host.profileShown()) {
-        m_host.redraw(); // the profile is drawn from the points at once
+        if (draw)
+            m_host.redraw(); // the profile is drawn from the points at once
     } else {
         if (playing() || m_phaseDragging) {
             // As while the view turns: the reduced lists now, the full ones once it stops.
             m_host.drawMoving();
         } else {
             m_host.rebuildLists();
-            m_host.redraw();
+            if (draw)
+                m_host.redraw();
         }
     }
     m_host.refreshReadout();

@@ -37,8 +37,9 @@ public:
     // no components.
     void setComponent(FieldComponent c);
     FieldComponent component() const;
-    // The phase of the cycle, degrees (any value, kept in [0, 360)).
-    void setPhase(double deg);
+    // The phase of the cycle, degrees (any value, kept in [0, 360)). Without `draw` the views
+    // are made ready for the new phase but not drawn: the caller draws the picture itself.
+    void setPhase(double deg, bool draw = true);
     double phase() const;
     void setPlaying(bool on);
     bool playing() const;
@@ -59,5 +60,5 @@ private:
     FeatureHost& m_host;
     std::unique_ptr<ComponentRule> m_componentRule;
     bool m_phaseDragging = false; // the phase bar held: frames are reduced until its release
-    void phaseChanged();          // the views follow a new phase
+    void phaseChanged(bool draw); // the views follow a new phase
 };
