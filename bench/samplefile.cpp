@@ -2,6 +2,7 @@
 // that run the program as a whole (bench/window_bench.py):
 //   vireo-bench-samplefile hump N       a slice of N x N points (bench_view's)
 //   vireo-bench-samplefile exposure N   E and H on N x N points, over the exposure levels
+//   vireo-bench-samplefile cube         E and H on 101 x 101 x 101 points (bench_export's)
 #include "samplefiles.h"
 
 #include <cstdio>
@@ -10,9 +11,14 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "cube") == 0) {
+        std::printf("%s\n", cubeFile("vireo-bench-cube-101.vrd").c_str());
+        return 0;
+    }
     const int n = argc == 3 ? std::atoi(argv[2]) : 0;
     if (n < 2 || n > 5000) {
-        std::fprintf(stderr, "usage: %s hump|exposure N (2 .. 5000)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s hump|exposure N (2 .. 5000), or %s cube\n", argv[0],
+                     argv[0]);
         return 1;
     }
     std::string path;

@@ -166,6 +166,24 @@ bool SurfacelessGL::create(int width, int height, std::string& error) {
     return true;
 }
 
+bool SurfacelessGL::release(std::string& error) {
+    if (!m_display || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+        error = m_display ? eglFailure("eglMakeCurrent") : "offscreen OpenGL: no context";
+        return false;
+    }
+    return true;
+}
+
+bool SurfacelessGL::makeCurrent(std::string& error) {
+    if (QOpenGLContext* qt = QOpenGLContext::currentContext())
+        qt->doneCurrent();
+    if (!m_context || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+        error = m_context ? eglFailure("eglMakeCurrent") : "offscreen OpenGL: no context";
+        return false;
+    }
+    return true;
+}
+
 QImage SurfacelessGL::readPixels() const {
     if (!m_fbo || m_width < 1 || m_height < 1)
         return {};

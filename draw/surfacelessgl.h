@@ -23,6 +23,10 @@ public:
     // A Qt context current on this thread is released first (one thread has one current
     // context across EGL and GLX). False with a one-line reason when any step fails.
     bool create(int width, int height, std::string& error);
+    // Leaves the context current on no thread, so that another may take it with makeCurrent()
+    // (create() may run on a thread of its own while the picture's data are got ready).
+    bool release(std::string& error);
+    bool makeCurrent(std::string& error);
     // The framebuffer's pixels (its samples resolved), top row first, opaque.
     QImage readPixels() const;
     // The same pixels as RGBA bytes, top row first, into `rgba` (width x height x 4 bytes):

@@ -76,7 +76,7 @@ public:
     std::vector<SurfaceVertex> BoundaryMotionPoints;
     std::vector<uint32_t> BoundaryMotionCorners;
     bool ShowBoundary = false;
-    void SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion = {});
+    void SetBoundary(SurfaceVertices triangles, SurfaceVertices motion = {});
     // The plane the lists show (plane.h). In a vertical cut the grid fields (NX, XStart, ...)
     // hold the plane's extents, as SetPlane puts them: its first axis in place of X, its second
     // in place of Y and the cut's own axis in place of Z; the points handed to the builders

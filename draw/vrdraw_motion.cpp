@@ -170,8 +170,8 @@ void TVRDRAW::FrameShown() {
     m_shownValid = true;
 }
 
-void TVRDRAW::SetBoundary(std::vector<SurfaceVertex> triangles, std::vector<SurfaceVertex> motion) {
-    auto index = [](std::vector<SurfaceVertex>&& t, std::vector<SurfaceVertex>& points,
+void TVRDRAW::SetBoundary(SurfaceVertices triangles, SurfaceVertices motion) {
+    auto index = [](SurfaceVertices&& t, std::vector<SurfaceVertex>& points,
                     std::vector<uint32_t>& corners) {
         Isosurface s;
         s.vertices = std::move(t);

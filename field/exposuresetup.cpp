@@ -74,6 +74,18 @@ std::string exposureScaleOf(const FieldSet& set, const ExposureSourceChoice& c,
 
 namespace {
 
+// Whether a record can be assessed, answered quickly for the usual record: a magnitude that
+// plainly agrees with the length of its components. Anything near the tolerance, or whose
+// squares do not stay normal numbers, is left to recordFault's exact look.
+bool plainlyAssessable(const FieldPoint& p) {
+    const double m = p.magnitude;
+    const double s = p.ampX * p.ampX + p.ampY * p.ampY + p.ampZ * p.ampZ;
+    if (!(m > 0) || !std::isnormal(s) || !std::isfinite(m))
+        return false;
+    const double len = std::sqrt(s);
+    return std::fabs(m - len) <= 0.999e-3 * std::max(m, len);
+}
+
 // Why a record cannot be assessed, or "" when it can.
 std::string recordFault(const FieldPoint& p) {
     const double m = p.magnitude;
@@ -92,6 +104,19 @@ std::string recordFault(const FieldPoint& p) {
 
 } // namespace
 
+std::size_t firstUnassessableRecord(std::span<const FieldPoint> points) {
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!plainlyAssessable(points[i]) && !recordFault(points[i]).empty())
+            return i;
+    return points.size();
+}
+
+std::string exposureRecordMessage(const FieldPoint& p, std::size_t index, const std::string& what) {
+    return what + ": point " + std::to_string(index + 1) + " at x = " + g(p.x) +
+           " m, y = " + g(p.y) + " m, z = " + g(p.z) + " m: its magnitude " + g(p.magnitude) + " " +
+           recordFault(p) + "; the field cannot be assessed";
+}
+
 std::string exposureRecordsError(std::span<const FieldPoint> points, const std::string& what) {
     // Every record is looked at before an assessment, so the look runs on every core; the
     // message names the first faulty record in the file's order, whichever thread finds it.
@@ -103,21 +128,15 @@ std::string exposureRecordsError(std::span<const FieldPoint> points, const std::
         const std::size_t begin = j * kChunk, end = std::min(n, begin + kChunk);
         if (begin >= first.load(std::memory_order_relaxed))
             return;
-        for (std::size_t i = begin; i < end; ++i)
-            if (!recordFault(points[i]).empty()) {
-                std::size_t seen = first.load();
-                while (i < seen && !first.compare_exchange_weak(seen, i)) {
-                }
-                return;
+        const std::size_t at = begin + firstUnassessableRecord(points.subspan(begin, end - begin));
+        if (at < end) {
+            std::size_t seen = first.load();
+            while (at < seen && !first.compare_exchange_weak(seen, at)) {
             }
+        }
     });
     const std::size_t i = first.load();
-    if (i == n)
-        return {};
-    const FieldPoint& p = points[i];
-    return what + ": point " + std::to_string(i + 1) + " at x = " + g(p.x) + " m, y = " + g(p.y) +
-           " m, z = " + g(p.z) + " m: its magnitude " + g(p.magnitude) + " " + recordFault(p) +
-           "; the field cannot be assessed";
+    return i == n ? std::string() : exposureRecordMessage(points[i], i, what);
 }
 
 ExposureZone exposureZone(ExposureStandard standard, double mhz, bool eAssessed, bool hAssessed,
@@ -183,6 +202,18 @@ bool parseBodySpan(std::string_view text, double& z0, double& height) {
 
 std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z0, double height,
                         BodyAverage& out) {
+    return bodyAverage(
+        grid, z0, height,
+        [&rule](std::size_t first, std::size_t n, double* q) {
+            for (std::size_t i = 0; i < n; ++i)
+                q[i] = rule.quotientAt(first + i);
+        },
+        out);
+}
+
+std::string bodyAverage(const GridSpec& grid, double z0, double height,
+                        const std::function<void(std::size_t, std::size_t, double*)>& quotients,
+                        BodyAverage& out) {
     out = BodyAverage{};
     if (!(height > 0) || !std::isfinite(z0) || !std::isfinite(height))
         return "the height of a person must be a positive number of metres";
@@ -207,12 +238,15 @@ std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z
     out.firstLevel = first;
     out.levels = count;
     const std::size_t plane = std::size_t(grid.nx) * std::size_t(grid.ny);
+    // The levels' quotients on every core, then added up level by level in the grid's order.
+    std::vector<double> levels(plane * std::size_t(count));
+    runJobs(std::size_t(count), threadsFor(std::size_t(count)), [&](std::size_t k) {
+        quotients(plane * (std::size_t(first) + k), plane, levels.data() + plane * k);
+    });
     out.q.assign(plane, 0.0);
-    for (int32_t k = 0; k < count; ++k) {
-        const std::size_t base = plane * std::size_t(first + k);
+    for (std::size_t k = 0; k < std::size_t(count); ++k)
         for (std::size_t i = 0; i < plane; ++i)
-            out.q[i] += rule.quotientAt(base + i);
-    }
+            out.q[i] += levels[plane * k + i];
     bool any = false;
     for (std::size_t i = 0; i < plane; ++i) {
         const double q = out.q[i] /= count;

@@ -8,6 +8,7 @@
 #include "fieldstore.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,10 @@ bool parseAmplitudeConvention(std::string_view name, AmplitudeConvention& out);
 // length of its own components beyond rounding (a record without components, all zero, is
 // judged by its magnitude alone): a message naming `what`, the point and its values; else "".
 std::string exposureRecordsError(std::span<const FieldPoint> points, const std::string& what);
+// The same check a piece at a time: the index of the first record of `points` that cannot be
+// assessed (points.size() when none), and the message for record `index` (0-based in its set).
+std::size_t firstUnassessableRecord(std::span<const FieldPoint> points);
+std::string exposureRecordMessage(const FieldPoint& p, std::size_t index, const std::string& what);
 
 // Whether the sets assessed are enough by the standard's rules on the zones.
 struct ExposureZone {
@@ -72,6 +77,11 @@ struct BodyAverage {
 };
 // "" or a message (fewer than three levels in the span, a span that is not a positive height).
 std::string bodyAverage(const ExposureRule& rule, const GridSpec& grid, double z0, double height,
+                        BodyAverage& out);
+// The same of quotients given a range of records at a time (`quotients(first, n, out)`, called
+// from several threads at once).
+std::string bodyAverage(const GridSpec& grid, double z0, double height,
+                        const std::function<void(std::size_t, std::size_t, double*)>& quotients,
                         BodyAverage& out);
 // "Z0,HEIGHT" in metres; false when it is not two finite numbers with a positive height.
 bool parseBodySpan(std::string_view text, double& z0, double& height);

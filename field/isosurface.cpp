@@ -81,7 +81,7 @@ struct Axes {
 };
 
 struct SlabResult {
-    std::vector<SurfaceVertex> vertices;
+    SurfaceVertices vertices;
     bool anyOver = false;
     std::array<bool, 6> open{};
     double min[3] = {0, 0, 0}, max[3] = {0, 0, 0};
@@ -89,15 +89,16 @@ struct SlabResult {
 
 class SlabExtractor {
 public:
-    SlabExtractor(const GridSpec& g, const Axes& axes, const BoundaryValues& values, double level)
-        : m_g(g), m_axes(axes), m_values(values), m_level(level),
+    // `all`: the values of every plane of the grid, one after the other.
+    SlabExtractor(const GridSpec& g, const Axes& axes, const double* all, double level)
+        : m_g(g), m_axes(axes), m_all(all), m_level(level),
           m_plane(std::size_t(g.nx) * std::size_t(g.ny)) {}
 
     void run(int32_t k0, int32_t k1, bool lastPlane, SlabResult& out) {
         m_out = &out;
         for (int32_t k = k0; k < k1; ++k) {
-            const std::vector<double>& a = plane(k);
-            const std::vector<double>& b = plane(k + 1);
+            const double* a = plane(k);
+            const double* b = plane(k + 1);
             nodes(a, k);
             cells(a, b, k);
         }
@@ -108,24 +109,12 @@ public:
 private:
     const GridSpec& m_g;
     const Axes& m_axes;
-    const BoundaryValues& m_values;
+    const double* m_all;
     double m_level;
     std::size_t m_plane;
     SlabResult* m_out = nullptr;
-    // The values of four consecutive planes: the two of the cells at hand and one on either
-    // side for the gradient across them. Each plane is read once a slab.
-    std::array<std::vector<double>, 4> m_planes;
-    std::array<int32_t, 4> m_planeOf{-1, -1, -1, -1};
 
-    const std::vector<double>& plane(int32_t k) {
-        const std::size_t slot = std::size_t(k) & 3;
-        if (m_planeOf[slot] != k) {
-            m_planes[slot].resize(m_plane);
-            m_values.fill(m_plane * std::size_t(k), m_plane, m_planes[slot].data());
-            m_planeOf[slot] = k;
-        }
-        return m_planes[slot];
-    }
+    const double* plane(int32_t k) const { return m_all + m_plane * std::size_t(k); }
 
     struct Corner {
         double p[3];
@@ -134,7 +123,7 @@ private:
     };
 
     // The points of plane k over the level: the box and the sides they touch.
-    void nodes(const std::vector<double>& v, int32_t k) {
+    void nodes(const double* v, int32_t k) {
         SlabResult& r = *m_out;
         const int32_t nx = m_g.nx, ny = m_g.ny;
         for (int32_t j = 0; j < ny; ++j)
@@ -279,7 +268,7 @@ private:
         emit(pr, qs, qr, n0, n2, n3, inC, outC);
     }
 
-    void cells(const std::vector<double>& a, const std::vector<double>& b, int32_t k) {
+    void cells(const double* a, const double* b, int32_t k) {
         const int32_t nx = m_g.nx, ny = m_g.ny;
         std::vector<uint8_t> oa(m_plane), ob(m_plane);
         for (std::size_t i = 0; i < m_plane; ++i) {
@@ -338,20 +327,31 @@ Isosurface extractIsosurface(const GridSpec& g, const BoundaryValues& values, do
     // A few slabs a thread, so that one slab through the boundary's widest part does not keep
     // the others waiting.
     const int32_t slabs = std::min<int32_t>(layers, int32_t(threads) * 4);
+    // Every plane's values first, a plane a job: the slabs then share them (a slab needs the
+    // planes on either side too), and the records behind them are read once.
+    const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
+    std::vector<double, UnsetAllocator<double>> all(plane * std::size_t(g.nz));
+    runJobs(std::size_t(g.nz), threads,
+            [&](std::size_t k) { values.fill(plane * k, plane, all.data() + plane * k); });
     std::vector<SlabResult> parts(static_cast<std::size_t>(slabs));
     runJobs(std::size_t(slabs), threads, [&](std::size_t job) {
         const int32_t k0 = int32_t(int64_t(layers) * int64_t(job) / slabs);
         const int32_t k1 = int32_t(int64_t(layers) * int64_t(job + 1) / slabs);
-        SlabExtractor x(g, axes, values, level);
+        SlabExtractor x(g, axes, all.data(), level);
         x.run(k0, k1, k1 == layers, parts[job]);
     });
-    std::size_t total = 0;
-    for (const SlabResult& p : parts)
-        total += p.vertices.size();
-    s.vertices.reserve(total);
-    for (SlabResult& p : parts) {
-        s.vertices.insert(s.vertices.end(), p.vertices.begin(), p.vertices.end());
-        p.vertices = {};
+    // The slabs' triangles one after the other, each slab copied (and given back) by a thread of
+    // its own: one thread alone would spend longer on the fresh pages than the slabs took.
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    for (std::size_t j = 0; j < parts.size(); ++j)
+        at[j + 1] = at[j] + parts[j].vertices.size();
+    s.vertices.resize(at.back());
+    runJobs(parts.size(), threads, [&](std::size_t j) {
+        std::copy(parts[j].vertices.begin(), parts[j].vertices.end(),
+                  s.vertices.begin() + std::ptrdiff_t(at[j]));
+        parts[j].vertices = {};
+    });
+    for (const SlabResult& p : parts) {
         if (!p.anyOver)
             continue;
         for (int a = 0; a < 3; ++a) {

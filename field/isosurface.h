@@ -5,9 +5,9 @@
 //
 // The surface is extracted by marching tetrahedra: every grid cell is cut into six tetrahedra
 // around its main diagonal, which leaves no ambiguous case and, since neighbouring cells cut
-// their shared faces along the same diagonal, no crack. The cells are shared out in slabs of
-// Z levels to every core; the values are read from the store's records as they are needed, one
-// Z plane at a time, so no copy of the field is made.
+// their shared faces along the same diagonal, no crack. The values are asked for a Z plane at a
+// time on every core, each plane once, and kept as one number a point (a tenth of the records);
+// the cells are then shared out in slabs of Z levels.
 
 #include "exposure.h"
 #include "records.h"
@@ -15,8 +15,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The value the level is compared with, at a record of a set on the grid.
@@ -73,6 +75,20 @@ struct SurfaceVertex {
     float nx = 0, ny = 0, nz = 0;
 };
 
+// Storage for vertices that their writer fills at once: growing it leaves the new vertices
+// unset rather than clearing them first (a vertex is an aggregate of floats, an implicit-lifetime
+// type, so its objects exist as soon as the storage does).
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    using value_type = T;
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using SurfaceVertices = std::vector<SurfaceVertex, UnsetAllocator<SurfaceVertex>>;
+
 // The sides of the grid, in the order the extent lists them.
 enum class GridSide { PlusX = 0, MinusX, PlusY, MinusY, PlusZ, MinusZ };
 const char* gridSideName(GridSide s); // "+x", "-x", ...
@@ -80,7 +96,7 @@ const char* gridSideName(GridSide s); // "+x", "-x", ...
 struct Isosurface {
     // Every three vertices are one triangle, wound counter-clockwise seen from outside (from
     // where the value is at or below the level).
-    std::vector<SurfaceVertex> vertices;
+    SurfaceVertices vertices;
     // Some grid point is over the level (a value above it, or one that is not a number).
     bool anyOver = false;
     // The region over the level reaches that side of the grid (the surface is open there).

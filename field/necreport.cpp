@@ -298,6 +298,9 @@ bool parseFixedRow(const char* p, const FixedLayout& layout, double scale, const
     const uint8_t* w = layout.width;
     double v[9];
     const char* s = p;
+    // Unrolled, each field's reader is its own code and the branches of one field do not stand
+    // for another's: about a tenth of the import's time.
+#pragma GCC unroll 9
     for (int f = 0; f < 9; ++f) {
         const char* end = s + w[f];
         const bool wide = w[f] >= 10;

@@ -23,11 +23,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string errnoText(int err) {
     return std::strerror(err);
 }
@@ -97,83 +92,81 @@ bool readRecords(int fd, off_t offset, PointArray* const* arrays, Extremes* exts
     }
     if (fault.record == SIZE_MAX)
         return true;
-    error = fault.truncated
-                ? path + ": the file ends inside point record " + std::to_string(fault.record)
-                : path + ": point record " + std::to_string(fault.record) +
-                      " has a magnitude that is not a finite number";
+    error = vrdRecordFault(path, fault.record, fault.truncated);
     return false;
 }
 
 } // namespace
 
-bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
+int openVrdFile(const std::string& path, VrdHeader& h, std::string& error) {
     // Not blocking on open: a FIFO without a writer is refused below, not waited for.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = path + ": cannot open the file (" + errnoText(errno) + ")";
-        return false;
+        return -1;
     }
-    FilePtr f(::fdopen(fd, "rb"));
-    if (!f) {
-        error = path + ": cannot open the file (" + errnoText(errno) + ")";
+    const auto fail = [&](std::string message) {
+        error = std::move(message);
         ::close(fd);
-        return false;
-    }
+        return -1;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = path + ": cannot read the file size (" + errnoText(errno) + ")";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": cannot open the file (" +
-                (S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file")) + ")";
-        return false;
-    }
-    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+    if (::fstat(fd, &st) != 0)
+        return fail(path + ": cannot read the file size (" + errnoText(errno) + ")");
+    if (!S_ISREG(st.st_mode))
+        return fail(path + ": cannot open the file (" +
+                    (S_ISDIR(st.st_mode) ? errnoText(EISDIR) : std::string("not a regular file")) +
+                    ")");
     const auto fileSize = std::uintmax_t(st.st_size);
-    VrdHeader h;
-    if (fileSize < sizeof(VrdHeader) || std::fread(&h, sizeof h, 1, f.get()) != 1) {
-        error = path + ": the file is shorter than the 240-byte header";
-        return false;
-    }
-    if (h.kind < 1 || h.kind > 3) {
-        error = path + ": unknown data kind " + std::to_string(h.kind) + " (expected 1, 2 or 3)";
-        return false;
-    }
+    if (fileSize < sizeof(VrdHeader) || ::pread(fd, &h, sizeof h, 0) != ssize_t(sizeof h))
+        return fail(path + ": the file is shorter than the 240-byte header");
+    if (h.kind < 1 || h.kind > 3)
+        return fail(path + ": unknown data kind " + std::to_string(h.kind) +
+                    " (expected 1, 2 or 3)");
     const GridSpec& g = h.grid;
-    if (g.nx <= 0 || g.ny <= 0 || g.nz <= 0) {
-        error = path + ": the grid counts " + std::to_string(g.nx) + " x " + std::to_string(g.ny) +
-                " x " + std::to_string(g.nz) + " are not all positive";
-        return false;
-    }
+    if (g.nx <= 0 || g.ny <= 0 || g.nz <= 0)
+        return fail(path + ": the grid counts " + std::to_string(g.nx) + " x " +
+                    std::to_string(g.ny) + " x " + std::to_string(g.nz) + " are not all positive");
     const std::pair<const char*, double> values[] = {
         {"X start", g.xStart}, {"X stop", g.xStop}, {"Y start", g.yStart}, {"Y stop", g.yStop},
         {"Z start", g.zStart}, {"Z stop", g.zStop}, {"power", h.power},
     };
     for (const auto& [what, v] : values)
-        if (!std::isfinite(v)) {
-            error = path + ": the header's " + what + " is not a finite number";
-            return false;
-        }
-    if (h.pointCount <= 0) {
-        error = path + ": the point count " + std::to_string(h.pointCount) + " is not positive";
+        if (!std::isfinite(v))
+            return fail(path + ": the header's " + what + " is not a finite number");
+    if (h.pointCount <= 0)
+        return fail(path + ": the point count " + std::to_string(h.pointCount) +
+                    " is not positive");
+    if (int64_t{h.pointCount} != g.pointTotal())
+        return fail(path + ": the point count " + std::to_string(h.pointCount) +
+                    " does not equal the grid's " + std::to_string(g.nx) + " x " +
+                    std::to_string(g.ny) + " x " + std::to_string(g.nz));
+    const std::uintmax_t need =
+        sizeof(VrdHeader) + vrdSetCount(h) * std::uintmax_t(h.pointCount) * sizeof(FieldPoint);
+    if (fileSize < need)
+        return fail(path + ": the file holds " + std::to_string(fileSize) +
+                    " bytes but its header announces " + std::to_string(need));
+    return fd;
+}
+
+std::string vrdRecordFault(const std::string& path, std::size_t record, bool truncated) {
+    return truncated ? path + ": the file ends inside point record " + std::to_string(record)
+                     : path + ": point record " + std::to_string(record) +
+                           " has a magnitude that is not a finite number";
+}
+
+bool readVrdFile(const std::string& path, VrdData& out, std::string& error) {
+    VrdHeader h;
+    const int fd = openVrdFile(path, h, error);
+    if (fd < 0)
         return false;
-    }
-    if (int64_t{h.pointCount} != g.pointTotal()) {
-        error = path + ": the point count " + std::to_string(h.pointCount) +
-                " does not equal the grid's " + std::to_string(g.nx) + " x " +
-                std::to_string(g.ny) + " x " + std::to_string(g.nz);
-        return false;
-    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     const std::size_t n = std::size_t(h.pointCount);
-    const std::size_t sets = h.kind == 3 ? 2 : 1;
+    const std::size_t sets = vrdSetCount(h);
     const std::uintmax_t recordBytes = sets * n * sizeof(FieldPoint);
-    const std::uintmax_t need = sizeof(VrdHeader) + recordBytes;
-    if (fileSize < need) {
-        error = path + ": the file holds " + std::to_string(fileSize) +
-                " bytes but its header announces " + std::to_string(need);
-        return false;
-    }
     const std::string noMemory = path + ": not enough memory for " + std::to_string(n) +
                                  " points (" + byteCountText(recordBytes) + ")";
     if (!memoryFits(recordBytes)) {

@@ -16,6 +16,18 @@ struct VrdData {
     Extremes eExt, hExt;
 };
 
+// Opens a .vrd file and reads and checks its header: the kind, the counts, finite values, and a
+// file long enough for the records it announces. The descriptor (the caller closes it), or -1
+// with a one-line message naming the file.
+int openVrdFile(const std::string& path, VrdHeader& header, std::string& error);
+// The sets of the file: 2 for E and H, else 1; they follow the header in that order.
+inline std::size_t vrdSetCount(const VrdHeader& h) {
+    return h.kind == 3 ? 2 : 1;
+}
+// The message of a load for a faulty record (1-based over all sets in the file's order): one the
+// file ends inside, or one whose magnitude is not a finite number.
+std::string vrdRecordFault(const std::string& path, std::size_t record, bool truncated);
+
 // Reads and checks a .vrd file without touching any store. On failure returns false and sets
 // `error` to a one-line message naming the file; nothing is allocated for a header that does
 // not match the file.

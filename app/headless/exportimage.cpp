@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 std::string exportImageUsage() {
@@ -62,7 +63,10 @@ std::string exportImageUsage() {
            "lin)\n"
            "  --antenna DECK|MODEL  the wires of a NEC-2 deck or a .wzk model drawn in the view\n"
            "  --boundary            with --scale exposure: the surface where the quotient\n"
-           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n";
+           "                        reaches 100 % drawn in the 3D view (a 3-D grid)\n"
+           "  --body Z0,HEIGHT      with --scale exposure: the whole-body average over a person\n"
+           "                        standing at Z0, HEIGHT tall, on every level, and its\n"
+           "                        boundary with --boundary\n";
 }
 
 namespace {
@@ -106,11 +110,11 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
     };
     ModeArguments parsed;
     std::string problem;
-    if (!splitModeArguments(args,
-                            {"--view", "--projection", "--field", "--scale", "--mode", "--slice",
-                             "--size", "--standard", "--people", "--frequency", "--component",
-                             "--phase", "--frames", "--compare", "--antenna", "--cut", "--power",
-                             "--duty", "--amplitude"},
+    if (!splitModeArguments(args, {"--view",   "--projection", "--field",     "--scale",
+                                   "--mode",   "--slice",      "--size",      "--standard",
+                                   "--people", "--frequency",  "--component", "--phase",
+                                   "--frames", "--compare",    "--antenna",   "--cut",
+                                   "--power",  "--duty",       "--amplitude", "--body"},
                             {"--normalized", "--far-field", "--boundary"}, parsed, problem))
         return bad(problem);
     const std::vector<std::string>& positional = parsed.names;
@@ -155,7 +159,7 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o, int* f
             o.field = f;
         } else if (name == "--standard" || name == "--people" || name == "--frequency" ||
                    name == "--power" || name == "--duty" || name == "--amplitude" ||
-                   name == "--far-field") {
+                   name == "--far-field" || name == "--body") {
             exposureOptions.push_back(option);
         } else if (name == "--scale") {
             if (!choose(value,
@@ -324,6 +328,18 @@ QImage renderExportImage(const ExportOptions& o, std::string& error) {
 bool renderExportImages(const ExportOptions& o, const std::vector<double>& phases,
                         const std::function<bool(std::size_t, const QImage&, std::string&)>& sink,
                         std::string& error) {
+    // One picture in 3D: its GL context is made on a thread of its own while the window is built
+    // and the file read, which take about as long as loading the driver and its shader compiler.
+    // (Frames drawn by forked workers make their contexts after the fork.)
+    const bool earlyGL = o.view == ExportView::View3D && phases.size() <= 1;
+    SurfacelessGL gl;
+    bool glMade = false;
+    std::string glProblem;
+    std::jthread glStart;
+    if (earlyGL)
+        glStart = std::jthread(
+            [&] { glMade = gl.create(o.width, o.height, glProblem) && gl.release(glProblem); });
+
     fieldStore() = FieldStore{};
     NoSettingsFile = true; // a default window: the user's settings are neither read nor written
     TVireoForm form;       // never shown: its GL panel gets no context
@@ -404,6 +420,11 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
                       : *c.source.amplitude == AmplitudeConvention::Peak ? 1
                                                                          : 2;
         x.farField = c.farField;
+        if (c.body) {
+            x.body = true;
+            x.bodyZ0 = c.body->first;
+            x.bodyHeight = c.body->second;
+        }
         if (!form.feature<ExposureFeature>()->setExposure(x)) {
             error = o.file + ": " + form.LastMessage.toStdString();
             return {};
@@ -485,14 +506,20 @@ bool renderExportImages(const ExportOptions& o, const std::vector<double>& phase
     }
 
     form.settleView(); // no pause to wait for: the full lists of the chosen level
-    SurfacelessGL gl;
     FrameWork work;
     work.count = count;
     work.width = o.width;
     work.height = o.height;
     work.start = [&](std::string& problem) {
-        if (!gl.create(o.width, o.height, problem))
+        if (earlyGL) {
+            glStart.join();
+            if (!glMade || !gl.makeCurrent(glProblem)) {
+                problem = glProblem;
+                return false;
+            }
+        } else if (!gl.create(o.width, o.height, problem)) {
             return false;
+        }
         form.Engine->SetViewport(o.width, o.height);
         form.Engine->CompileLists = false; // a few frames: drawn from the arrays, no copy made
         form.Engine->BufferLists = false;

@@ -9,6 +9,9 @@
 #include "loadfile.h"
 #include "modeargs.h"
 #include "numfmt.h"
+#include "streamedvalues.h"
+#include "vrdfile.h"
+#include "vrdplanes.h"
 
 #include <algorithm>
 #include <iostream>
@@ -192,17 +195,53 @@ const FieldSet& exposureGridSet(const ExposureSourceInput& first) {
     return first.fields == ExposureFields::H ? first.store.h : first.store.e;
 }
 
+namespace {
+
+// The sets of an opened .vrd file as the checks of an assessment see them: their grid and what
+// their numbers mean, without their points.
+void describeVrdSets(FieldStore& store, const VrdPlanes& file) {
+    const VrdHeader& h = file.header();
+    store.power = h.power;
+    for (const bool isH : {false, true}) {
+        if (!(isH ? file.hasH() : file.hasE()))
+            continue;
+        FieldSet& set = isH ? store.h : store.e;
+        set = FieldSet{};
+        set.grid = h.grid;
+        set.meta = vrdMetaOf(h);
+        set.loaded = true;
+    }
+    store.anyLoaded = true;
+}
+
+} // namespace
+
 bool loadExposureSource(const std::vector<std::string>& files, const ExposureChoice& choice,
                         const std::optional<double>& mhz, const ExposureSourceChoice& power,
-                        const GridSpec* onGrid, ExposureSourceInput& out, std::string& error) {
+                        const GridSpec* onGrid, ExposureSourceInput& out, std::string& error,
+                        bool stream) {
     out.files = files;
     out.choice = power;
+    out.planes.assign(files.size(), nullptr);
     FieldStore& store = out.store;
     FieldFileInfo info;
     const bool dumpPair = files.size() > 1 && formatForName(files[0]) == FileFormat::OpenEms &&
                           formatForName(files[1]) == FileFormat::OpenEms;
-    if (!loadFieldFile(store, files[0], dumpPair ? files[1] : std::string(), error, &info))
+    // File k into `into`: loaded, or with `stream` a .vrd file opened and its sets described.
+    auto bring = [&](FieldStore& into, std::size_t k, const std::string& second,
+                     FieldFileInfo* about) {
+        if (!stream || formatForName(files[k]) != FileFormat::Vrd)
+            return loadFieldFile(into, files[k], second, error, about);
+        auto file = std::make_shared<VrdPlanes>();
+        if (!file->open(files[k], error))
+            return false;
+        describeVrdSets(into, *file);
+        out.planes[k] = std::move(file);
+        return true;
+    };
+    if (!bring(store, 0, dumpPair ? files[1] : std::string(), &info))
         return false;
+    out.eFile = out.hFile = 0;
     if (info.amplitudes == "as dumped") {
         // Spectral densities of the simulation's excitation, not fields at a power: a verdict on
         // them would mean nothing.
@@ -212,7 +251,7 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
     }
     if (files.size() > 1 && !dumpPair) {
         FieldStore second;
-        if (!loadFieldFile(second, files[1], error))
+        if (!bring(second, 1, std::string(), nullptr))
             return false;
         // The second file is the H field: a file without one is not taken for it.
         if (!second.h.loaded) {
@@ -233,6 +272,7 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
         }
         store.h = std::move(from);
         store.h.loaded = true;
+        out.hFile = 1;
     }
     if (store.e.loaded && store.h.loaded && !store.e.grid.sameSampling(store.h.grid)) {
         error = "the E and H fields of " + files[0] + " lie on different grids (" +
@@ -255,10 +295,11 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
         error = files[0] + " lies on another grid than the first source";
         return false;
     }
-    // Every record assessed must be a field strength; a broken one is never taken as 0.
-    for (const auto& [need, set, what] :
-         {std::tuple{needE, &store.e, "E"}, std::tuple{needH, &store.h, "H"}}) {
-        if (!need)
+    // Every record assessed must be a field strength; a broken one is never taken as 0. The
+    // records of a file opened for streaming are checked as they are read.
+    for (const auto& [need, set, what, file] : {std::tuple{needE, &store.e, "E", out.eFile},
+                                                std::tuple{needH, &store.h, "H", out.hFile}}) {
+        if (!need || out.planes[file])
             continue;
         const std::string bad = exposureRecordsError(
             set->points.span(),
@@ -316,11 +357,11 @@ bool loadExposureSource(const std::vector<std::string>& files, const ExposureCho
 }
 
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
-                       ExposureInput& out, std::string& error) {
+                       ExposureInput& out, std::string& error, bool stream) {
     out.sources.clear();
     out.sources.emplace_back();
     return loadExposureSource(files, choice, choice.mhz, choice.source, nullptr, out.sources.back(),
-                              error);
+                              error, stream);
 }
 
 ExposureRule exposureRuleOf(const ExposureInput& in, bool local) {
@@ -339,6 +380,36 @@ ExposureRule exposureRuleOf(const ExposureInput& in, bool local) {
         terms.push_back(t);
     }
     return ExposureRule(std::move(terms));
+}
+
+std::unique_ptr<StreamedValues> streamedQuotient(const ExposureInput& in) {
+    const ExposureRule rule = exposureRuleOf(in);
+    std::vector<const VrdPlanes*> files;
+    std::vector<StreamedTerm> terms;
+    for (std::size_t i = 0; i < in.sources.size(); ++i) {
+        const ExposureSourceInput& s = in.sources[i];
+        std::vector<int> index(s.planes.size(), -1);
+        for (std::size_t k = 0; k < s.planes.size(); ++k)
+            if (s.planes[k]) {
+                index[k] = int(files.size());
+                files.push_back(s.planes[k].get());
+            }
+        StreamedTerm t;
+        t.term = rule.terms()[i];
+        for (const auto& [assessed, to, set, file, h] :
+             {std::tuple{t.term.assessE, &t.e, &s.store.e, s.eFile, false},
+              std::tuple{t.term.assessH, &t.h, &s.store.h, s.hFile, true}}) {
+            if (!assessed)
+                continue;
+            to->points = set->points.span();
+            to->file = index[file];
+            to->h = h;
+            if (to->file >= 0)
+                to->judged = s.files[file] + (h ? " (H field)" : " (E field)");
+        }
+        terms.push_back(std::move(t));
+    }
+    return std::make_unique<StreamedValues>(std::move(files), std::move(terms));
 }
 
 bool takeExposureSources(std::vector<std::string>& args, std::vector<ExposureSourceArgs>& out,
@@ -395,12 +466,12 @@ bool takeExposureSources(std::vector<std::string>& args, std::vector<ExposureSou
 }
 
 bool addExposureSources(const std::vector<ExposureSourceArgs>& extra, const ExposureChoice& choice,
-                        ExposureInput& in, std::string& error) {
+                        ExposureInput& in, std::string& error, bool stream) {
     for (const ExposureSourceArgs& a : extra) {
         const GridSpec* grid =
             in.sources.empty() ? nullptr : &exposureGridSet(in.sources.front()).grid;
         ExposureSourceInput s;
-        if (!loadExposureSource(a.files, choice, a.mhz, a.choice, grid, s, error))
+        if (!loadExposureSource(a.files, choice, a.mhz, a.choice, grid, s, error, stream))
             return false;
         in.sources.push_back(std::move(s));
     }

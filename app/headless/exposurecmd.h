@@ -10,9 +10,13 @@
 #include "exposuresetup.h"
 #include "fieldstore.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class StreamedValues;
+class VrdPlanes;
 
 std::string exposureHelp();
 int runExposure(const std::vector<std::string>& args);
@@ -50,6 +54,12 @@ struct ExposureSourceInput {
     ExposureSourceChoice choice;
     ExposureScale eScale, hScale;
     ExposureZone zone;
+    // Loaded with `stream`: each .vrd file of `files` opened (its header checked), not read; the
+    // store's sets from it hold their grid and meta but no points, and their records are read
+    // and checked a plane at a time as the values are asked for (streamedQuotient). Null for a
+    // file that was loaded.
+    std::vector<std::shared_ptr<VrdPlanes>> planes;
+    std::size_t eFile = 0, hFile = 0; // the file of each set, an index of `files`
 };
 struct ExposureInput {
     std::vector<ExposureSourceInput> sources; // the first places the points
@@ -60,10 +70,11 @@ struct ExposureInput {
 // message naming the file.
 bool loadExposureSource(const std::vector<std::string>& files, const ExposureChoice& choice,
                         const std::optional<double>& mhz, const ExposureSourceChoice& power,
-                        const GridSpec* grid, ExposureSourceInput& out, std::string& error);
+                        const GridSpec* grid, ExposureSourceInput& out, std::string& error,
+                        bool stream = false);
 // The first source from FILE [FILE_H] and the choice.
 bool loadExposureInput(const std::vector<std::string>& files, const ExposureChoice& choice,
-                       ExposureInput& out, std::string& error);
+                       ExposureInput& out, std::string& error, bool stream = false);
 
 // "--source FILE[,FILE_H] MHZ [W [DUTY]]": another transmitter on the same grid. The one
 // option with more than one value, so it is taken out of the arguments before the rest are
@@ -77,10 +88,13 @@ bool takeExposureSources(std::vector<std::string>& args, std::vector<ExposureSou
                          std::string& error);
 // Loads each of them onto the grid of the first source of `in` (or makes the first one).
 bool addExposureSources(const std::vector<ExposureSourceArgs>& extra, const ExposureChoice& choice,
-                        ExposureInput& in, std::string& error);
+                        ExposureInput& in, std::string& error, bool stream = false);
 
 // The grid of the points, the set that carries it.
 const FieldSet& exposureGridSet(const ExposureSourceInput& first);
 // The rule of every source's sets assessed, against the whole-body levels or (`local`) the
 // local ones.
 ExposureRule exposureRuleOf(const ExposureInput& in, bool local = false);
+// The quotients of exposureRuleOf, with the sets of files opened by a streaming load read from
+// them as they are asked for (and checked as they are read).
+std::unique_ptr<StreamedValues> streamedQuotient(const ExposureInput& in);

@@ -4,6 +4,7 @@
 #include "apptest.h"
 #include "headlessrun.h"
 
+#include "grid.h"
 #include "vrdfile.h"
 
 #include <QImage>
@@ -202,11 +203,11 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
         {{weak, "--level", "-5", "--field", "e"},
          "vireo --boundary: --level expects a positive number, not \"-5\""},
         {{weak, "--level", "5", "--field", "e", "--standard", "fcc"},
-         "vireo --boundary: --level takes the place of the exposure options, --source and "
-         "--percent"},
+         "vireo --boundary: --level takes the place of the exposure options, --source, --percent "
+         "and --body"},
         {{weak, "--level", "5", "--field", "e", "--source", weak, "145"},
-         "vireo --boundary: --level takes the place of the exposure options, --source and "
-         "--percent"},
+         "vireo --boundary: --level takes the place of the exposure options, --source, --percent "
+         "and --body"},
         {{weak, "--source", weak},
          "vireo --boundary: --source needs FILE[,FILE_H] MHZ [W [DUTY]] "
          "(see vireo --help)"},
@@ -225,6 +226,162 @@ TEST(BoundaryCommand, OpenRegionNothingOverAndErrors) {
     EXPECT_EQ(f.err, "vireo --boundary: " + flat.toStdString() +
                          ": the field has 31 x 31 x 1 points: a boundary needs a 3-D grid of at "
                          "least 2 points on every axis");
+}
+
+TEST(BoundaryCommand, FaultyRecordsFailTheRunAsALoadAndAnAssessmentName) {
+    // The records are read a few planes at a time on several threads: a fault is still named
+    // as a whole load (vireo --info) and an assessment (vireo --exposure) name it, the first in
+    // the file's order whatever plane is read first.
+    const auto dir = appTempDir("boundary-cli-faults");
+    GridSpec g;
+    g.xStart = g.yStart = g.zStart = -1;
+    g.xStop = g.yStop = g.zStop = 1;
+    g.nx = g.ny = g.nz = 31;
+    const std::size_t n = 31 * 31 * 31, plane = 31 * 31;
+    auto fileWith = [&](const char* name, auto&& spoil) {
+        FieldStore s;
+        s.e = pointSourceSet(g, {27.7 * 0.5, 0.013, -0.021, 0.007});
+        s.h = pointSourceSet(g, {27.7 * 0.5 / 377, 0.013, -0.021, 0.007});
+        s.anyLoaded = true;
+        s.power = 100;
+        spoil(s);
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+        return QString::fromStdString(path);
+    };
+    // Components that disagree with the magnitude in planes 25 and 3 of E: point 3 × 961 + 7
+    // is the first.
+    const QString mismatch = fileWith("mismatch.vrd", [&](FieldStore& s) {
+        s.e.points[25 * plane + 2].ampZ *= 2;
+        s.e.points[3 * plane + 6].ampZ *= 2;
+    });
+    // A magnitude that is not a number in plane 20 of H: record n + 20 × 961 + 1 of the file.
+    const QString nan = fileWith(
+        "nan.vrd", [&](FieldStore& s) { s.h.points[20 * plane].magnitude = std::nan(""); });
+    auto afterMode = [](const std::string& err) { return err.substr(err.find(": ") + 2); };
+
+    const BoundaryRun m = boundary(QStringList{mismatch} + kPublic145);
+    EXPECT_EQ(m.code, 1);
+    EXPECT_TRUE(m.json.isEmpty());
+    const std::string named = afterMode(m.err);
+    EXPECT_EQ(named.rfind(mismatch.toStdString() + " (E field): point " +
+                              std::to_string(3 * plane + 7) + " at",
+                          0),
+              0u)
+        << m.err;
+    EXPECT_EQ(named,
+              afterMode(runHeadless(QStringList{"--exposure", mismatch} + kPublic145).errText()));
+    // The magnitude of E alone does not rest on the components: that boundary is drawn.
+    EXPECT_EQ(boundary({mismatch, "--level", "27.7", "--field", "e"}).code, 2);
+
+    // A set not judged is still read and checked as a load checks it.
+    const std::string loadError = nan.toStdString() + ": point record " +
+                                  std::to_string(n + 20 * plane + 1) +
+                                  " has a magnitude that is not a finite number";
+    for (const QStringList& args :
+         {QStringList{nan, "--level", "27.7", "--field", "e"}, QStringList{nan} + kPublic145,
+          QStringList{mismatch, nan, "--level", "0.07", "--field", "h"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const BoundaryRun r = boundary(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "vireo --boundary: " + loadError);
+    }
+    EXPECT_EQ(runHeadless({"--info", nan}).errText(), loadError); // a load of the whole file
+}
+
+TEST(BoundaryCommand, BodyAverageIsAPrismAtTheRadiusWorkedOutByHand) {
+    // Q = (|E| / 27.7)² = c p(z) / (rho² + eps) about (0.013, -0.021), c = 0.5, eps = 0.01, with
+    // p = z² on the person's span 0 .. 2 m (levels 0, 0.5, 1, 1.5, 2) and 3 on the levels
+    // outside it. The mean of p over the span is 7.5 / 5 = 1.5: the averaged quotient reaches 1
+    // at rho² = 1.5 c - eps = 0.74, rho = 0.8602 m, from z = 0 to 2 m. Point by point the
+    // largest Q (p = 4 at z = 2) reaches 1 at rho = sqrt(1.99) = 1.4107 m; the mean over all
+    // nine levels would give 1.036 m, the mean of |E| squared 0.7 m.
+    const auto dir = appTempDir("boundary-cli-body");
+    const double cx = 0.013, cy = -0.021, c = 0.5, eps = 0.01;
+    GridSpec g;
+    g.xStart = g.yStart = -2;
+    g.xStop = g.yStop = 2;
+    g.nx = g.ny = 41;
+    g.zStart = -1;
+    g.zStop = 3;
+    g.nz = 9;
+    FieldStore s;
+    s.e = columnProfileSet(g, {cx, cy, c, eps});
+    s.anyLoaded = true;
+    s.power = 100;
+    const std::string path = (dir / "body.vrd").string();
+    ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
+    const QString f = QString::fromStdString(path);
+    const QString stl = QString::fromStdString((dir / "body.stl").string());
+    const double rho = std::sqrt(1.5 * c - eps);
+
+    const BoundaryRun r =
+        boundary(QStringList{f} + kPublic145 +
+                 QStringList{"--body", "0,2", "--feed", "0.013,-0.021,1", "--out", stl});
+    ASSERT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.json["form"].toString(), "body average");
+    const QJsonObject body = r.json["body"].toObject();
+    EXPECT_EQ(body["levels"].toInt(), 5);
+    EXPECT_EQ(body["z"].toArray()[0].toDouble(), 0);
+    EXPECT_EQ(body["z"].toArray()[1].toDouble(), 2);
+    EXPECT_TRUE(r.json["closed"].toBool());
+    const QJsonObject extent = r.json["extent"].toObject();
+    for (const char* side : {"+x", "-x", "+y", "-y"})
+        EXPECT_NEAR(extent[side].toObject()["distance"].toDouble(), rho, 0.01) << side;
+    for (const char* side : {"+z", "-z"}) {
+        EXPECT_NEAR(extent[side].toObject()["distance"].toDouble(), 1, 1e-6) << side;
+        EXPECT_FALSE(extent[side].toObject()["atLeast"].toBool());
+    }
+    const QJsonObject cyl = r.json["cylinder"].toObject();
+    EXPECT_NEAR(cyl["radius"].toDouble(), rho, 0.01);
+    EXPECT_NEAR(cyl["z"].toArray()[0].toDouble(), 0, 1e-6);
+    EXPECT_NEAR(cyl["z"].toArray()[1].toDouble(), 2, 1e-6);
+
+    // The STL: walls on the circle from z = 0 to 2, caps at both ends, wound outward: the
+    // volume it encloses is the cylinder's, pi rho² × 2 (a little less for the polygon).
+    const std::string bytes = readBytes((dir / "body.stl").string());
+    const int n = r.json["triangles"].toInt();
+    ASSERT_GT(n, 100);
+    ASSERT_EQ(bytes.size(), 84u + 50u * unsigned(n));
+    double volume = 0;
+    int walls = 0;
+    for (int t = 0; t < n; ++t) {
+        float p[3][3];
+        std::memcpy(p, bytes.data() + 84 + 50 * t + 12, sizeof p);
+        bool low = false, high = false;
+        for (const auto& q : p) {
+            EXPECT_TRUE(q[2] == 0 || q[2] == 2) << q[2];
+            low = low || q[2] == 0;
+            high = high || q[2] == 2;
+            EXPECT_LT(std::hypot(q[0] - cx, q[1] - cy), rho + 0.01);
+        }
+        if (low && high) {
+            ++walls;
+            for (const auto& q : p)
+                EXPECT_NEAR(std::hypot(q[0] - cx, q[1] - cy), rho, 0.01);
+        }
+        volume += (double(p[0][0]) * (double(p[1][1]) * p[2][2] - double(p[1][2]) * p[2][1]) -
+                   double(p[0][1]) * (double(p[1][0]) * p[2][2] - double(p[1][2]) * p[2][0]) +
+                   double(p[0][2]) * (double(p[1][0]) * p[2][1] - double(p[1][1]) * p[2][0])) /
+                  6;
+    }
+    EXPECT_GT(walls, 20);
+    EXPECT_NEAR(volume, M_PI * rho * rho * 2, 0.03 * M_PI * rho * rho * 2);
+
+    // Point by point, the same field reaches farther; the JSON says which form it is.
+    const BoundaryRun point =
+        boundary(QStringList{f} + kPublic145 + QStringList{"--feed", "0.013,-0.021,1"});
+    EXPECT_EQ(point.json["form"].toString(), "point");
+    EXPECT_TRUE(point.json["body"].isNull());
+    EXPECT_NEAR(point.json["cylinder"].toObject()["radius"].toDouble(), std::sqrt(1.99), 0.02);
+
+    // A span of fewer than three levels: the message of the exposure report.
+    const BoundaryRun few = boundary(QStringList{f} + kPublic145 + QStringList{"--body", "0,0.6"});
+    EXPECT_EQ(few.code, 1);
+    const HeadlessRun report =
+        runHeadless(QStringList{"--exposure", f} + kPublic145 + QStringList{"--body", "0,0.6"});
+    EXPECT_EQ(few.err.substr(few.err.find(": ")),
+              report.errText().substr(report.errText().find(": ")));
 }
 
 TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
@@ -257,6 +414,11 @@ TEST(BoundaryCommand, ExportImageDrawsTheBoundary) {
             orangeBefore += isOrange(plain.pixel(x, y));
         }
     EXPECT_GT(orange, orangeBefore + 1000);
+    // With the body average the picture shows its prism in place of the sphere.
+    const QImage body = picture("body.png", {"--body", "-0.5,1", "--boundary"});
+    ASSERT_EQ(body.size(), plain.size());
+    EXPECT_NE(body, with);
+    EXPECT_NE(body, picture("bodyplain.png", {"--body", "-0.5,1"}));
     std::string err;
     QProcess p;
     p.start(QString(VIREO_BINARY_DIR) + "/vireo",

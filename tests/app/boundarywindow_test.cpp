@@ -134,6 +134,59 @@ TEST(BoundaryWindow, AFlatFieldHasNoBoundary) {
     EXPECT_NE(w->LastMessage.indexOf("a boundary needs a 3-D grid"), -1);
 }
 
+TEST(BoundaryWindow, FollowsThePersonsHeightAverageOfTheExposureDialog) {
+    // The field whose averaged quotient over z 0 .. 2 m reaches 1 at rho = sqrt(0.74) m and,
+    // point by point, at sqrt(1.99) m (pointsource.h).
+    GridSpec g;
+    g.xStart = g.yStart = -2;
+    g.xStop = g.yStop = 2;
+    g.nx = g.ny = 41;
+    g.zStart = -1;
+    g.zStop = 3;
+    g.nz = 9;
+    FieldStore s;
+    s.e = columnProfileSet(g, {});
+    s.anyLoaded = true;
+    s.power = 100;
+    const std::string file = (appTempDir("boundary-window") / "column.vrd").string();
+    ASSERT_EQ(saveVrdFile(s, file).status, SaveStatus::Saved);
+    auto w = openWindow();
+    w->QuietMessages = true;
+    w->FileOpen1Accept(QString::fromStdString(file));
+    auto* b = w->feature<BoundaryFeature>();
+    auto* x = w->feature<ExposureFeature>();
+    ExposureSetup choice;
+    choice.fields = int(ExposureFields::E);
+    choice.body = true;
+    choice.bodyZ0 = 0;
+    choice.bodyHeight = 2;
+    ASSERT_TRUE(x->setExposure(choice)) << w->LastMessage.toStdString();
+    b->Boundary1->trigger();
+    ASSERT_TRUE(b->shown()) << w->LastMessage.toStdString();
+    ASSERT_TRUE(b->result()->body);
+    // No antenna: the cylinder stands about the grid's centre, 0.0247 m off the column's axis.
+    const double off = std::hypot(0.013, 0.021);
+    EXPECT_NEAR(b->result()->extent.radius, std::sqrt(0.74) + off, 0.01);
+    EXPECT_DOUBLE_EQ(b->result()->extent.zMin, 0);
+    EXPECT_DOUBLE_EQ(b->result()->extent.zMax, 2);
+    EXPECT_TRUE(b->BoundaryLb->text().startsWith("Boundary 100 % (body average, z 0 .. 2 m): +x"))
+        << b->BoundaryLb->text().toStdString();
+    EXPECT_FALSE(w->Engine->BoundaryCorners.empty());
+
+    // The average off in the dialog: the boundary follows, point by point again.
+    choice.body = false;
+    ASSERT_TRUE(x->setExposure(choice));
+    EXPECT_FALSE(b->result()->body);
+    EXPECT_NEAR(b->result()->extent.radius, std::sqrt(1.99) + off, 0.01);
+    // Another span: the levels 0.5 .. 2 hold p = 0.25, 1, 2.25, 4, a mean of 1.875: rho² = 0.9275.
+    choice.body = true;
+    choice.bodyZ0 = 0.5;
+    choice.bodyHeight = 1.5;
+    ASSERT_TRUE(x->setExposure(choice));
+    EXPECT_NEAR(b->result()->extent.radius, std::sqrt(0.9275) + off, 0.01);
+    EXPECT_DOUBLE_EQ(b->result()->extent.zMin, 0.5);
+}
+
 TEST(BoundaryWindow, TextsTakeTheWordsOfTheChosenLanguage) {
     EXPECT_EQ(fillIn("%1 of %2, %1", {"a", "b"}), "a of b, %1");
     BoundaryResult r;

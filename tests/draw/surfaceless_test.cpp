@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
+
+#include <thread>
 
 namespace {
 
@@ -103,6 +106,35 @@ TEST(SurfacelessGL, ListsBuiltWhileAttachedAndRebuilt) {
     e.BuildLists(pts, 10, 5, 0, true);
     e.DrawScene(0, 0, 1);
     EXPECT_EQ(gl.readPixels(), pattern);
+    e.DetachContext();
+}
+
+// A picture's context may be made on a thread of its own while its data are got ready.
+TEST(SurfacelessGL, ContextMadeOnAnotherThreadDrawsTheSamePixels) {
+    TVRDRAW e;
+    std::vector<FieldPoint> pts;
+    setUpRamp(e, pts);
+    std::string error;
+    QImage here;
+    {
+        SurfacelessGL gl;
+        ASSERT_TRUE(gl.create(kW, kH, error)) << error;
+        ASSERT_TRUE(e.AttachCurrentContext());
+        e.DrawScene(0, 0, 1.2);
+        here = gl.readPixels();
+        e.DetachContext();
+    }
+    SurfacelessGL gl;
+    EXPECT_FALSE(gl.makeCurrent(error)); // nothing made yet
+    bool made = false;
+    std::string threadError;
+    std::thread([&] { made = gl.create(kW, kH, threadError) && gl.release(threadError); }).join();
+    ASSERT_TRUE(made) << threadError;
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT); // not current here before it is taken
+    ASSERT_TRUE(gl.makeCurrent(error)) << error;
+    ASSERT_TRUE(e.AttachCurrentContext());
+    e.DrawScene(0, 0, 1.2);
+    EXPECT_EQ(gl.readPixels(), here);
     e.DetachContext();
 }
 

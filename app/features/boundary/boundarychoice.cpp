@@ -1,5 +1,7 @@
 #include "boundarychoice.h"
 
+#include "bodyboundary.h"
+
 #include "fieldstore.h"
 #include "numfmt.h"
 #include "wires.h"
@@ -44,6 +46,20 @@ std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const Boundar
     error = boundaryGridError(set->grid);
     if (!error.empty())
         return std::nullopt;
+    const std::array<double, 3> c = feed.value_or(gridCentre(set->grid));
+    r.fromFeed = feed.has_value();
+    if (setup.quantity == Q::Exposure && exposure.body && rule->showsColumnAverage()) {
+        // The rule gives every point its column's average over the person's height: the map is
+        // that of any level.
+        const std::size_t plane = std::size_t(set->grid.nx) * std::size_t(set->grid.ny);
+        std::vector<double> average(plane);
+        values->fill(0, plane, average.data());
+        r.body = true;
+        r.span = bodySpanOnGrid(set->grid, exposure.bodyZ0, exposure.bodyHeight);
+        r.surface = extractBodyBoundary(set->grid, average, level, r.span);
+        r.extent = boundaryExtent(r.surface, set->grid, c[0], c[1], c[2]);
+        return r;
+    }
     r.surface = extractIsosurface(set->grid, *values, level);
     if (motionTriangles > 0 && r.surface.triangles() > motionTriangles) {
         // Triangles go with the square of the step.
@@ -53,8 +69,6 @@ std::optional<BoundaryResult> computeBoundary(const FieldStore& s, const Boundar
         if (boundaryGridError(coarse).empty())
             r.motion = extractIsosurface(coarse, SubsampledValues(*values, set->grid, step), level);
     }
-    const std::array<double, 3> c = feed.value_or(gridCentre(set->grid));
-    r.fromFeed = feed.has_value();
     r.extent = boundaryExtent(r.surface, set->grid, c[0], c[1], c[2]);
     return r;
 }
@@ -81,8 +95,15 @@ std::string fillIn(std::string text, std::initializer_list<std::string> args) {
     return text;
 }
 
+std::string boundaryLevelText(const BoundaryResult& r, const BoundaryWords& w) {
+    if (!r.body)
+        return r.level;
+    return r.level + " (" +
+           fillIn(w.body, {formatGeneral(r.span.zLow), formatGeneral(r.span.zHigh)}) + ")";
+}
+
 std::string boundaryStatusText(const BoundaryResult& r, const BoundaryWords& w) {
-    std::string t = fillIn(w.status, {r.level}) + " ";
+    std::string t = fillIn(w.status, {boundaryLevelText(r, w)}) + " ";
     if (!r.surface.anyOver)
         return t + w.none;
     const BoundaryExtent& x = r.extent;
@@ -97,7 +118,7 @@ std::string boundaryStatusText(const BoundaryResult& r, const BoundaryWords& w) 
 std::string boundaryExtentText(const BoundaryResult& r, const BoundaryWords& w) {
     const BoundaryExtent& x = r.extent;
     std::string t =
-        fillIn(w.from, {r.level, r.fromFeed ? w.fromFeed : w.fromCentre,
+        fillIn(w.from, {boundaryLevelText(r, w), r.fromFeed ? w.fromFeed : w.fromCentre,
                         formatC("%.3f", x.centre[0]) + ", " + formatC("%.3f", x.centre[1]) + ", " +
                             formatC("%.3f", x.centre[2])}) +
         "\n";

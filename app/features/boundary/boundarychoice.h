@@ -1,6 +1,7 @@
 #pragma once
 // What the boundary of the window shows and its texts: plain functions, no widgets.
 
+#include "bodyboundary.h"
 #include "exposurefeature.h"
 #include "isosurface.h"
 
@@ -28,10 +29,15 @@ struct BoundaryResult {
     bool fromFeed = false; // the distances are from the antenna's feed (else the grid's centre)
     // A coarser surface for frames while the view turns (empty: the surface itself will do).
     Isosurface motion;
+    // Of the whole-body average over a person's height (the exposure dialog's choice): the
+    // averaged map's level curve swept over `span` (bodyboundary.h).
+    bool body = false;
+    BodySpan span;
 };
 
-// The boundary of `setup` on the store's sets; `exposure`: the exposure dialog's choice and
-// `rule` the quotients it gives (ExposureFeature::ruleFor; null with `ruleError` when none);
+// The boundary of `setup` on the store's sets; `exposure`: the exposure dialog's choice (with
+// its person's-height average on, the boundary is that of the average) and `rule` the
+// quotients it gives (ExposureFeature::ruleFor; null with `ruleError` when none);
 // `feed`: the feed point when the antenna is known. A surface of more than `motionTriangles`
 // triangles (when not 0) gets a coarser copy from every few grid points with about that many. None,
 // with the message, when the field or the choice gives none (a flat grid, a set missing, a choice
@@ -62,11 +68,14 @@ struct BoundaryWords {
     std::string cylinder = "Vertical cylinder about that point: radius %1, z %2 .. %3 m";
     std::string triangles = "%1 triangles";
     std::string notClosed = "Not closed: %1. Distances marked > are only lower bounds.";
+    std::string body = "body average, z %1 .. %2 m";
 };
 
 // `text` with %1, %2, ... replaced by `args` in turn.
 std::string fillIn(std::string text, std::initializer_list<std::string> args);
 
+// The level and, for the body average, its span: "100 % (body average, z 0 .. 1.8 m)".
+std::string boundaryLevelText(const BoundaryResult& r, const BoundaryWords& w = {});
 // One line for the status bar: "Boundary 100 %: +x 1.83 m, -x 0.40 m, ... r 1.83 m", or
 // "Boundary 100 %: no point over the level"; an open region adds its message.
 std::string boundaryStatusText(const BoundaryResult& r, const BoundaryWords& w = {});

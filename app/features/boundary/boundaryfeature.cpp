@@ -48,13 +48,15 @@ BoundaryWords words() {
     w.cylinder = word("Cylinder", d.cylinder.c_str());
     w.triangles = word("Triangles", d.triangles.c_str());
     w.notClosed = word("NotClosed", d.notClosed.c_str());
+    w.body = word("BodyForm", d.body.c_str());
     return w;
 }
 
 bool sameChoice(const ExposureSetup& a, const ExposureSetup& b) {
     return a.standard == b.standard && a.people == b.people && a.fields == b.fields &&
            a.mhz == b.mhz && a.powerW == b.powerW && a.duty == b.duty &&
-           a.amplitude == b.amplitude && a.farField == b.farField;
+           a.amplitude == b.amplitude && a.farField == b.farField && a.body == b.body &&
+           (!a.body || (a.bodyZ0 == b.bodyZ0 && a.bodyHeight == b.bodyHeight));
 }
 
 } // namespace
