@@ -20,9 +20,11 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -77,11 +79,6 @@ bool envNumber(const char* name, long lo, long hi, long& v, bool& bad) {
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     bad = r.ec != std::errc() || r.ptr != t.data() + t.size() || v < lo || v > hi;
     return true;
-}
-
-// n items in k parts as even as can be: the size of part i.
-int evenPart(int n, int k, int i) {
-    return n / k + (i < n % k ? 1 : 0);
 }
 
 // nec2c's coordinate of point k along an axis of a near-field card: it starts one step before
@@ -208,41 +205,112 @@ bool placeSet(ImportedSet& set, const GridSpec& g, const NecStrip& s, std::vecto
     return true;
 }
 
+// Threads that read the strips' reports: a report reads in a small part of the time nec2c
+// takes to write it, so a few keep up with every core.
+constexpr std::size_t kReaders = 3;
+
 struct Running {
     pid_t pid = 0;
     int strip = 0;
     fs::path deck, report, log;
 };
 
+// What the child needs between clone and exec, all made before: it shares this process's
+// memory until exec and must not allocate.
+struct Nec2cExec {
+    const char* program;
+    char** argv;
+    const char* log;
+    pid_t parent;
+    const sigset_t* unblock;
+};
+
+int execNec2c(void* p) {
+    const Nec2cExec& a = *static_cast<const Nec2cExec*>(p);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != a.parent)
+        ::_exit(127);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
+        ::sigaction(sig, &dfl, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, a.unblock, nullptr);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(a.log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0)
+        ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execv(a.program, a.argv);
+    ::_exit(127);
+}
+
 // Starts nec2c -i DECK -o REPORT with its output in LOG, in this process group; it dies with
-// this process. 0 when it could not be started.
-pid_t startNec2c(const std::string& program, const Running& r, const sigset_t& unblock) {
+// this process. 0 when it could not be started. The child shares this process's memory until
+// it execs (as posix_spawn does, which cannot ask for the death signal): a fork copies the page
+// tables under the memory lock the reading threads fault against, and took 2 to 10 ms a strip
+// here while reports were read, the whole run's other cores waiting for their next strip.
+pid_t startNec2c(const std::string& program, const Running& r, const sigset_t& unblock,
+                 std::vector<char>& stack) {
     std::string a0 = program, a1 = "-i", a2 = r.deck.string(), a3 = "-o", a4 = r.report.string();
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
     const std::string log = r.log.string();
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return 0;
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE})
-            ::signal(sig, SIG_DFL);
-        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0)
-            ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        ::execv(program.c_str(), argv);
-        ::_exit(127);
-    }
-    return pid;
+    Nec2cExec a{program.c_str(), argv, log.c_str(), ::getpid(), &unblock};
+    // CLONE_VFORK: this thread waits until the child has exec'd or ended, so `a` and the stack
+    // stay alive for it.
+    const pid_t pid =
+        ::clone(execNec2c, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &a);
+    return pid < 0 ? 0 : pid;
 }
+
+// The sizes of consecutive strips over `total` units (rows or planes) for `jobs` processes,
+// largest first: each round of `jobs` strips takes about two thirds of what is left, and the
+// last round shares the rest out evenly, a strip a process (each of `fewest` units or more). So
+// a run begins with long strips and ends with short ones taken by whichever process is free,
+// and no process waits long at the end for another. Two thirds rather than all: the processes
+// do not run equally fast (15 at once here took 0.24 to 0.35 s on equal strips), and one up to
+// 1.5 x slower on its first strip still ends with the others. Not less: every strip starts
+// nec2c again (2.7 ms here for the example deck before its first point).
+class GuidedCut {
+public:
+    GuidedCut(long long total, int jobs, long long fewest)
+        : m_left(total), m_jobs(std::max(jobs, 1)), m_fewest(std::max(fewest, 1LL)) {}
+    // The next strip, within `room` units (the rest of a plane); the rest of the room joins it
+    // when that would be a strip under the least or under half this one.
+    int take(int room) {
+        if (m_inRound == 0 && m_lastParts == 0) {
+            const long long j = m_jobs;
+            if (m_left <= 2 * j * m_fewest) {
+                m_lastParts = std::clamp(m_left / m_fewest, 1LL, j);
+            } else {
+                m_each = std::max(m_fewest, (2 * m_left + 3 * j - 1) / (3 * j));
+                // The last round gets enough for every process.
+                m_each = std::max(m_fewest, std::min(m_each, (m_left - j * m_fewest) / j));
+            }
+        }
+        long long want = m_each;
+        if (m_lastParts > 0) {
+            want = (m_left + m_lastParts - 1) / m_lastParts;
+            m_lastParts = std::max(m_lastParts - 1, 1LL);
+        } else {
+            m_inRound = (m_inRound + 1) % m_jobs;
+        }
+        long long n = std::min<long long>(want, room);
+        if (room - n < std::max(m_fewest, (n + 1) / 2))
+            n = room;
+        m_left -= n;
+        return int(n);
+    }
+
+private:
+    long long m_left;
+    int m_jobs;
+    long long m_fewest;
+    long long m_each = 0;
+    int m_inRound = 0;
+    long long m_lastParts = 0; // in the last round: the strips still to come
+};
 
 } // namespace
 
@@ -252,50 +320,88 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
         return out;
     jobs = std::max(jobs, 1);
     const NecNearBox box = necNearBox(g);
-    const long long rows = (long long)g.ny * g.nz;
-    const long long want = jobs == 1 ? 1 : 3LL * jobs;
-    const long long target = (rows + want - 1) / want;                   // rows a strip
-    const long long least = (std::max(minPoints, 1L) + g.nx - 1) / g.nx; // rows at least
     const std::size_t nx = std::size_t(g.nx), ny = std::size_t(g.ny);
-    // n rows (or planes) in parts of about `each`, none under `fewest`.
-    auto parts = [](int n, long long each, long long fewest, double start, double step) {
-        const long long k = std::max(1LL, std::min((n + each - 1) / each, n / fewest));
-        std::vector<int> sizes(static_cast<std::size_t>(k));
-        for (int i = 0; i < int(k); ++i)
-            sizes[std::size_t(i)] = evenPart(n, int(k), i);
-        exactBoundaries(sizes, start, step);
-        return sizes;
+    const long long least = (std::max(minPoints, 1L) + g.nx - 1) / g.nx; // rows at least
+    auto planes = [&](int first, int n) {
+        NecStrip s;
+        s.plane = first;
+        s.planes = n;
+        s.rows = g.ny;
+        s.firstPoint = std::size_t(first) * ny * nx;
+        s.points = std::size_t(n) * ny * nx;
+        out.push_back(s);
     };
-    if (g.nz == 1 || std::max(target, least) < g.ny) {
-        const std::vector<int> sizes = parts(g.ny, target, least, box.y0, box.dy);
-        for (int iz = 0; iz < g.nz; ++iz) {
-            int row = 0;
-            for (int n : sizes) {
-                NecStrip s;
-                s.plane = iz;
-                s.firstRow = row;
-                s.rows = n;
-                s.firstPoint = (std::size_t(iz) * ny + std::size_t(row)) * nx;
-                s.points = std::size_t(n) * nx;
-                row += n;
-                out.push_back(s);
-            }
+    if (jobs == 1 || g.pointTotal() < 2 * std::max(minPoints, 1L)) {
+        planes(0, g.nz);
+        return out;
+    }
+    if (least >= g.ny && g.nz > 1) {
+        // A strip holds a plane at least: strips of whole planes.
+        const long long fewest = (least + g.ny - 1) / g.ny;
+        GuidedCut cut(g.nz, jobs, fewest);
+        std::vector<int> sizes;
+        for (int plane = 0; plane < g.nz;) {
+            sizes.push_back(cut.take(g.nz - plane));
+            plane += sizes.back();
         }
-    } else {
+        exactBoundaries(sizes, box.z0, box.dz);
         int plane = 0;
-        for (int n :
-             parts(g.nz, (target + g.ny - 1) / g.ny, (least + g.ny - 1) / g.ny, box.z0, box.dz)) {
-            NecStrip s;
-            s.plane = plane;
-            s.planes = n;
-            s.rows = g.ny;
-            s.firstPoint = std::size_t(plane) * ny * nx;
-            s.points = std::size_t(n) * ny * nx;
+        for (int n : sizes) {
+            planes(plane, n);
             plane += n;
+        }
+        return out;
+    }
+    // Rows within each plane, never across one.
+    GuidedCut cut((long long)g.ny * g.nz, jobs, least);
+    for (int iz = 0; iz < g.nz; ++iz) {
+        std::vector<int> sizes;
+        for (int row = 0; row < g.ny;) {
+            sizes.push_back(cut.take(g.ny - row));
+            row += sizes.back();
+        }
+        exactBoundaries(sizes, box.y0, box.dy);
+        int row = 0;
+        for (int n : sizes) {
+            NecStrip s;
+            s.plane = iz;
+            s.firstRow = row;
+            s.rows = n;
+            s.firstPoint = (std::size_t(iz) * ny + std::size_t(row)) * nx;
+            s.points = std::size_t(n) * nx;
+            row += n;
             out.push_back(s);
         }
     }
     return out;
+}
+
+std::vector<int> necRunOrder(const std::vector<NecStrip>& plan) {
+    std::vector<int> order(plan.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return plan[std::size_t(a)].points > plan[std::size_t(b)].points;
+    });
+    return order;
+}
+
+std::vector<int> necRankStrips(const std::vector<NecStrip>& plan, const std::vector<int>& rankJobs,
+                               int rank) {
+    std::vector<int> mine;
+    if (rankJobs.empty())
+        return mine;
+    std::vector<double> load(rankJobs.size(), 0.0); // points a process
+    for (int i : necRunOrder(plan)) {
+        std::size_t to = 0;
+        for (std::size_t r = 1; r < load.size(); ++r)
+            if (load[r] < load[to])
+                to = r;
+        load[to] += double(plan[std::size_t(i)].points) / double(std::max(rankJobs[to], 1));
+        if (int(to) == rank)
+            mine.push_back(i);
+    }
+    return mine;
 }
 
 bool necJobs(int& jobs, std::string& error) {
@@ -397,6 +503,7 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
     const std::string name = options.deckName.empty() ? "the deck" : options.deckName;
     const std::size_t jobs = std::size_t(std::max(options.jobs, 1));
     std::vector<Running> running;
+    std::vector<char> childStack(256 << 10);
     std::size_t next = 0;
     const auto t0 = Clock::now();
     auto lastTick = t0, lastEnd = t0;
@@ -417,18 +524,26 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         }
         running.clear();
     };
-    // A strip that ended well is read on a thread of its own, so that the next nec2c starts
-    // at once; the fields go to `done` from this thread, in the order the reads end.
+    // A strip that ended well is read by a few threads of their own, so that the next nec2c
+    // starts at once; the fields go to `done` from this thread, in the order the reads end.
+    // The threads are made once: a thread a strip cost a stack mapped and unmapped under the
+    // memory lock the reads fault against, and held up the starts.
     struct Read {
         int strip = 0;
         NecStripFields fields;
         std::string error;
     };
+    struct ToRead {
+        Running r;
+        std::string where;
+    };
     std::mutex readsLock;
+    std::condition_variable readsWake;
+    std::deque<ToRead> toRead;
+    bool closing = false;
     std::vector<Read> reads;
-    std::vector<std::thread> readers;
     std::size_t reading = 0;
-    auto readStrip = [&, name](Running r, std::string where) {
+    auto readStrip = [&, name](const Running& r, const std::string& where) {
         Read out;
         out.strip = r.strip;
         try {
@@ -458,6 +573,26 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         const std::lock_guard<std::mutex> lock(readsLock);
         reads.push_back(std::move(out));
     };
+    auto reader = [&] {
+        while (true) {
+            std::unique_lock<std::mutex> lock(readsLock);
+            readsWake.wait(lock, [&] { return closing || !toRead.empty(); });
+            if (closing)
+                return;
+            const ToRead job = std::move(toRead.front());
+            toRead.pop_front();
+            lock.unlock();
+            readStrip(job.r, job.where);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < std::min<std::size_t>(kReaders, jobs) && strips.size() > 1; ++i) {
+        try {
+            readers.emplace_back(reader);
+        } catch (const std::system_error&) {
+            break; // fewer threads, or none: the reads are made here
+        }
+    }
     // An ended strip: a read started, or the run's error.
     auto finish = [&](const Running& r, int status) {
         const std::string where = plan.size() > 1 ? " (strip " + std::to_string(r.strip + 1) +
@@ -476,10 +611,14 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 name + ": nec2c refused the deck: " + (why.empty() ? "no reason given" : why);
         } else {
             ++reading;
-            try {
-                readers.emplace_back(readStrip, r, where);
-            } catch (const std::system_error&) {
-                readStrip(r, where); // no thread to be had: read it here
+            if (readers.empty()) {
+                readStrip(r, where);
+            } else {
+                {
+                    const std::lock_guard<std::mutex> lock(readsLock);
+                    toRead.push_back({r, where});
+                }
+                readsWake.notify_one();
             }
             return;
         }
@@ -502,9 +641,8 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                 done(r.strip, std::move(r.fields));
         }
     };
-
-    while (true) {
-        collect();
+    // Starts strips until `jobs` run or none is left.
+    auto fill = [&] {
         while (end.error.empty() && running.size() < jobs && next < strips.size()) {
             Running r;
             r.strip = strips[next++];
@@ -520,17 +658,22 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
                     end.error = r.deck.string() + ": cannot write the deck" +
                                 (why ? std::string(": ") + std::strerror(why) : std::string());
                     removeFiles(r);
-                    break;
+                    return;
                 }
             }
-            r.pid = startNec2c(program, r, set);
+            r.pid = startNec2c(program, r, set, childStack);
             if (r.pid == 0) {
                 end.error = "cannot start " + program + ": " + std::strerror(errno);
                 removeFiles(r);
-                break;
+                return;
             }
             running.push_back(r);
         }
+    };
+
+    while (true) {
+        fill();
+        collect();
         if (!end.error.empty() || (running.empty() && reading == 0))
             break;
         bool reaped = false;
@@ -544,6 +687,9 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
             lastEnd = Clock::now();
             const Running r = running[i];
             running.erase(running.begin() + std::ptrdiff_t(i));
+            // The next strip first: its core is free now, the read can wait.
+            if (WIFEXITED(st) && WEXITSTATUS(st) == 0)
+                fill();
             finish(r, st);
             reaped = true;
         }
@@ -574,6 +720,14 @@ NecRunEnd runNecStrips(std::string_view deckText, const GridSpec& request,
         }
     }
     endAll();
+    {
+        const std::lock_guard<std::mutex> lock(readsLock);
+        closing = true;
+        for (const ToRead& t : toRead)
+            removeFiles(t.r);
+        toRead.clear();
+    }
+    readsWake.notify_all();
     for (std::thread& t : readers)
         t.join();
     end.nec2cSeconds = seconds(t0, lastEnd);
@@ -758,9 +912,7 @@ bool solveNecDeck(const std::string& deck, const std::string& result, std::strin
         if (scratch.path.empty()) {
             error = std::string("cannot make a scratch folder: ") + std::strerror(errno);
         } else {
-            std::vector<int> all(plan.size());
-            for (std::size_t i = 0; i < all.size(); ++i)
-                all[i] = int(i);
+            const std::vector<int> all = necRunOrder(plan);
             NecRunOptions run;
             run.nec2c = options.nec2c;
             run.jobs = jobs;

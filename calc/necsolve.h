@@ -31,10 +31,22 @@ struct NecStrip {
 // again for each strip, which must stay small beside its near field.
 inline constexpr long kMinStripPoints = 1000;
 
-// Cuts the grid into strips for `jobs` processes: about three strips a process so that a slow
-// one does not hold up the end, none under `minPoints` points (unless the grid is smaller), a
-// strip never across a Z plane unless it is whole planes. The strips cover the grid in order.
+// Cuts the grid into strips for `jobs` processes, long ones first and shorter as the grid is
+// used up (each round of `jobs` strips takes about two thirds of what is left), so that whichever
+// processes are free take the short strips at the end and none waits long for the last: none
+// under `minPoints` points (unless the grid is smaller), a strip never across a Z plane unless
+// it is whole planes (when a plane has fewer than `minPoints` points). One job: one strip. The
+// strips cover the grid in order.
 std::vector<NecStrip> planNecStrips(const GridSpec& grid, int jobs, long minPoints);
+
+// The order to run a plan's strips in: the most points first (grid order among equals).
+std::vector<int> necRunOrder(const std::vector<NecStrip>& plan);
+
+// The strips of `rank` among ranks that run rankJobs[r] processes each, in the order to run
+// them: each strip, most points first, goes to the rank with the fewest points a process so far
+// (the lower rank among equals). Every rank works out the same shares.
+std::vector<int> necRankStrips(const std::vector<NecStrip>& plan, const std::vector<int>& rankJobs,
+                               int rank);
 
 // J: VIREO_NEC2C_JOBS when set (a whole number from 1 to 4096), else the CPUs of the process's
 // affinity mask. False with a message for a bad VIREO_NEC2C_JOBS or VIREO_NEC2C_STRIP_POINTS.

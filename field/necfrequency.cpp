@@ -54,6 +54,10 @@ std::optional<double> lineValue(std::string_view line) {
 // The section heading: "FREQUENCY" between runs of dashes (nec2c "------ FREQUENCY ------",
 // the classic "- - - - FREQUENCY - - - -"), nothing else on the line.
 bool isFrequencyHeading(std::string_view line) {
+    // Most lines are table rows, which have no F: they are passed over without a look at each
+    // character.
+    if (line.find('F') == std::string_view::npos && line.find('f') == std::string_view::npos)
+        return false;
     std::size_t dashes = 0;
     std::string word;
     for (char c : line) {

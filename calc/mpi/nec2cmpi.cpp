@@ -208,21 +208,13 @@ int main(int argc, char** argv) {
         if (all[std::size_t(r) * kMessage] != 0)
             return fail(std::string(&all[std::size_t(r) * kMessage]) + ": no result");
 
-    // The strips, in consecutive runs per rank, in proportion to the rank's processes.
+    // The strips, shared out in proportion to the ranks' processes, long ones first.
     long long totalJobs = 0;
     for (int j : rankJobs)
         totalJobs += j;
     const std::vector<NecStrip> plan =
         planNecStrips(req, int(std::min<long long>(totalJobs, INT_MAX)), necMinStripPoints());
-    long long before = 0;
-    for (int r = 0; r < rank; ++r)
-        before += rankJobs[std::size_t(r)];
-    const std::size_t first = std::size_t(double(plan.size()) * double(before) / double(totalJobs));
-    const std::size_t last =
-        std::size_t(double(plan.size()) * double(before + jobs) / double(totalJobs));
-    std::vector<int> strips;
-    for (std::size_t i = first; i < last && i < plan.size(); ++i)
-        strips.push_back(int(i));
+    const std::vector<int> strips = necRankStrips(plan, rankJobs, rank);
 
     const std::size_t total = std::size_t(req.pointTotal());
     std::size_t done = 0;

@@ -10,7 +10,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 
@@ -92,13 +94,13 @@ TEST(NecStrips, ThePlanCoversTheGridInOrderWithWholeRows) {
     } cases[] = {
         {101, 101, 1, 1, 1, 1},      // one job: one run over the whole grid
         {101, 101, 1, 15, 1000, 10}, // no strip under 1000 points: 10 rows or more
-        {101, 101, 1, 4, 1, 12},     // three a job
-        {5, 6, 1, 2, 1, 6},          // rows that divide by J
-        {5, 5, 1, 2, 1, 5},          // and that do not
+        {101, 101, 1, 4, 1, 16},     // 17 and 6 rows a round of four, then single rows
+        {5, 6, 1, 2, 1, 4},          // 2 2 1 1
+        {5, 5, 1, 2, 1, 4},          // 1 1 2 1
         {5, 3, 1, 8, 1, 3},          // more jobs than rows: a row each
-        {4, 4, 9, 2, 1, 5},          // 36 rows in whole planes, two a strip
+        {4, 4, 9, 2, 1, 10},         // planes of 4 rows cut into rows as the grid runs out
         {4, 30, 2, 4, 1, 12},        // planes cut into rows, never across a plane
-        {3, 1, 40, 3, 7, 8},         // an XZ plane: rows are planes
+        {3, 1, 40, 3, 7, 6},         // an XZ plane: rows are planes
         {7, 7, 7, 3, 10000, 1},      // a grid under the least strip is one strip
     };
     for (const Case& c : cases) {
@@ -128,6 +130,73 @@ TEST(NecStrips, ThePlanCoversTheGridInOrderWithWholeRows) {
     for (const NecStrip& s : planNecStrips(odd, 7, 1))
         total += s.points;
     EXPECT_EQ(total, 600u);
+}
+
+// The strips run as they would: each, in the run order, goes to whichever process is free
+// first; a process takes `fixed` plus its time a point for each. The end of the last strip
+// over the end had the work been shared out evenly.
+double simulatedEnd(const std::vector<NecStrip>& plan, const std::vector<double>& perPoint,
+                    double fixed) {
+    std::vector<double> freeAt(perPoint.size(), 0.0);
+    for (int i : necRunOrder(plan)) {
+        const auto w = std::min_element(freeAt.begin(), freeAt.end()) - freeAt.begin();
+        freeAt[std::size_t(w)] +=
+            fixed + double(plan[std::size_t(i)].points) * perPoint[std::size_t(w)];
+    }
+    double total = 0, rate = 0;
+    for (const NecStrip& s : plan)
+        total += double(s.points);
+    for (double p : perPoint)
+        rate += 1 / p;
+    return *std::max_element(freeAt.begin(), freeAt.end()) / (total / rate);
+}
+
+TEST(NecStrips, NoProcessWaitsLongForTheLastStrip) {
+    // 15 processes and 8 on the example's planes; some processes slower than the rest, as
+    // when other work shares their cores. Even strips (three a process) ended at 1.27 to 1.31 x
+    // the even share with one to three processes 1.3 to 1.5 x slower: the last strips must be
+    // short.
+    struct Case {
+        int n, jobs;
+        std::vector<double> slow; // the slower processes' time a point
+        double within;
+    } cases[] = {
+        {401, 15, {}, 1.06},     {401, 15, {1.5}, 1.15}, {401, 15, {1.4, 1.4, 1.4}, 1.15},
+        {1001, 15, {1.5}, 1.15}, {401, 8, {1.3}, 1.18},  {1001, 8, {}, 1.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.n << "^2, J=" << c.jobs << ", " << c.slow.size() << " slower");
+        const auto plan = planNecStrips(grid(c.n, c.n, 1), c.jobs, kMinStripPoints);
+        std::vector<double> perPoint(std::size_t(c.jobs), 1.0);
+        std::copy(c.slow.begin(), c.slow.end(), perPoint.begin());
+        // nec2c's start is worth about 100 points of the example deck.
+        EXPECT_LT(simulatedEnd(plan, perPoint, 100), c.within);
+        // And a run does not start nec2c for every row to get there.
+        EXPECT_LE(plan.size(), std::size_t(6 * c.jobs));
+    }
+}
+
+TEST(NecStrips, RanksShareTheStripsByTheirProcesses) {
+    const auto plan = planNecStrips(grid(101, 301, 1), 4 + 2 + 1, 1);
+    const std::vector<int> jobs = {4, 2, 1};
+    std::vector<int> seen(plan.size(), 0);
+    std::vector<double> perProcess;
+    for (int rank = 0; rank < 3; ++rank) {
+        const std::vector<int> mine = necRankStrips(plan, jobs, rank);
+        std::size_t points = 0, last = SIZE_MAX;
+        for (int i : mine) {
+            ++seen[std::size_t(i)];
+            EXPECT_LE(plan[std::size_t(i)].points, last) << "most points first";
+            last = plan[std::size_t(i)].points;
+            points += last;
+        }
+        perProcess.push_back(double(points) / jobs[std::size_t(rank)]);
+    }
+    for (int n : seen)
+        EXPECT_EQ(n, 1) << "every strip on one rank";
+    const auto [lo, hi] = std::minmax_element(perProcess.begin(), perProcess.end());
+    EXPECT_LT(*hi / *lo, 1.1);
 }
 
 TEST(NecStrips, JoinedStripsAreOneRunBitForBit) {
@@ -178,11 +247,19 @@ TEST(NecStrips, ProgressLinesCountThePointsOfEachStrip) {
         EXPECT_EQ(t, 60);
         done.push_back(d);
     }
-    // None done at the start, then 10 rows for 2 jobs, 2 rows (12 points) at least: five
-    // strips.
-    ASSERT_EQ(done.size(), 6u) << r.err;
-    for (std::size_t i = 0; i < done.size(); ++i)
-        EXPECT_EQ(done[i], 12 * long(i));
+    // None done at the start, then a line a strip, each adding that strip's points, in the
+    // order they end.
+    std::vector<long> steps, strips;
+    for (const NecStrip& s : planNecStrips(g, 2, 12))
+        strips.push_back(long(s.points));
+    ASSERT_GE(strips.size(), 3u);
+    ASSERT_EQ(done.size(), strips.size() + 1) << r.err;
+    EXPECT_EQ(done.front(), 0);
+    for (std::size_t i = 1; i < done.size(); ++i)
+        steps.push_back(done[i] - done[i - 1]);
+    std::sort(steps.begin(), steps.end());
+    std::sort(strips.begin(), strips.end());
+    EXPECT_EQ(steps, strips);
 }
 
 TEST(NecStrips, ASignalEndsEveryNec2cAndLeavesNoScratch) {
