@@ -148,12 +148,42 @@ std::vector<ContourSegment> surfaceContourSegments(const Primitive& grid, double
     return out;
 }
 
+namespace {
+
+// The line's list from its segments at height z.
+DrawList contourList(const std::vector<ContourSegment>& segs, double z) {
+    DrawList d;
+    d.built = true;
+    d.lineWidth(kContourWidth);
+    d.color(kContourColor);
+    Primitive& l = d.prim(PrimKind::Lines);
+    l.xyz.reserve(6 * segs.size());
+    const float zf = vertexCoord(z);
+    for (const ContourSegment& c : segs) {
+        l.xyz.insert(l.xyz.end(), {vertexCoord(c.x0), vertexCoord(c.y0), zf, vertexCoord(c.x1),
+                                   vertexCoord(c.y1), zf});
+    }
+    d.lineWidth(1);
+    return d;
+}
+
+} // namespace
+
+DrawList movingContourGeometry(const TVRDRAW& e, const DrawList& reduced) {
+    if (!isExposure(e) || e.FieldAxis == 0 || e.ViewMode == 1 || !reduced.built)
+        return {};
+    const auto rows = reduced.primsOf(PrimKind::QuadStripRows);
+    if (rows.size() != 1)
+        return {};
+    const double z = placeMagnitude(e.scaleState(), kLevelPercent).height;
+    return contourList(surfaceContourSegments(*rows.front(), z), z);
+}
+
 DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice,
                          const DrawList* surface) {
     DrawList d;
     if (!isExposure(e))
         return d;
-    d.built = true;
     const ScaleState s = e.scaleState();
     double z;
     if (e.FieldAxis == 0)
@@ -171,17 +201,7 @@ DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, i
     }
     const std::vector<ContourSegment> segs =
         grid ? surfaceContourSegments(*grid, z) : contourSegments(e, points, kLevelPercent);
-    d.lineWidth(kContourWidth);
-    d.color(kContourColor);
-    Primitive& l = d.prim(PrimKind::Lines);
-    l.xyz.reserve(6 * segs.size());
-    const float zf = vertexCoord(z);
-    for (const ContourSegment& c : segs) {
-        l.xyz.insert(l.xyz.end(), {vertexCoord(c.x0), vertexCoord(c.y0), zf, vertexCoord(c.x1),
-                                   vertexCoord(c.y1), zf});
-    }
-    d.lineWidth(1);
-    return d;
+    return contourList(segs, z);
 }
 
 void addReferenceMark(DrawList& d, const TVRDRAW& e, double g) {

@@ -48,6 +48,11 @@ std::vector<ContourSegment> surfaceContourSegments(const Primitive& grid, double
 DrawList contourGeometry(const TVRDRAW& e, std::span<const FieldPoint> points, int32_t zSlice,
                          const DrawList* surface = nullptr);
 
+// The contour list of a moving view: the line over the vertices of `reduced`, the surface of a
+// moving view (every few rows and columns), as coarse as it; not built where the line does not
+// follow the surface's heights (the top view, the flat plane) or outside the exposure scale.
+DrawList movingContourGeometry(const TVRDRAW& e, const DrawList& reduced);
+
 // The 100 % mark on the colour scale (exposure scale only): a line across the bar and "100%".
 // `g` is half the digits' glyph height, as the colour scale places its texts.
 void addReferenceMark(DrawList& d, const TVRDRAW& e, double g);

@@ -13,6 +13,7 @@
 
 #include "surfacefile.h"
 
+#include "contour.h"
 #include "geometry.h"
 #include "glcompile.h"
 
@@ -77,6 +78,9 @@ void TVRDRAW::BeginMotion(std::span<const FieldPoint> points, int32_t ix, int32_
                                  : ScaleMode == 1 ? SurfaceRule::Db
                                                   : SurfaceRule::Dbuv;
         SurfaceLists s = reducedSurfaceGeometry(*this, points, rule, iz, pick);
+        // The 100 % line as coarse as the moving surface: the full one is thousands of bold
+        // segments, as many a frame as the reduced surface's triangles.
+        m_motionGeom[SlotContour] = movingContourGeometry(*this, s.pattern);
         m_motionGeom[SlotPattern] = std::move(s.pattern);
         m_motionGeom[SlotRefGrid] = std::move(s.refGrid);
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/mman.h>
+
 void MagnitudeValues::fill(std::size_t first, std::size_t n, double* out) const {
     const FieldPoint* p = m_points.data() + first;
     for (std::size_t i = 0; i < n; ++i)
@@ -63,6 +65,16 @@ std::array<double, 3> gridCentre(const GridSpec& g) {
 }
 
 namespace {
+
+// Asks for huge pages under a big buffer not yet touched (a hint: without them it is plain
+// memory); the first touch then takes a fault every 2 MB, not every 4 kB.
+void adviseHugePages(void* p, std::size_t bytes) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) / kPage * kPage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) / kPage * kPage;
+    if (bytes >= (std::size_t(8) << 20) && end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Over the level: above it, or not a number (a value that cannot be compared is never taken
 // for one within the level).
@@ -331,6 +343,7 @@ Isosurface extractIsosurface(const GridSpec& g, const BoundaryValues& values, do
     // planes on either side too), and the records behind them are read once.
     const std::size_t plane = std::size_t(g.nx) * std::size_t(g.ny);
     std::vector<double, UnsetAllocator<double>> all(plane * std::size_t(g.nz));
+    adviseHugePages(all.data(), all.size() * sizeof(double));
     runJobs(std::size_t(g.nz), threads,
             [&](std::size_t k) { values.fill(plane * k, plane, all.data() + plane * k); });
     std::vector<SlabResult> parts(static_cast<std::size_t>(slabs));
@@ -346,6 +359,7 @@ Isosurface extractIsosurface(const GridSpec& g, const BoundaryValues& values, do
     for (std::size_t j = 0; j < parts.size(); ++j)
         at[j + 1] = at[j] + parts[j].vertices.size();
     s.vertices.resize(at.back());
+    adviseHugePages(s.vertices.data(), s.vertices.size() * sizeof(SurfaceVertex));
     runJobs(parts.size(), threads, [&](std::size_t j) {
         std::copy(parts[j].vertices.begin(), parts[j].vertices.end(),
                   s.vertices.begin() + std::ptrdiff_t(at[j]));

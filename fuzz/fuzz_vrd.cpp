@@ -1,8 +1,14 @@
 // The .vrd loader: a file that loads saves and reloads to the same records, and saving what it
-// loaded is stable; a file that does not load leaves the store as it was with one message.
+// loaded is stable; a file that does not load leaves the store as it was with one message. The
+// reader of a few records at a time (the boundary's) finds the same: the same records, or the
+// same message, whatever order the pieces are read in.
 #include "fuzzcheck.h"
 #include "loadfile.h"
 #include "vrdfile.h"
+#include "vrdplanes.h"
+
+#include <cstring>
+#include <vector>
 
 #include <cmath>
 #include <fstream>
@@ -25,6 +31,37 @@ std::string savedBytes(const std::string& path, const std::string& target) {
     return bytesOf(r.path);
 }
 
+// Every record of every set through VrdPlanes, in pieces of 7 from the last: the load's verdict
+// and, when it loaded, its records.
+void checkPieces(const std::string& path, bool loaded, const std::string& error,
+                 const FieldStore& s) {
+    VrdPlanes file;
+    std::string openError;
+    if (!file.open(path, openError)) {
+        FUZZ_CHECK(!loaded, "a file that loads is refused by its header");
+        FUZZ_CHECK(openError == error, "the header's message differs from the load's");
+        return;
+    }
+    const std::size_t n = file.points();
+    std::vector<FieldPoint> piece(7);
+    for (const bool h : {true, false}) {
+        if (!(h ? file.hasH() : file.hasE()))
+            continue;
+        for (std::size_t end = n; end > 0;) {
+            const std::size_t first = end > 7 ? end - 7 : 0;
+            file.read(h, first, end - first, piece.data());
+            if (loaded) {
+                const FieldPoint* want = (h ? s.h : s.e).points.data() + first;
+                FUZZ_CHECK(std::memcmp(piece.data(), want, (end - first) * sizeof(FieldPoint)) == 0,
+                           "a piece differs from the loaded records");
+            }
+            end = first;
+        }
+    }
+    FUZZ_CHECK(file.fault() == (loaded ? std::string() : error),
+               "the pieces' fault differs from the load's");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -35,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!loadFieldFile(s, path, error)) {
         checkMessage(error, path);
         FUZZ_CHECK(StoreImage(s) == before, "a failed load leaves the store unchanged");
+        checkPieces(path, false, error, s);
         return 0;
     }
+    checkPieces(path, true, error, s);
     checkSet(s.e);
     checkSet(s.h);
     // Whatever the header's once-ignored bytes hold, what a set says of itself is usable.

@@ -89,6 +89,43 @@ TEST_F(ContourTest, LineAtTheKnownPlaceOnSurfaceTopViewAndFlatPlane) {
     EXPECT_FALSE(e.ListGeometry(e.ListPattern + TVRDRAW::SlotContour)->built);
 }
 
+// While the view moves the line is that of the reduced surface: as coarse as it, still at the
+// crossing; where it does not follow the surface's heights the full line is drawn.
+TEST_F(ContourTest, MovingViewDrawsTheLineOfTheReducedSurface) {
+    e.SetViewport(40, 30); // more cells than pixels: a moving view reduces
+    e.BuildLists(pts, 10, 10, 0, true);
+    const std::size_t full = contour().vertexCount();
+    e.BeginMotion(pts, 10, 10, 0, true, 1.0);
+    ASSERT_TRUE(e.MotionReduces(1.0));
+    const DrawList& moving = e.MotionGeometry(TVRDRAW::SlotContour);
+    ASSERT_TRUE(moving.built);
+    const auto lines = moving.primsOf(PrimKind::Lines);
+    ASSERT_EQ(lines.size(), 1u);
+    const Primitive& l = *lines.front();
+    EXPECT_GT(l.vertexCount(), 0u);
+    EXPECT_LT(l.vertexCount(), full); // every few rows
+    for (std::size_t i = 0; i < l.vertexCount(); ++i) {
+        EXPECT_NEAR(l.x(i), 0.15, 1e-5);
+        EXPECT_NEAR(l.z(i), 0.0, 1e-6);
+    }
+    e.EndMotion();
+    struct Case {
+        int viewMode, fieldAxis, scale;
+    } full3d[] = {{1, 1, int32_t(ScaleKind::Exposure)},
+                  {0, 0, int32_t(ScaleKind::Exposure)},
+                  {0, 1, int32_t(ScaleKind::Db)}};
+    for (const Case& c : full3d) {
+        e.ViewMode = c.viewMode;
+        e.FieldAxis = c.fieldAxis;
+        e.ScaleMode = c.scale;
+        e.BuildLists(pts, 10, 10, 0, true);
+        e.BeginMotion(pts, 10, 10, 0, true, 1.0);
+        EXPECT_FALSE(e.MotionGeometry(TVRDRAW::SlotContour).built)
+            << c.viewMode << " " << c.fieldAxis << " " << c.scale;
+        e.EndMotion();
+    }
+}
+
 TEST_F(ContourTest, NoLineWhenNothingCrossesAndSaddlesSplit) {
     for (FieldPoint& p : pts)
         p.magnitude = 0; // a field of zeros is within the levels everywhere
