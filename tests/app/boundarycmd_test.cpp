@@ -298,17 +298,7 @@ TEST(BoundaryCommand, BodyAverageIsAPrismAtTheRadiusWorkedOutByHand) {
     // nine levels would give 1.036 m, the mean of |E| squared 0.7 m.
     const auto dir = appTempDir("boundary-cli-body");
     const double cx = 0.013, cy = -0.021, c = 0.5, eps = 0.01;
-    GridSpec g;
-    g.xStart = g.yStart = -2;
-    g.xStop = g.yStop = 2;
-    g.nx = g.ny = 41;
-    g.zStart = -1;
-    g.zStop = 3;
-    g.nz = 9;
-    FieldStore s;
-    s.e = columnProfileSet(g, {cx, cy, c, eps});
-    s.anyLoaded = true;
-    s.power = 100;
+    const FieldStore s = columnProfileStore({cx, cy, c, eps});
     const std::string path = (dir / "body.vrd").string();
     ASSERT_EQ(saveVrdFile(s, path).status, SaveStatus::Saved);
     const QString f = QString::fromStdString(path);

@@ -137,17 +137,7 @@ TEST(BoundaryWindow, AFlatFieldHasNoBoundary) {
 TEST(BoundaryWindow, FollowsThePersonsHeightAverageOfTheExposureDialog) {
     // The field whose averaged quotient over z 0 .. 2 m reaches 1 at rho = sqrt(0.74) m and,
     // point by point, at sqrt(1.99) m (pointsource.h).
-    GridSpec g;
-    g.xStart = g.yStart = -2;
-    g.xStop = g.yStop = 2;
-    g.nx = g.ny = 41;
-    g.zStart = -1;
-    g.zStop = 3;
-    g.nz = 9;
-    FieldStore s;
-    s.e = columnProfileSet(g, {});
-    s.anyLoaded = true;
-    s.power = 100;
+    const FieldStore s = columnProfileStore();
     const std::string file = (appTempDir("boundary-window") / "column.vrd").string();
     ASSERT_EQ(saveVrdFile(s, file).status, SaveStatus::Saved);
     auto w = openWindow();

@@ -65,3 +65,20 @@ inline FieldSet columnProfileSet(const GridSpec& g, const ColumnProfile& s) {
     set.loaded = true;
     return set;
 }
+
+// A store holding that E set on the grid of X, Y -2 .. 2 m in 41 points and Z -1 .. 3 m in 9
+// levels (0.5 m apart), at 100 W.
+inline FieldStore columnProfileStore(const ColumnProfile& profile = {}) {
+    GridSpec g;
+    g.xStart = g.yStart = -2;
+    g.xStop = g.yStop = 2;
+    g.nx = g.ny = 41;
+    g.zStart = -1;
+    g.zStop = 3;
+    g.nz = 9;
+    FieldStore s;
+    s.e = columnProfileSet(g, profile);
+    s.anyLoaded = true;
+    s.power = 100;
+    return s;
+}
