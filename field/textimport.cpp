@@ -2,6 +2,7 @@
 
 #include "memory.h"
 #include "parallel.h"
+#include "readat.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,17 +44,12 @@ char lower(char c) {
 
 // Reads [offset, offset + n) of the file; returns the bytes read (fewer at the end of the
 // file) or -1 with errno set.
-ssize_t readAt(int fd, char* buf, std::size_t n, std::size_t offset) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buf + got, n - got, off_t(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        got += std::size_t(r);
+ssize_t readOrFail(int fd, char* buf, std::size_t n, std::size_t offset) {
+    int error = 0;
+    const std::size_t got = readAt(fd, buf, n, offset, &error);
+    if (error != 0) {
+        errno = error;
+        return -1;
     }
     return ssize_t(got);
 }
@@ -114,7 +110,7 @@ bool readRegular(int fd, std::size_t size, TextFile& out, std::string& error) {
     runJobs(slices, threadsFor(slices), [&](std::size_t i) {
         const std::size_t at = i * kSliceBytes;
         const std::size_t n = std::min(kSliceBytes, size - at);
-        got[i] = readAt(fd, buf.get() + at, n, at);
+        got[i] = readOrFail(fd, buf.get() + at, n, at);
         err[i] = got[i] < 0 ? errno : 0;
     });
     std::size_t total = 0;
@@ -310,7 +306,7 @@ bool TextLines::refill() {
     const uint64_t at = m_base + m_end;
     const std::size_t want =
         std::size_t(std::min<uint64_t>(m_capacity - m_end, m_size > at ? m_size - at : 0));
-    const ssize_t got = want ? readAt(m_fd, m_buffer.get() + m_end, want, std::size_t(at)) : 0;
+    const ssize_t got = want ? readOrFail(m_fd, m_buffer.get() + m_end, want, std::size_t(at)) : 0;
     if (got < 0) {
         m_readError = std::strerror(errno);
         return false;

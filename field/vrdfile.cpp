@@ -3,6 +3,7 @@
 #include "filename.h"
 #include "memory.h"
 #include "parallel.h"
+#include "readat.h"
 #include "safefile.h"
 
 #include <algorithm>
@@ -62,15 +63,7 @@ bool readRecords(int fd, off_t offset, PointArray* const* arrays, Extremes* exts
             auto* to = reinterpret_cast<char*>(arr.data() + i);
             const std::size_t bytes = want * sizeof(FieldPoint);
             const off_t at = offset + off_t((base + i) * sizeof(FieldPoint));
-            std::size_t got = 0;
-            while (got < bytes) {
-                const ssize_t r = ::pread(fd, to + got, bytes - got, at + off_t(got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    break;
-                got += std::size_t(r);
-            }
+            const std::size_t got = readAt(fd, to, bytes, std::size_t(at));
             if (got < bytes) { // the file shrank since its size was read
                 pieceFault[job] = {base + i + got / sizeof(FieldPoint) + 1, true};
                 return;

@@ -1,5 +1,6 @@
 #include "vrdplanes.h"
 
+#include "readat.h"
 #include "vrdfile.h"
 
 #include <cerrno>
@@ -35,15 +36,7 @@ void VrdPlanes::read(bool h, std::size_t first, std::size_t n, FieldPoint* to) c
     const off_t at = off_t(sizeof(VrdHeader) + (before + first) * sizeof(FieldPoint));
     auto* bytes = reinterpret_cast<char*>(to);
     const std::size_t want = n * sizeof(FieldPoint);
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t r = ::pread(m_fd, bytes + got, want - got, at + off_t(got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += std::size_t(r);
-    }
+    const std::size_t got = readAt(m_fd, bytes, want, std::size_t(at));
     if (got < want) {
         std::memset(bytes + got, 0, want - got);
         keepFault(before + first + got / sizeof(FieldPoint) + 1, true);
