@@ -331,6 +331,16 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
         s.points = std::size_t(n) * ny * nx;
         out.push_back(s);
     };
+    // The next parts of `cut` covering n rows or planes of an axis from `start` in `step`s.
+    auto cutAxis = [](GuidedCut& cut, int n, double start, double step) {
+        std::vector<int> sizes;
+        for (int done = 0; done < n;) {
+            sizes.push_back(cut.take(n - done));
+            done += sizes.back();
+        }
+        exactBoundaries(sizes, start, step);
+        return sizes;
+    };
     if (jobs == 1 || g.pointTotal() < 2 * std::max(minPoints, 1L)) {
         planes(0, g.nz);
         return out;
@@ -339,14 +349,8 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
         // A strip holds a plane at least: strips of whole planes.
         const long long fewest = (least + g.ny - 1) / g.ny;
         GuidedCut cut(g.nz, jobs, fewest);
-        std::vector<int> sizes;
-        for (int plane = 0; plane < g.nz;) {
-            sizes.push_back(cut.take(g.nz - plane));
-            plane += sizes.back();
-        }
-        exactBoundaries(sizes, box.z0, box.dz);
         int plane = 0;
-        for (int n : sizes) {
+        for (int n : cutAxis(cut, g.nz, box.z0, box.dz)) {
             planes(plane, n);
             plane += n;
         }
@@ -355,14 +359,8 @@ std::vector<NecStrip> planNecStrips(const GridSpec& g, int jobs, long minPoints)
     // Rows within each plane, never across one.
     GuidedCut cut((long long)g.ny * g.nz, jobs, least);
     for (int iz = 0; iz < g.nz; ++iz) {
-        std::vector<int> sizes;
-        for (int row = 0; row < g.ny;) {
-            sizes.push_back(cut.take(g.ny - row));
-            row += sizes.back();
-        }
-        exactBoundaries(sizes, box.y0, box.dy);
         int row = 0;
-        for (int n : sizes) {
+        for (int n : cutAxis(cut, g.ny, box.y0, box.dy)) {
             NecStrip s;
             s.plane = iz;
             s.firstRow = row;
